@@ -1,0 +1,37 @@
+// A thin layer over POSIX file I/O with 64-bit offsets.  Handles are plain
+// descriptors; every call retries on EINTR and reports failure as -1/false
+// with errno left as the system set it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace miravel::bitstream {
+
+using FileHandle = int;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class SeekOrigin { Begin, Current, End };
+
+// Opens an existing regular file for reading (other readers and writers
+// are not excluded).  kNoFile when it cannot be opened or is a directory.
+FileHandle OpenForRead(const char* path);
+
+// Creates `path` for writing, replacing an existing file.  kNoFile on failure.
+FileHandle CreateForWrite(const char* path);
+
+void CloseFile(FileHandle file);
+
+// Reads up to `count` bytes; the number read (0 at end of file) or -1.
+int64_t ReadFile(FileHandle file, void* buffer, size_t count);
+
+// Writes all `count` bytes; false on any failure or short write.
+bool WriteFile(FileHandle file, const void* buffer, size_t count);
+
+// Moves the file position; the new position or -1.
+int64_t SeekTo(FileHandle file, int64_t offset, SeekOrigin origin);
+
+// The file's size in bytes, or -1.
+int64_t FileSize(FileHandle file);
+
+}  // namespace miravel::bitstream

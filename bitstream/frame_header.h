@@ -1,0 +1,135 @@
+// MPEG audio frame header and Layer III side information.
+//
+// The 32-bit header, most significant bit first:
+//
+//   AAAAAAAA AAABCDDE FFFFGGHI JJKKLMNN
+//
+//   A sync (11 bits, all ones)     G samplingIndex (2)
+//   B syncBit12 (0 = MPEG-2.5)     H paddingBit
+//   C id (1 = MPEG-1)              I privateBit
+//   D layer (1 = III, 2 = II)      J mode (3 = single channel)
+//   E protectionBit (0 = CRC)      K modeExtension
+//   F bitrateIndex (4)             L copyright, M original, N emphasis
+//
+// A protected frame carries a 16-bit CRC right after the header.  Layer III
+// frames then carry the side information, whose per-granule `globalGain`
+// fields are what this editor measures and rewrites.
+//
+// Everything here is pure: no allocation, no I/O.
+#pragma once
+
+#include <cstdint>
+
+namespace miravel::bitstream {
+
+struct FrameHeader {
+    uint16_t sync = 0;
+    uint16_t syncBit12 = 0;
+    uint16_t id = 0;
+    uint16_t layer = 0;
+    uint16_t protectionBit = 0;
+    uint16_t bitrateIndex = 0;
+    uint16_t samplingIndex = 0;
+    uint16_t paddingBit = 0;
+    uint16_t privateBit = 0;
+    uint16_t mode = 0;
+    uint16_t modeExtension = 0;
+    uint16_t copyright = 0;
+    uint16_t original = 0;
+    uint16_t emphasis = 0;
+    uint16_t crc = 0;         // 0 when the frame has no CRC
+    uint16_t headerBits = 0;  // 32, or 48 with a CRC
+    uint16_t frameBits = 0;   // whole frame incl. header; 0 = invalid header
+};
+
+struct GranuleChannelInfo {
+    uint16_t part2_3Length = 0;
+    uint16_t bigValues = 0;
+    uint16_t globalGain = 0;
+    uint16_t scalefacCompress = 0;
+    uint16_t windowSwitchingFlag = 0;
+    uint16_t blockType = 0;
+    uint16_t mixedBlockFlag = 0;
+    uint16_t tableSelect[3] = {};
+    uint16_t subblockGain[3] = {};
+    uint16_t region0Count = 0;
+    uint16_t region1Count = 0;
+    uint16_t preflag = 0;
+    uint16_t scalefacScale = 0;
+    uint16_t count1TableSelect = 0;
+};
+
+struct Layer3ChannelInfo {
+    uint16_t scfsi[4] = {};
+    GranuleChannelInfo granule[2];
+};
+
+// Stored channel-major: channel[c].granule[g].  The bitstream order is
+// granule-major; the reader maps it onto this layout.
+struct Layer3SideInfo {
+    uint16_t mainDataBegin = 0;
+    uint16_t privateBits = 0;
+    Layer3ChannelInfo channel[2];
+};
+
+// Raw layer codes as they appear in the header.
+inline constexpr uint16_t kLayerIII = 1;
+inline constexpr uint16_t kLayerII = 2;
+inline constexpr uint16_t kLayerI = 3;
+
+// Version codes stored with a frame index: 1 = MPEG-1, 0 = MPEG-2, 2 = MPEG-2.5.
+inline constexpr uint16_t kVersionMpeg2 = 0;
+inline constexpr uint16_t kVersionMpeg1 = 1;
+inline constexpr uint16_t kVersionMpeg25 = 2;
+
+inline constexpr uint16_t kModeSingleChannel = 3;
+
+// The largest frame the tables allow: MPEG-1 Layer II, 384 kbit/s, 32 kHz.
+inline constexpr unsigned kMaxFrameBytes = 1728;
+
+// Splits a 32-bit header word (first byte in the top bits) into the fields
+// of `h`.  Leaves crc, headerBits and frameBits alone.
+void SplitHeaderWord(uint32_t word, FrameHeader& h);
+
+// Validates the header fields and returns the frame length in bits, 0 when
+// the header is not acceptable (Layer I, reserved layer, free format, bad
+// bitrate or sampling index, MPEG-1 id with MPEG-2.5 sync).
+uint16_t ValidateHeader(const FrameHeader& h);
+
+// Version code as defined above (id when syncBit12 is 1, else id + 2).
+inline uint16_t VersionCode(const FrameHeader& h) {
+    return h.syncBit12 ? h.id : static_cast<uint16_t>(h.id + 2);
+}
+inline unsigned ChannelCount(const FrameHeader& h) { return h.mode == kModeSingleChannel ? 1 : 2; }
+inline unsigned GranuleCount(const FrameHeader& h) { return h.id ? 2 : 1; }
+
+// Table look-ups.  Values outside the tables yield 0 (sampling rate,
+// samples per frame) or -1 (bitrate for index 15 and the reserved layer).
+unsigned SamplesPerFrame(const FrameHeader& h);
+unsigned SamplingRateHz(const FrameHeader& h);
+float SamplingRateKhz(const FrameHeader& h);
+int BitrateKbps(const FrameHeader& h);
+
+// The frame's duration in milliseconds, single precision as the running
+// times of an index are built from it.  0 for an invalid header.
+float FrameDurationMs(const FrameHeader& h);
+
+// Number of side-information bits a protected Layer III frame's CRC covers
+// (the whole side information): 136, 256, 72 or 136.
+unsigned SideInfoBits(const FrameHeader& h);
+
+// One step of the frame CRC: CRC-16, polynomial 0x8005, MSB first, no final
+// inversion.  `crc` starts at kCrcInit.
+inline constexpr uint16_t kCrcInit = 0xFFFF;
+inline uint16_t CrcAddBit(uint16_t crc, unsigned bit) {
+    const unsigned top = (crc >> 15) & 1u;
+    crc = static_cast<uint16_t>(crc << 1);
+    if (top != (bit & 1u)) crc ^= 0x8005;
+    return crc;
+}
+// Adds the `nbits` low bits of `value`, most significant first.
+uint16_t CrcAddBits(uint16_t crc, uint32_t value, unsigned nbits);
+// Adds whole bytes (fast table path).
+uint16_t CrcAddBytes(uint16_t crc, const uint8_t* data, unsigned count);
+
+}  // namespace miravel::bitstream

@@ -1,0 +1,38 @@
+#include <cstdio>
+#include <cstring>
+
+#include "cli/commands.h"
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    const char* summary;
+    int (*run)(int argc, char** argv);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"scan", "scan FILE: frame count, duration and format found by the parser", miravel::cli::RunScan},
+};
+
+void PrintUsage(std::FILE* out) {
+    std::fputs("usage: miravel COMMAND [ARGS]   (miravel COMMAND --help for details)\n\ncommands:\n", out);
+    for (const auto& s : kSubcommands) std::fprintf(out, "  %s\n", s.summary);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const auto& s : kSubcommands)
+        if (!std::strcmp(argv[1], s.name)) return s.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "miravel: unknown command '%s'\n", argv[1]);
+    return 2;
+}

@@ -1,0 +1,117 @@
+// miravel scan FILE: walks the file with the bitstream parser alone and
+// reports what it found.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bitstream/bitstream_parser.h"
+#include "bitstream/frame_level.h"
+#include "cli/commands.h"
+
+namespace miravel::cli {
+namespace {
+
+using namespace miravel::bitstream;
+
+const char* VersionName(uint16_t code) {
+    switch (code) {
+        case kVersionMpeg1: return "MPEG-1";
+        case kVersionMpeg2: return "MPEG-2";
+        default: return "MPEG-2.5";
+    }
+}
+
+const char* ModeName(uint16_t mode) {
+    static const char* const names[] = {"stereo", "joint stereo", "dual channel", "mono"};
+    return names[mode & 3u];
+}
+
+std::string FormatMs(uint64_t ms) {
+    char buf[40];
+    const uint64_t h = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60, f = ms % 1000;
+    if (h > 0)
+        std::snprintf(buf, sizeof buf, "%02llu:%02llu:%02llu.%03llu", (unsigned long long)h, (unsigned long long)m,
+                      (unsigned long long)s, (unsigned long long)f);
+    else
+        std::snprintf(buf, sizeof buf, "%02llu:%02llu.%03llu", (unsigned long long)m, (unsigned long long)s,
+                      (unsigned long long)f);
+    return buf;
+}
+
+}  // namespace
+
+int RunScan(int argc, char** argv) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::puts("usage: miravel scan FILE\n\nScans FILE for MPEG audio frames and prints the number of Layer III\n"
+                  "frames, their total duration and their format.");
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs("miravel scan: expected one FILE (see miravel scan --help)\n", stderr);
+        return 2;
+    }
+    const char* path = argv[1];
+    const FileHandle file = OpenForRead(path);
+    if (file == kNoFile) {
+        std::fprintf(stderr, "miravel scan: cannot open %s: %s\n", path, std::strerror(errno));
+        return 1;
+    }
+    BitstreamParser* p = Create(kIndexRingSize);
+    if (!p) {
+        CloseFile(file);
+        std::fputs("miravel scan: out of memory\n", stderr);
+        return 1;
+    }
+
+    uint64_t frames = 0, layer2Frames = 0;
+    double runningMs = 0;
+    int minKbps = 0, maxKbps = 0;
+    FrameHeader first{};
+    bool acceptUnconfirmed = false;
+    Fill(p, file);
+    for (;;) {
+        const int rc = NextFrame(p);
+        if (rc == NeedData) {
+            if (!Fill(p, file)) break;
+            continue;
+        }
+        if (rc != FrameReady) continue;
+        if (!acceptUnconfirmed && p->confirmedFrames == 0) {
+            p->framesInSequence = 0;  // an unconfirmed frame: wait for the next one to follow it
+            continue;
+        }
+        if (p->header.layer != kLayerIII) {
+            ++layer2Frames;
+            p->framesInSequence -= 1;
+            continue;
+        }
+        if (frames == 0) first = p->header;
+        acceptUnconfirmed = true;
+        ++frames;
+        runningMs += FrameDurationMs(p->header);
+        const int kbps = p->bitrateKbps;
+        if (minKbps == 0 || kbps < minKbps) minKbps = kbps;
+        if (kbps > maxKbps) maxKbps = kbps;
+    }
+    Destroy(p);
+    CloseFile(file);
+
+    if (frames == 0) {
+        std::fprintf(stderr, "miravel scan: %s: no MPEG audio Layer III frames found%s\n", path,
+                     layer2Frames ? " (Layer II only)" : "");
+        return 1;
+    }
+    std::printf("file:     %s\n", path);
+    std::printf("format:   %s Layer III, %s, %u Hz\n", VersionName(VersionCode(first)), ModeName(first.mode),
+                SamplingRateHz(first));
+    if (minKbps == maxKbps)
+        std::printf("bitrate:  %d kbit/s\n", minKbps);
+    else
+        std::printf("bitrate:  %d-%d kbit/s (variable)\n", minKbps, maxKbps);
+    std::printf("frames:   %llu\n", static_cast<unsigned long long>(frames));
+    std::printf("duration: %s\n", FormatMs(static_cast<uint64_t>(runningMs)).c_str());
+    return 0;
+}
+
+}  // namespace miravel::cli

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing and builds the program.
+# Idempotent: a second run installs nothing and rebuilds only what changed.
+#   scripts/setup.sh [plain|sanitize|all]   (default: plain)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev clang libclang-rt-14-dev
+  libmpg123-dev portaudio19-dev libasound2-dev
+  lame sox twolame ffmpeg mpg123
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+what=${1:-plain}
+jobs=$(nproc)
+
+build_plain() {
+  cmake -S . -B build/plain -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRAVEL_WERROR=ON \
+    -DMIRAVEL_CORPUS_DIR="$PWD/build/corpus" >/dev/null
+  cmake --build build/plain -j "$jobs"
+}
+
+build_sanitize() {
+  CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRAVEL_WERROR=ON \
+    -DMIRAVEL_SANITIZE=ON -DMIRAVEL_FUZZ=ON -DMIRAVEL_CORPUS_DIR="$PWD/build/corpus" >/dev/null
+  cmake --build build/sanitize -j "$jobs"
+}
+
+case "$what" in
+  plain) build_plain ;;
+  sanitize) build_sanitize ;;
+  all) build_plain; build_sanitize ;;
+  *) echo "usage: $0 [plain|sanitize|all]" >&2; exit 2 ;;
+esac
