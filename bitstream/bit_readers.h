@@ -1,5 +1,3 @@
-// Bit readers used by the parser and the frame rewrite.
-//
 // RingBitReader walks a ring buffer most-significant-bit first; reading past
 // the ring's last byte continues at its first byte and rewinding past the
 // first byte continues at the last.  It is a small value that callers copy
@@ -9,10 +7,6 @@
 // `first` <= `cur` <= `last`, 1 <= `bitsLeft` <= 8, and `cached` holds the
 // current byte shifted so that its next unread bit is the most significant.
 // GetBits takes at most 16 bits.
-//
-// LinearBitReader reads from contiguous memory.  It loads four bytes at a
-// time, so the memory must extend at least three bytes past the last bit
-// read; the parser pads its buffers for that.
 #pragma once
 
 #include <cstdint>
@@ -113,21 +107,6 @@ private:
         bitsLeft = static_cast<uint16_t>(8u - used);
         cached = static_cast<uint8_t>(*cur << used);
     }
-};
-
-struct LinearBitReader {
-    const uint8_t* base = nullptr;
-    uint32_t bitPos = 0;
-
-    unsigned GetBits(unsigned n) {  // 1 <= n <= 16
-        uint32_t word;
-        std::memcpy(&word, base + (bitPos >> 3), 4);
-        word = __builtin_bswap32(word);
-        const unsigned value = (word << (bitPos & 7u)) >> (32u - n);
-        bitPos += n;
-        return value;
-    }
-    void SkipBits(unsigned n) { bitPos += n; }
 };
 
 }  // namespace miravel::bitstream

@@ -14,42 +14,91 @@ int64_t AvailableBits(const BitstreamParser& p) {
     return static_cast<int64_t>(p.loadedBits - p.bitPosition) + p.reader.bitsLeft;
 }
 
+// Up to 64 bits starting at bit `bit` of `src`, left-aligned.  Reads nine
+// bytes from the byte holding that bit (buffers are padded for it).
+uint64_t Window64(const uint8_t* src, unsigned bit) {
+    const uint8_t* b = src + (bit >> 3);
+    uint64_t w;
+    std::memcpy(&w, b, 8);
+    w = __builtin_bswap64(w);
+    const unsigned shift = bit & 7u;
+    if (shift) w = (w << shift) | (b[8] >> (8u - shift));
+    return w;
+}
+
+// `n` bits at `offset` from the top of a left-aligned window.
+inline uint16_t Field(uint64_t w, unsigned offset, unsigned n) {
+    return static_cast<uint16_t>((w << offset) >> (64u - n));
+}
+
 // Reads the Layer III side information of the frame whose first bit is bit
-// `startBit` of `src` and whose header is `h`.
+// `startBit` of `src` and whose header is `h`.  Each granule and channel
+// record (59 bits for MPEG-1, 63 otherwise) is taken from one 64-bit window.
 void ReadSideInfo(const uint8_t* src, unsigned startBit, const FrameHeader& h, Layer3SideInfo& si) {
     const bool lsf = h.id == 0;
     const unsigned channels = ChannelCount(h);
     const unsigned granules = GranuleCount(h);
-    LinearBitReader r{src, startBit + h.headerBits};
-    si = Layer3SideInfo{};
-    si.mainDataBegin = static_cast<uint16_t>(r.GetBits(lsf ? 8 : 9));
-    si.privateBits = static_cast<uint16_t>(r.GetBits(lsf ? (channels == 1 ? 1 : 2) : (channels == 1 ? 5 : 3)));
-    if (!lsf) {
-        for (unsigned ch = 0; ch < channels; ++ch)
-            for (uint16_t& s : si.channel[ch].scfsi) s = static_cast<uint16_t>(r.GetBits(1));
+    unsigned bit = startBit + h.headerBits;
+    uint64_t w = Window64(src, bit);
+    const unsigned mdbBits = lsf ? 8u : 9u;
+    const unsigned privBits = lsf ? (channels == 1 ? 1u : 2u) : (channels == 1 ? 5u : 3u);
+    si.mainDataBegin = Field(w, 0, mdbBits);
+    si.privateBits = Field(w, mdbBits, privBits);
+    unsigned at = mdbBits + privBits;
+    for (unsigned ch = 0; ch < 2; ++ch) {
+        for (unsigned band = 0; band < 4; ++band)
+            si.channel[ch].scfsi[band] = (!lsf && ch < channels) ? Field(w, at + ch * 4 + band, 1) : 0;
     }
+    if (!lsf) at += 4 * channels;
+    bit += at;
+    if (channels == 1) si.channel[1] = Layer3ChannelInfo{};
+    if (granules == 1) {
+        si.channel[0].granule[1] = GranuleChannelInfo{};
+        si.channel[1].granule[1] = GranuleChannelInfo{};
+    }
+    const unsigned sfcBits = lsf ? 9u : 4u;
     for (unsigned gr = 0; gr < granules; ++gr) {
         for (unsigned ch = 0; ch < channels; ++ch) {
             GranuleChannelInfo& g = si.channel[ch].granule[gr];
-            g.part2_3Length = static_cast<uint16_t>(r.GetBits(12));
-            g.bigValues = static_cast<uint16_t>(r.GetBits(9));
-            g.globalGain = static_cast<uint16_t>(r.GetBits(8));
-            g.scalefacCompress = static_cast<uint16_t>(r.GetBits(lsf ? 9 : 4));
-            g.windowSwitchingFlag = static_cast<uint16_t>(r.GetBits(1));
+            w = Window64(src, bit);
+            g.part2_3Length = Field(w, 0, 12);
+            g.bigValues = Field(w, 12, 9);
+            g.globalGain = Field(w, 21, 8);
+            g.scalefacCompress = Field(w, 29, sfcBits);
+            unsigned o = 29 + sfcBits;
+            g.windowSwitchingFlag = Field(w, o, 1);
+            ++o;
             if (g.windowSwitchingFlag) {
-                g.blockType = static_cast<uint16_t>(r.GetBits(2));
-                g.mixedBlockFlag = static_cast<uint16_t>(r.GetBits(1));
-                g.tableSelect[0] = static_cast<uint16_t>(r.GetBits(5));
-                g.tableSelect[1] = static_cast<uint16_t>(r.GetBits(5));
-                for (uint16_t& s : g.subblockGain) s = static_cast<uint16_t>(r.GetBits(3));
+                g.blockType = Field(w, o, 2);
+                g.mixedBlockFlag = Field(w, o + 2, 1);
+                g.tableSelect[0] = Field(w, o + 3, 5);
+                g.tableSelect[1] = Field(w, o + 8, 5);
+                g.tableSelect[2] = 0;
+                g.subblockGain[0] = Field(w, o + 13, 3);
+                g.subblockGain[1] = Field(w, o + 16, 3);
+                g.subblockGain[2] = Field(w, o + 19, 3);
+                g.region0Count = 0;
+                g.region1Count = 0;
             } else {
-                for (uint16_t& t : g.tableSelect) t = static_cast<uint16_t>(r.GetBits(5));
-                g.region0Count = static_cast<uint16_t>(r.GetBits(4));
-                g.region1Count = static_cast<uint16_t>(r.GetBits(3));
+                g.blockType = 0;
+                g.mixedBlockFlag = 0;
+                g.tableSelect[0] = Field(w, o, 5);
+                g.tableSelect[1] = Field(w, o + 5, 5);
+                g.tableSelect[2] = Field(w, o + 10, 5);
+                g.subblockGain[0] = g.subblockGain[1] = g.subblockGain[2] = 0;
+                g.region0Count = Field(w, o + 15, 4);
+                g.region1Count = Field(w, o + 19, 3);
             }
-            if (!lsf) g.preflag = static_cast<uint16_t>(r.GetBits(1));
-            g.scalefacScale = static_cast<uint16_t>(r.GetBits(1));
-            g.count1TableSelect = static_cast<uint16_t>(r.GetBits(1));
+            o += 22;
+            if (!lsf) {
+                g.preflag = Field(w, o, 1);
+                ++o;
+            } else {
+                g.preflag = 0;
+            }
+            g.scalefacScale = Field(w, o, 1);
+            g.count1TableSelect = Field(w, o + 1, 1);
+            bit += o + 2;
         }
     }
 }
@@ -79,6 +128,39 @@ bool FindSync(BitstreamParser& p, uint64_t limit) {
     }
     p.bitPosition += passed;
     r.RewindBits(kSyncBits);
+    return true;
+}
+
+// Splits and validates a header word.  Consecutive frames mostly share
+// their header word, so the last result is kept.
+void DecodeHeaderWord(BitstreamParser& p, uint32_t word, FrameHeader& h) {
+    if (word != p.lastHeaderWord || p.lastHeader.sync != kSyncPattern) {
+        FrameHeader fresh;
+        SplitHeaderWord(word, fresh);
+        fresh.headerBits = fresh.protectionBit == 0 ? 48 : 32;
+        fresh.frameBits = ValidateHeader(fresh);
+        p.lastHeaderWord = word;
+        p.lastHeader = fresh;
+    }
+    h = p.lastHeader;
+}
+
+// The common case, a frame starting on a byte boundary right where the
+// reader stands: reads its header straight from the ring.  Returns false,
+// with nothing consumed, when the bit-level search has to run.  Requires at
+// least 64 buffered bits ahead of the reader.
+bool ReadAlignedHeader(BitstreamParser& p, FrameHeader& h) {
+    const RingBitReader& r = p.reader;
+    if (r.bitsLeft != 8) return false;
+    const size_t at = static_cast<size_t>(r.cur - p.ring);
+    if (at + 6 > p.ringSize) return false;
+    uint32_t word;
+    std::memcpy(&word, r.cur, 4);
+    word = __builtin_bswap32(word);
+    // Eleven sync bits, not followed by eight more ones.
+    if ((word >> 21) != kSyncPattern || ((word >> 13) & 0xFFu) == 0xFFu) return false;
+    DecodeHeaderWord(p, word, h);
+    h.crc = h.protectionBit == 0 ? static_cast<uint16_t>((r.cur[4] << 8) | r.cur[5]) : 0;
     return true;
 }
 
@@ -126,25 +208,28 @@ void Reposition(BitstreamParser* p, FileHandle file, int64_t byteOffset) {
 
 int Fill(BitstreamParser* p, FileHandle file) {
     const size_t ringSize = p->ringSize;
-    size_t writeAt;
-    size_t count;
-    if (!p->writePtr) {
-        writeAt = 0;
-        count = ringSize;
-    } else {
+    size_t writeAt = 0;
+    size_t count = ringSize;  // first fill: the whole ring
+    size_t wrapCount = 0;     // a second piece from the ring's first byte
+    if (p->writePtr) {
         if (p->loadedBits >= p->bitPosition + kReadAheadBits) return 0;
         writeAt = static_cast<size_t>(p->writePtr - p->ring);
         const size_t readAt = static_cast<size_t>(p->reader.cur - p->ring);
         // Keep the last kKeepBehindBytes consumed bytes: they hold the frame a
         // caller is about to write or play.
         const size_t limit = (readAt + ringSize - kKeepBehindBytes) % ringSize;
-        count = limit >= writeAt ? limit - writeAt : ringSize - writeAt;
+        if (limit >= writeAt) {
+            count = limit - writeAt;
+        } else {
+            count = ringSize - writeAt;
+            wrapCount = limit;
+        }
     }
     if (count == 0) return 0;
-    const int64_t n = ReadFile(file, p->ring + writeAt, count);
+    // Both free pieces in one system call when the free region wraps.
+    const int64_t n = ReadFileInto(file, p->ring + writeAt, count, p->ring, wrapCount);
     if (n <= 0) return 0;
-    writeAt += static_cast<size_t>(n);
-    if (writeAt == ringSize) writeAt = 0;
+    writeAt = (writeAt + static_cast<size_t>(n)) % ringSize;
     p->writePtr = p->ring + writeAt;
     p->loadedBits += static_cast<uint64_t>(n) * 8u;
     const uint64_t ringBits = static_cast<uint64_t>(ringSize) * 8u;
@@ -159,18 +244,17 @@ int NextFrame(BitstreamParser* p) {
 
     const int64_t available = AvailableBits(*p) - 16;
     if (available <= 63) return NeedData;
-    if (!FindSync(*p, static_cast<uint64_t>(available - 63))) return NeedData;
 
     // Decode the candidate header; `h` becomes the parser's header only when
     // a frame is handed out.
     FrameHeader h;
-    const uint16_t counterAtStart = r.counter;
-    const uint32_t word = (r.GetBits(16) << 16) | r.GetBits(16);
-    SplitHeaderWord(word, h);
-    h.crc = h.protectionBit == 0 ? static_cast<uint16_t>(r.GetBits(16)) : 0;
-    h.frameBits = ValidateHeader(h);
-    h.headerBits = static_cast<uint16_t>(r.counter - counterAtStart);
-    r.RewindBits(h.headerBits);
+    if (!ReadAlignedHeader(*p, h)) {
+        if (!FindSync(*p, static_cast<uint64_t>(available - 63))) return NeedData;
+        const uint32_t word = (r.GetBits(16) << 16) | r.GetBits(16);
+        DecodeHeaderWord(*p, word, h);
+        h.crc = h.protectionBit == 0 ? static_cast<uint16_t>(r.GetBits(16)) : 0;
+        r.RewindBits(h.headerBits);
+    }
 
     if (h.frameBits == 0) {
         r.SkipBits(1);

@@ -39,9 +39,9 @@ inline constexpr uint16_t kStreamRingSize = 60000;  // used by export and playba
 inline constexpr unsigned kKeepBehindBytes = 2048;
 inline constexpr unsigned kReadAheadBits = 16000;
 inline constexpr unsigned kLinearBufferSize = 1800;
-// Extra bytes after each buffer so that the linear reader's four-byte loads
-// never leave the allocation.
-inline constexpr unsigned kBufferPadding = 8;
+// Extra bytes after each buffer so that the side-information reader's
+// nine-byte loads never leave the allocation.
+inline constexpr unsigned kBufferPadding = 16;
 
 struct BitstreamParser {
     FrameHeader header;
@@ -73,6 +73,10 @@ struct BitstreamParser {
 
     uint16_t lsfMode = 0;  // 1 for MPEG-2 and MPEG-2.5 frames
     uint8_t* linear = nullptr;  // kLinearBufferSize bytes, for frames that wrap
+
+    // The last header word decoded and its decoded, validated form.
+    uint32_t lastHeaderWord = 0;
+    FrameHeader lastHeader;
 };
 
 // A parser with a ring of `ringSize` bytes, clamped to 8000..60000; null

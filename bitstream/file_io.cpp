@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace miravel::bitstream {
@@ -39,6 +40,16 @@ int64_t ReadFile(FileHandle file, void* buffer, size_t count) {
     ssize_t n;
     do {
         n = ::read(file, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int64_t ReadFileInto(FileHandle file, void* buffer, size_t count, void* buffer2, size_t count2) {
+    if (count2 == 0) return ReadFile(file, buffer, count);
+    iovec pieces[2] = {{buffer, count}, {buffer2, count2}};
+    ssize_t n;
+    do {
+        n = ::readv(file, pieces, 2);
     } while (n < 0 && errno == EINTR);
     return n;
 }

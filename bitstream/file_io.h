@@ -25,6 +25,10 @@ void CloseFile(FileHandle file);
 // Reads up to `count` bytes; the number read (0 at end of file) or -1.
 int64_t ReadFile(FileHandle file, void* buffer, size_t count);
 
+// Reads up to `count` bytes into `buffer` and, once that is full, up to
+// `count2` more into `buffer2` (one system call); the total read or -1.
+int64_t ReadFileInto(FileHandle file, void* buffer, size_t count, void* buffer2, size_t count2);
+
 // Writes all `count` bytes; false on any failure or short write.
 bool WriteFile(FileHandle file, const void* buffer, size_t count);
 
