@@ -2,8 +2,16 @@
 // and prints its own one-line error to standard error.
 #pragma once
 
+#include <cstdint>
+
 namespace miravel::cli {
 
 int RunScan(int argc, char** argv);
+int RunInfo(int argc, char** argv);
+int RunFrames(int argc, char** argv);
+int RunConvert(int argc, char** argv);
+
+// "stereo", "joint stereo", "dual channel" or "mono".
+const char* ModeName(uint16_t mode);
 
 }  // namespace miravel::cli

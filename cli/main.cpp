@@ -12,7 +12,10 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"scan", "scan FILE: frame count, duration and format found by the parser", miravel::cli::RunScan},
+    {"info", "info FILE: container, format, frame count, duration and markers", miravel::cli::RunInfo},
+    {"frames", "frames FILE [--json]: every indexed frame", miravel::cli::RunFrames},
+    {"convert", "convert IN OUT [--raw | --riff]: write every frame of IN to OUT", miravel::cli::RunConvert},
+    {"scan", "scan FILE: frame count, duration and format found by the parser alone", miravel::cli::RunScan},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -22,11 +22,6 @@ const char* VersionName(uint16_t code) {
     }
 }
 
-const char* ModeName(uint16_t mode) {
-    static const char* const names[] = {"stereo", "joint stereo", "dual channel", "mono"};
-    return names[mode & 3u];
-}
-
 std::string FormatMs(uint64_t ms) {
     char buf[40];
     const uint64_t h = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60, f = ms % 1000;

@@ -1,0 +1,58 @@
+// miravel frames FILE [--json]: one line (or JSON object) per indexed frame.
+#include <cstdio>
+#include <cstring>
+
+#include "cli/commands.h"
+#include "cli/loaded_file.h"
+#include "cli/terminal_ui.h"
+#include "document/format_time.h"
+
+namespace miravel::cli {
+
+int RunFrames(int argc, char** argv) {
+    bool json = false;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::puts("usage: miravel frames FILE [--json]\n\nLists every indexed frame: number, bit offset, level, "
+                      "sampling rate, mode,\nbit rate, duration and end time.  With --json, a JSON array of objects with "
+                      "the\nkeys frame, bitOffset, level, sampleRate, mode, bitrateKbps, durationMs, endTimeMs.");
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--json")) {
+            json = true;
+        } else if (!path && argv[i][0] != '-') {
+            path = argv[i];
+        } else {
+            std::fprintf(stderr, "miravel frames: unexpected argument '%s' (see miravel frames --help)\n", argv[i]);
+            return 2;
+        }
+    }
+    if (!path) {
+        std::fputs("miravel frames: expected a FILE (see miravel frames --help)\n", stderr);
+        return 2;
+    }
+    TerminalUserInterface ui;
+    LoadedFile file;
+    if (!file.Load("miravel frames", path, ui)) return 1;
+    const FrameIndex& index = *file.index;
+    if (json) std::fputs("[\n", stdout);
+    for (uint32_t i = 0; i < index.Count(); ++i) {
+        FrameIndexEntry e;
+        index.EntryAt(i, e);
+        if (json) {
+            std::printf("  {\"frame\": %u, \"bitOffset\": %llu, \"level\": %u, \"sampleRate\": %u, \"mode\": %u, "
+                        "\"bitrateKbps\": %u, \"durationMs\": %u, \"endTimeMs\": %u}%s\n",
+                        i, static_cast<unsigned long long>(e.bitOffset), e.level, e.sampleRate, e.mode, e.bitrateKbps,
+                        e.durationMs, e.endTimeMs, i + 1 < index.Count() ? "," : "");
+        } else {
+            std::printf("%8u %14llu %3u %6u %-13s %3u kbit/s %3u ms %s\n", i, static_cast<unsigned long long>(e.bitOffset),
+                        e.level, e.sampleRate, ModeName(e.mode), e.bitrateKbps, e.durationMs,
+                        FormatTime(e.endTimeMs).c_str());
+        }
+    }
+    if (json) std::fputs("]\n", stdout);
+    return std::ferror(stdout) ? 1 : 0;
+}
+
+}  // namespace miravel::cli

@@ -1,0 +1,84 @@
+// miravel info FILE: what the editor sees in a file.
+#include <cstdio>
+#include <cstring>
+
+#include "bitstream/frame_header.h"
+#include "cli/commands.h"
+#include "cli/loaded_file.h"
+#include "cli/terminal_ui.h"
+#include "document/format_time.h"
+#include "stream/little_endian.h"
+
+namespace miravel::cli {
+
+namespace {
+
+const char* VersionName(uint16_t code) {
+    switch (code) {
+        case bitstream::kVersionMpeg1: return "MPEG-1";
+        case bitstream::kVersionMpeg2: return "MPEG-2";
+        default: return "MPEG-2.5";
+    }
+}
+
+const char* KindName(uint16_t kind) {
+    switch (kind) {
+        case 0: return "cue in";
+        case 1: return "cue out";
+        default: return "marker";
+    }
+}
+
+}  // namespace
+
+const char* ModeName(uint16_t mode) {
+    static const char* const names[] = {"stereo", "joint stereo", "dual channel", "mono"};
+    return names[mode & 3u];
+}
+
+int RunInfo(int argc, char** argv) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::puts("usage: miravel info FILE\n\nOpens FILE as the editor does and prints its container, MPEG version,\n"
+                  "layer, channel mode, sampling rate, bit rate, frame count, duration and markers.");
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs("miravel info: expected one FILE (see miravel info --help)\n", stderr);
+        return 2;
+    }
+    TerminalUserInterface ui;
+    LoadedFile file;
+    if (!file.Load("miravel info", argv[1], ui)) return 1;
+    const FrameIndex& index = *file.index;
+    uint16_t minRate = UINT16_MAX, maxRate = 0;
+    for (uint32_t i = 0; i < index.Count(); ++i) {
+        const uint16_t r = index.BitrateAt(i);
+        if (r < minRate) minRate = r;
+        if (r > maxRate) maxRate = r;
+    }
+    std::printf("file:          %s\n", argv[1]);
+    std::printf("container:     %s\n", ContainerName(file.container));
+    std::printf("version:       %s\n", VersionName(index.VersionCode()));
+    std::printf("layer:         %s\n", index.LayerCode() == bitstream::kLayerIII ? "III" : "II");
+    std::printf("channel mode:  %s\n", ModeName(index.ModeAt(0)));
+    std::printf("sampling rate: %u Hz\n", index.SampleRateAt(0));
+    if (minRate == maxRate)
+        std::printf("bit rate:      %u kbit/s\n", minRate);
+    else
+        std::printf("bit rate:      %u-%u kbit/s (variable)\n", minRate, maxRate);
+    std::printf("frames:        %u\n", index.Count());
+    std::printf("duration:      %s\n", FormatTime(index.EndTimeAt(index.Count() - 1)).c_str());
+    const size_t markers = file.markers.size() / 108;
+    std::printf("markers:       %zu\n", markers);
+    for (size_t m = 0; m < markers; ++m) {
+        const uint8_t* r = file.markers.data() + m * 108;
+        char name[101];
+        std::memcpy(name, r + 8, 100);
+        name[100] = '\0';
+        std::printf("  %3zu  frame %u  %s %u  \"%s\"\n", m + 1, GetLE32(r), KindName(GetLE16(r + 4)), GetLE16(r + 6),
+                    name);
+    }
+    return 0;
+}
+
+}  // namespace miravel::cli

@@ -1,0 +1,71 @@
+#include "cli/loaded_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "bitstream/file_io.h"
+#include "stream/riff_chunk_file.h"
+#include "stream/stream_loader.h"
+
+namespace miravel::cli {
+
+namespace {
+
+constexpr uint32_t kMarkerCapacity = 100 * 108;
+
+}  // namespace
+
+const char* ContainerName(Container c) {
+    switch (c) {
+        case Container::Raw: return "raw MPEG audio";
+        case Container::RiffIndexed: return "RIFF WAVE with index chunk";
+        case Container::RiffScanned: return "RIFF WAVE (scanned)";
+        case Container::RiffMpegForm: return "RIFF MPEG (scanned)";
+    }
+    return "";
+}
+
+LoadedFile::~LoadedFile() {
+    if (index) index->Release(index->RefCount());
+}
+
+bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& ui) {
+    path = filePath;
+    const bitstream::FileHandle probe = bitstream::OpenForRead(filePath);
+    if (probe == bitstream::kNoFile) {
+        std::fprintf(stderr, "%s: cannot open %s: %s\n", command, filePath, std::strerror(errno));
+        return false;
+    }
+    bitstream::CloseFile(probe);
+
+    StreamLoader loader(&ui);
+    markers.assign(kMarkerCapacity, 0);
+    uint32_t markerBytes = kMarkerCapacity;
+    if (!loader.Open(filePath, markers.data(), markerBytes)) {
+        std::fprintf(stderr, "%s: cannot open %s: not an MPEG audio file this program reads\n", command, filePath);
+        return false;
+    }
+    markers.resize(markerBytes / 108 * 108);
+    if (loader.IndexChunkMode()) {
+        container = Container::RiffIndexed;
+    } else {
+        RiffChunkFile riff;
+        if (riff.OpenRead(filePath, "WAVE"))
+            container = Container::RiffScanned;
+        else if (riff.OpenRead(filePath, "MPEG"))
+            container = Container::RiffMpegForm;
+    }
+    const bool fromIndexChunk = loader.IndexChunkMode();
+    loader.Scan();
+    index = loader.Index();
+    index->AddRef();  // held while this object lives, even when empty
+    if (fromIndexChunk) index->SetSourceName(filePath);
+    if (index->Count() == 0) {
+        std::fprintf(stderr, "%s: %s has a bad format: no MPEG audio Layer III frames\n", command, filePath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace miravel::cli

@@ -1,0 +1,35 @@
+// A file opened and indexed the way the editor opens it, for the
+// subcommands that report on or convert a whole file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "resources/user_interface.h"
+#include "stream/frame_index.h"
+
+namespace miravel::cli {
+
+enum class Container { Raw, RiffIndexed, RiffScanned, RiffMpegForm };
+
+const char* ContainerName(Container c);
+
+class LoadedFile {
+public:
+    LoadedFile() = default;
+    ~LoadedFile();
+    LoadedFile(const LoadedFile&) = delete;
+    LoadedFile& operator=(const LoadedFile&) = delete;
+
+    // Opens and indexes `path`.  On failure prints a one-line error
+    // (prefixed with `command`) and returns false.
+    bool Load(const char* command, const char* path, UserInterface& ui);
+
+    FrameIndex* index = nullptr;
+    Container container = Container::Raw;
+    std::vector<uint8_t> markers;  // 108-byte records
+    std::string path;
+};
+
+}  // namespace miravel::cli

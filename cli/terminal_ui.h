@@ -1,0 +1,24 @@
+// The user interface of the command-line tool: messages go to standard
+// error in the language of the user's locale; questions are answered OK
+// (the tool runs unattended); there is no message loop to keep alive.
+#pragma once
+
+#include "resources/user_interface.h"
+
+namespace miravel::cli {
+
+class TerminalUserInterface : public UserInterface {
+public:
+    TerminalUserInterface();
+    void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) override;
+    Answer AskOkCancel(StringId id, std::string_view argument) override;
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void DispatchPendingMessages() override {}
+    void DispatchMessagesFor(unsigned) override {}
+
+private:
+    Language language_;
+};
+
+}  // namespace miravel::cli

@@ -1,0 +1,31 @@
+// The program's user-visible texts, looked up by string id in German,
+// English or French.  "%1" in a text stands for an argument, usually a file
+// path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace miravel {
+
+enum class Language : uint16_t { German = 1031, English = 1033, French = 1036 };
+
+enum StringId : uint32_t {
+    kStrBadFormat = 61877,        // "%1 has a bad format."
+    kStrCannotOpen = 65018,       // "%1\ncan't open!"
+    kStrCannotReadSource = 65028, // a source file cannot be found or read
+};
+
+// The text of `id` in `language`; English when the language has none;
+// an empty string for an unknown id.
+std::string_view LoadString(StringId id, Language language);
+
+// LoadString with every "%1" replaced by `argument`.
+std::string FormatString(StringId id, Language language, std::string_view argument);
+
+// The language for a locale name such as "de_DE.UTF-8" (German for "de",
+// French for "fr", English otherwise).
+Language LanguageForLocale(std::string_view locale);
+
+}  // namespace miravel

@@ -1,0 +1,16 @@
+// German texts.
+#include "resources/string_entries.h"
+
+namespace miravel {
+
+const StringEntry kGermanStrings[] = {
+    {kStrBadFormat, "%1 besitzt ein falsches Format."},
+    {kStrCannotOpen, "%1\nkonnte nicht geöffnet werden!"},
+    {kStrCannotReadSource,
+     "Die Datei %1 konnte nicht gelesen werden. Sie wurde eventuell gelöscht, verschoben oder auf das gewählt Medium "
+     "kann derzeit nicht zugegriffen werden. Gegebenenfalls wird sie auch von einer anderen Anwendung verwendet oder "
+     "sie ist defekt."},
+};
+const size_t kGermanStringCount = sizeof kGermanStrings / sizeof kGermanStrings[0];
+
+}  // namespace miravel

@@ -1,0 +1,15 @@
+// English texts.
+#include "resources/string_entries.h"
+
+namespace miravel {
+
+const StringEntry kEnglishStrings[] = {
+    {kStrBadFormat, "%1 has a bad format."},
+    {kStrCannotOpen, "%1\ncan't open!"},
+    {kStrCannotReadSource,
+     "%1\nCannot find this file\nor it is opened by someone.\nPlease verify that the correct path and file name are "
+     "given."},
+};
+const size_t kEnglishStringCount = sizeof kEnglishStrings / sizeof kEnglishStrings[0];
+
+}  // namespace miravel

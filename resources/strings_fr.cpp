@@ -1,0 +1,14 @@
+// French texts.
+#include "resources/string_entries.h"
+
+namespace miravel {
+
+const StringEntry kFrenchStrings[] = {
+    {kStrBadFormat, "%1 a un format incorrect."},
+    {kStrCannotOpen, "%1\nimpossible d'ouvrir !"},
+    {kStrCannotReadSource,
+     "%1\nCe fichier est introuvable\nou est déjà ouvert.\nVérifiez que le chemin et le nom de fichier sont corrects."},
+};
+const size_t kFrenchStringCount = sizeof kFrenchStrings / sizeof kFrenchStrings[0];
+
+}  // namespace miravel

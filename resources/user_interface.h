@@ -1,0 +1,39 @@
+// What the core asks of whoever presents it to the user.  The core holds a
+// pointer to one of these, passed in by its owner and never global: the GUI
+// implements it with wxWidgets, the command-line tool with the terminal and
+// the tests with a recorder.  It mentions no toolkit.
+#pragma once
+
+#include <string_view>
+
+#include "resources/string_table.h"
+
+namespace miravel {
+
+enum class MessageIcon { Information, Warning, Exclamation, Error };
+enum class Answer { Ok, Cancel };
+
+class UserInterface {
+public:
+    virtual ~UserInterface() = default;
+
+    // A message box with the text of `id`, "%1" replaced by `argument`.
+    virtual void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) = 0;
+
+    // An OK/Cancel question with the text of `id`.
+    virtual Answer AskOkCancel(StringId id, std::string_view argument) = 0;
+
+    // The wait cursor, nested calls counted.
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+
+    // Handles the window messages waiting now, so the windows stay alive
+    // during a long operation.  Headless users do nothing.
+    virtual void DispatchPendingMessages() = 0;
+
+    // Keeps handling window messages for `milliseconds`.  Headless users
+    // have no message loop and return at once.
+    virtual void DispatchMessagesFor(unsigned milliseconds) = 0;
+};
+
+}  // namespace miravel

@@ -1,0 +1,83 @@
+#include "stream/frame_index.h"
+
+#include <cstring>
+#include <new>
+
+#include "stream/little_endian.h"
+
+namespace miravel {
+
+void EncodeFrameIndexEntry(const FrameIndexEntry& e, uint8_t out[kFrameIndexEntryBytes]) {
+    PutLE64(out + 0, e.bitOffset);
+    PutLE16(out + 8, e.level);
+    PutLE32(out + 10, e.sampleRate);
+    PutLE16(out + 14, e.mode);
+    PutLE16(out + 16, e.bitrateKbps);
+    PutLE16(out + 18, e.durationMs);
+    PutLE32(out + 20, e.endTimeMs);
+}
+
+FrameIndexEntry DecodeFrameIndexEntry(const uint8_t in[kFrameIndexEntryBytes]) {
+    FrameIndexEntry e{};
+    e.bitOffset = GetLE64(in + 0);
+    e.level = GetLE16(in + 8);
+    e.sampleRate = GetLE32(in + 10);
+    e.mode = GetLE16(in + 14);
+    e.bitrateKbps = GetLE16(in + 16);
+    e.durationMs = GetLE16(in + 18);
+    e.endTimeMs = GetLE32(in + 20);
+    return e;
+}
+
+FrameIndex* FrameIndex::Create() { return new (std::nothrow) FrameIndex; }
+
+bool FrameIndex::Append(uint64_t bitOffset, uint16_t level, uint32_t sampleRate, uint16_t mode,
+                        uint16_t bitrateKbps, uint16_t durationMs, uint32_t endTimeMs) {
+    const size_t n = entries_.Count();
+    if (n == storage_.size() * kBlock) {
+        std::unique_ptr<FrameIndexEntry[]> block(new (std::nothrow) FrameIndexEntry[kBlock]);
+        if (!block) return false;
+        storage_.push_back(std::move(block));
+    }
+    FrameIndexEntry* e = &storage_[n / kBlock][n % kBlock];
+    e->bitOffset = bitOffset;
+    e->level = level;
+    e->sampleRate = sampleRate;
+    e->mode = mode;
+    e->bitrateKbps = bitrateKbps;
+    e->durationMs = durationMs;
+    e->endTimeMs = endTimeMs;
+    if (!entries_.Append(e)) return false;
+    ++refCount_;
+    return true;
+}
+
+bool FrameIndex::EntryAt(uint32_t i, FrameIndexEntry& out) const {
+    if (i >= entries_.Count()) return false;
+    std::memcpy(&out, entries_.Get(i), sizeof out);
+    return true;
+}
+
+const FrameIndexEntry& FrameIndex::Clamped(uint32_t i) const {
+    static const FrameIndexEntry kEmpty{};
+    if (entries_.Count() == 0) return kEmpty;
+    return *entries_.Get(i < entries_.Count() ? i : entries_.LastIndex());
+}
+
+void FrameIndex::SetSourceName(const std::string& path) { sourceName_ = path.substr(0, kMaxSourceNameLength); }
+
+size_t FrameIndex::CopySourceName(char* buffer, size_t capacity) const {
+    if (capacity > 0) {
+        const size_t n = sourceName_.size() < capacity - 1 ? sourceName_.size() : capacity - 1;
+        std::memcpy(buffer, sourceName_.data(), n);
+        buffer[n] = '\0';
+    }
+    return sourceName_.size() + 1;
+}
+
+void FrameIndex::Release(uint32_t n) {
+    refCount_ = n >= refCount_ ? 0 : refCount_ - n;
+    if (refCount_ == 0) delete this;
+}
+
+}  // namespace miravel

@@ -1,0 +1,102 @@
+// The frame index of one source file: one 24-byte entry per Layer III frame
+// with its bit position in the file, its level and its timing, shared by
+// every document, undo record and clipboard block that refers to its frames.
+//
+// Memory: entries are stored in blocks of 1000 (32 bytes per frame with the
+// pointer that the chunked array keeps), and the frame data itself is never
+// held.  Reference counting: the count starts at 0 and every appended entry
+// adds one reference; each holder of a frame gives its reference back with
+// Release, and the release that brings the count to 0 deletes the index.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/chunked_ptr_array.h"
+
+namespace miravel {
+
+#pragma pack(push, 1)
+struct FrameIndexEntry {
+    uint64_t bitOffset;    // first bit of the frame, counted from the start of its file
+    uint16_t level;        // largest globalGain of the frame
+    uint32_t sampleRate;   // Hz
+    uint16_t mode;         // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    uint16_t bitrateKbps;
+    uint16_t durationMs;   // the frame's own duration, truncated
+    uint32_t endTimeMs;    // running time at the end of the frame, truncated
+};
+#pragma pack(pop)
+static_assert(sizeof(FrameIndexEntry) == 24);
+
+inline constexpr size_t kFrameIndexEntryBytes = 24;
+inline constexpr size_t kMaxSourceNameLength = 259;
+
+// The on-disk form ('syn1' records): 24 bytes, little-endian.
+void EncodeFrameIndexEntry(const FrameIndexEntry& e, uint8_t out[kFrameIndexEntryBytes]);
+FrameIndexEntry DecodeFrameIndexEntry(const uint8_t in[kFrameIndexEntryBytes]);
+
+class FrameIndex {
+public:
+    // A new empty index with reference count 0; null when memory ran out.
+    static FrameIndex* Create();
+
+    FrameIndex(const FrameIndex&) = delete;
+    FrameIndex& operator=(const FrameIndex&) = delete;
+
+    // Appends one entry and one reference; false when memory ran out.
+    bool Append(uint64_t bitOffset, uint16_t level, uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps,
+                uint16_t durationMs, uint32_t endTimeMs);
+    bool Append(const FrameIndexEntry& e) {
+        return Append(e.bitOffset, e.level, e.sampleRate, e.mode, e.bitrateKbps, e.durationMs, e.endTimeMs);
+    }
+
+    uint32_t Count() const { return static_cast<uint32_t>(entries_.Count()); }
+    // Copies entry i; false when i >= Count().
+    bool EntryAt(uint32_t i, FrameIndexEntry& out) const;
+
+    // Field getters; an index beyond the last entry is taken as the last.
+    // On an empty index they return 0.
+    uint64_t BitOffsetAt(uint32_t i) const { return Clamped(i).bitOffset; }
+    uint16_t LevelAt(uint32_t i) const { return Clamped(i).level; }
+    uint32_t SampleRateAt(uint32_t i) const { return Clamped(i).sampleRate; }
+    uint16_t ModeAt(uint32_t i) const { return Clamped(i).mode; }
+    uint16_t BitrateAt(uint32_t i) const { return Clamped(i).bitrateKbps; }
+    uint16_t DurationAt(uint32_t i) const { return Clamped(i).durationMs; }
+    uint32_t EndTimeAt(uint32_t i) const { return Clamped(i).endTimeMs; }
+
+    // The file the bit offsets refer to (at most 259 characters are kept).
+    void SetSourceName(const std::string& path);
+    const std::string& SourceName() const { return sourceName_; }
+    // Copies the name, NUL-terminated, into `buffer` of `capacity` bytes;
+    // returns the name's length plus one.
+    size_t CopySourceName(char* buffer, size_t capacity) const;
+
+    void SetLayerCode(uint16_t code) { layerCode_ = code; }
+    uint16_t LayerCode() const { return layerCode_; }
+    void SetVersionCode(uint16_t code) { versionCode_ = code; }
+    uint16_t VersionCode() const { return versionCode_; }
+
+    uint32_t RefCount() const { return refCount_; }
+    void AddRef(uint32_t n = 1) { refCount_ += n; }
+    // Gives back n references (a release larger than the count sets it to
+    // 0); deletes the index when the count is 0 afterwards.
+    void Release(uint32_t n = 1);
+
+private:
+    FrameIndex() = default;
+    ~FrameIndex() = default;
+    const FrameIndexEntry& Clamped(uint32_t i) const;
+
+    static constexpr size_t kBlock = ChunkedPtrArray<FrameIndexEntry>::kChunkSize;
+    ChunkedPtrArray<FrameIndexEntry> entries_;
+    std::vector<std::unique_ptr<FrameIndexEntry[]>> storage_;  // blocks of kBlock entries
+    uint32_t refCount_ = 0;
+    std::string sourceName_;
+    uint16_t layerCode_ = 0;
+    uint16_t versionCode_ = 0;
+};
+
+}  // namespace miravel

@@ -1,0 +1,263 @@
+#include "stream/riff_chunk_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+#include "stream/little_endian.h"
+
+namespace miravel {
+
+using namespace bitstream;
+
+namespace {
+
+bool SameId(const char* a, const char* b) { return std::memcmp(a, b, 4) == 0; }
+
+constexpr size_t kCopyPiece = 65535;
+
+}  // namespace
+
+bool RiffChunkFile::ReadAt(uint64_t offset, void* buffer, size_t n) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (n > 0) {
+        const ssize_t k = ::pread(readFile_, p, n, static_cast<off_t>(offset));
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<size_t>(k);
+        offset += static_cast<uint64_t>(k);
+    }
+    return true;
+}
+
+bool RiffChunkFile::OpenRead(const char* path, const char* formType, uint8_t* formatBuffer, size_t capacity) {
+    Close();
+    readFile_ = OpenForRead(path);
+    if (readFile_ == kNoFile) return false;
+    const int64_t size = bitstream::FileSize(readFile_);
+    uint8_t header[12];
+    if (size < 12 || !ReadAt(0, header, 12) || !SameId(reinterpret_cast<char*>(header), "RIFF") ||
+        !SameId(reinterpret_cast<char*>(header + 8), formType)) {
+        Close();
+        return false;
+    }
+    fileSize_ = static_cast<uint64_t>(size);
+    formDataOffset_ = 12;
+    formEnd_ = std::min<uint64_t>(8 + uint64_t{GetLE32(header + 4)}, fileSize_);
+    position_ = formDataOffset_;
+    if (formatBuffer) {
+        Chunk fmt;
+        if (FindChunk("fmt ", fmt)) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(fmt.size, capacity));
+            if (!ReadAt(fmt.dataOffset, formatBuffer, n)) {
+                Close();
+                return false;
+            }
+        } else {
+            position_ = formDataOffset_;
+        }
+    }
+    return true;
+}
+
+// Searches forward from position_ for chunk `id`.  On success position_
+// stands behind the chunk (its pad byte included); on failure it is left
+// at the end of the form.
+bool RiffChunkFile::FindChunk(const char* id, Chunk& out) {
+    if (readFile_ == kNoFile) return false;
+    while (position_ + 8 <= formEnd_) {
+        uint8_t h[8];
+        if (!ReadAt(position_, h, 8)) break;
+        Chunk c;
+        std::memcpy(c.id, h, 4);
+        const uint64_t declared = GetLE32(h + 4);
+        c.dataOffset = position_ + 8;
+        c.size = std::min(declared, formEnd_ - c.dataOffset);
+        position_ = c.dataOffset + declared + (declared & 1u);
+        if (SameId(c.id, "data")) {
+            dataOffset_ = c.dataOffset;
+            dataSize_ = c.size;
+        }
+        if (SameId(c.id, id)) {
+            out = c;
+            current_ = c;
+            return true;
+        }
+    }
+    position_ = formEnd_;
+    return false;
+}
+
+uint32_t RiffChunkFile::CountIndexRecords(bool leave) {
+    Chunk c;
+    recordSize_ = 0;
+    if (FindChunk("sync", c)) {
+        recordSize_ = kSyncRecordBytes;
+    } else {
+        position_ = formDataOffset_;
+        if (FindChunk("syn1", c)) recordSize_ = kFrameIndexEntryBytes;
+    }
+    if (recordSize_ == 0) {
+        position_ = formDataOffset_;
+        return 0;
+    }
+    recordPosition_ = c.dataOffset;
+    if (!leave) position_ = c.dataOffset;
+    return static_cast<uint32_t>(std::min<uint64_t>(c.size / recordSize_, UINT32_MAX));
+}
+
+bool RiffChunkFile::ReadIndexRecord(FrameIndexEntry& entry) {
+    if (recordSize_ == 0 || recordPosition_ + recordSize_ > current_.dataOffset + current_.size) return false;
+    uint8_t r[kFrameIndexEntryBytes];
+    if (!ReadAt(recordPosition_, r, recordSize_)) return false;
+    recordPosition_ += recordSize_;
+    if (recordSize_ == kFrameIndexEntryBytes) {
+        entry = DecodeFrameIndexEntry(r);
+    } else {
+        entry.bitOffset = GetLE32(r + 0);
+        entry.level = GetLE16(r + 4);
+        entry.sampleRate = GetLE32(r + 6);
+        entry.mode = GetLE16(r + 10);
+        entry.bitrateKbps = GetLE16(r + 12);
+        entry.durationMs = GetLE16(r + 14);
+        entry.endTimeMs = GetLE32(r + 16);
+    }
+    return true;
+}
+
+bool RiffChunkFile::ReadMarkers(uint8_t* buffer, uint32_t& length) {
+    const uint32_t capacity = length;
+    length = 0;
+    Chunk c;
+    if (!FindChunk("mark", c)) {
+        position_ = formDataOffset_;
+        return false;
+    }
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(c.size, capacity));
+    if (n > 0 && !ReadAt(c.dataOffset, buffer, n)) return false;
+    length = n;
+    return true;
+}
+
+bool RiffChunkFile::CreateWrite(const char* path, const char* formType) {
+    Close();
+    if (!writer_.Create(path)) return false;
+    std::memcpy(writeForm_, formType, 4);
+    uint8_t header[12];
+    std::memcpy(header, "RIFF", 4);
+    PutLE32(header + 4, 0);
+    std::memcpy(header + 8, formType, 4);
+    dataHeaderOffset_ = 0;
+    frameBytes_ = 0;
+    return writer_.Write(header, sizeof header);
+}
+
+bool RiffChunkFile::WriteFormat(const uint8_t* bytes, size_t n) {
+    uint8_t h[8];
+    std::memcpy(h, "fmt ", 4);
+    PutLE32(h + 4, static_cast<uint32_t>(n));
+    return writer_.Write(h, 8) && writer_.Write(bytes, n);
+}
+
+uint64_t RiffChunkFile::AppendData(const uint8_t* bytes, size_t n) {
+    if (dataHeaderOffset_ == 0) {
+        dataHeaderOffset_ = writer_.Offset();
+        uint8_t h[8];
+        std::memcpy(h, "data", 4);
+        PutLE32(h + 4, 0);
+        if (!writer_.Write(h, 8)) return 0;
+    }
+    const uint64_t at = writer_.Offset();
+    frameBytes_ += n;
+    if (!writer_.Write(bytes, n)) return 0;
+    return at;
+}
+
+bool RiffChunkFile::Align4() {
+    const uint64_t rest = writer_.Offset() % 4;
+    return rest == 0 || writer_.WriteFill(' ', static_cast<size_t>(4 - rest));
+}
+
+bool RiffChunkFile::WriteIndex(const FrameIndex& index) {
+    const uint32_t n = index.Count();
+    uint8_t h[8];
+    std::memcpy(h, "syn1", 4);
+    PutLE32(h + 4, static_cast<uint32_t>(uint64_t{n} * kFrameIndexEntryBytes));
+    if (!Align4() || !writer_.Write(h, 8)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        FrameIndexEntry e;
+        index.EntryAt(i, e);
+        uint8_t r[kFrameIndexEntryBytes];
+        EncodeFrameIndexEntry(e, r);
+        if (!writer_.Write(r, sizeof r)) return false;
+    }
+    return true;
+}
+
+bool RiffChunkFile::WriteMarkers(const uint8_t* bytes, uint32_t length) {
+    uint8_t h[8];
+    std::memcpy(h, "mark", 4);
+    PutLE32(h + 4, length);
+    return Align4() && writer_.Write(h, 8) && (length == 0 || writer_.Write(bytes, length));
+}
+
+bool RiffChunkFile::CopyOtherChunks(const char* sourcePath) {
+    RiffChunkFile source;
+    if (!source.OpenRead(sourcePath, "WAVE")) return true;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyPiece]);
+    if (!buffer) return false;
+    source.position_ = source.formDataOffset_;
+    while (source.position_ + 8 <= source.formEnd_) {
+        uint8_t h[8];
+        if (!source.ReadAt(source.position_, h, 8)) break;
+        const uint64_t declared = GetLE32(h + 4);
+        const uint64_t dataOffset = source.position_ + 8;
+        const uint64_t size = std::min(declared, source.formEnd_ - dataOffset);
+        source.position_ = dataOffset + declared + (declared & 1u);
+        const char* id = reinterpret_cast<const char*>(h);
+        if (SameId(id, "fmt ") || SameId(id, "data") || SameId(id, "mark") || SameId(id, "sync") ||
+            SameId(id, "syn1"))
+            continue;
+        // A chunk cut short in the source is copied with the size it has.
+        PutLE32(h + 4, static_cast<uint32_t>(size));
+        if (!Align4() || !writer_.Write(h, 8)) return false;
+        uint64_t left = size, at = dataOffset;
+        while (left > 0) {
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kCopyPiece));
+            if (!source.ReadAt(at, buffer.get(), piece)) return false;
+            if (!writer_.Write(buffer.get(), piece)) return false;
+            left -= piece;
+            at += piece;
+        }
+    }
+    return true;
+}
+
+bool RiffChunkFile::Close() {
+    bool ok = true;
+    if (writer_.IsOpen()) {
+        if (dataHeaderOffset_ != 0) {
+            uint8_t size[4];
+            PutLE32(size, static_cast<uint32_t>((frameBytes_ + 3) & ~uint64_t{3}));
+            ok = writer_.Patch(dataHeaderOffset_ + 4, size, 4) && ok;
+        }
+        uint8_t riff[8];
+        std::memcpy(riff, "RIFF", 4);
+        PutLE32(riff + 4, static_cast<uint32_t>(writer_.Offset() - 8));
+        ok = writer_.Patch(0, riff, 8) && ok;
+        ok = writer_.Close() && ok;
+    }
+    if (readFile_ != kNoFile) CloseFile(readFile_);
+    readFile_ = kNoFile;
+    fileSize_ = formDataOffset_ = formEnd_ = position_ = 0;
+    current_ = Chunk{};
+    recordSize_ = 0;
+    recordPosition_ = 0;
+    dataOffset_ = dataSize_ = 0;
+    dataHeaderOffset_ = 0;
+    frameBytes_ = 0;
+    return ok;
+}
+
+}  // namespace miravel

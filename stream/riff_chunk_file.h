@@ -1,0 +1,114 @@
+// Chunk-level reading and writing of RIFF files over POSIX files.
+//
+// Reading descends into a RIFF form and searches its chunks forward from
+// where the reader stands (chunks are word-aligned: an odd size is followed
+// by a pad byte).  Chunk sizes that run past the end of the form or the file
+// are cut to what the file holds.
+//
+// Writing produces the MPEG "WAVE" layout in this order: the RIFF header,
+// 'fmt ' (40 bytes), 'data' (the frames), 'syn1' (the frame index), 'mark'
+// (markers) and the other chunks of the source file.  Every chunk from
+// 'syn1' on starts at an offset that is a multiple of 4, preceded by 1 to 3
+// spaces where needed; the 'data' size counts those spaces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bitstream/file_io.h"
+#include "stream/buffered_writer.h"
+#include "stream/frame_index.h"
+
+namespace miravel {
+
+inline constexpr size_t kMpegFormatBytes = 40;
+inline constexpr size_t kSyncRecordBytes = 20;  // the older index record with 32-bit offsets
+
+class RiffChunkFile {
+public:
+    RiffChunkFile() = default;
+    ~RiffChunkFile() { Close(); }
+    RiffChunkFile(const RiffChunkFile&) = delete;
+    RiffChunkFile& operator=(const RiffChunkFile&) = delete;
+
+    // --- Reading ---
+
+    // Opens `path` when it is a RIFF file of form `formType` (four
+    // characters).  With `formatBuffer`, reads min(size, capacity) bytes of
+    // the 'fmt ' chunk into it and leaves the chunk; without a 'fmt ' chunk
+    // the reader returns to the start of the form's data and the call still
+    // succeeds.
+    bool OpenRead(const char* path, const char* formType, uint8_t* formatBuffer = nullptr, size_t capacity = 0);
+
+    // Number of index records: a 'sync' chunk (20-byte records) is looked
+    // for first, then, from the start of the form's data, a 'syn1' chunk
+    // (24-byte records); 0 when neither exists.  With `leave` the reader
+    // stands behind the chunk afterwards, else at its first record.
+    uint32_t CountIndexRecords(bool leave);
+
+    // Reads the next index record, widening a 'sync' record.
+    bool ReadIndexRecord(FrameIndexEntry& entry);
+
+    // Reads the 'mark' chunk into `buffer`: `length` gives the capacity on
+    // entry and the bytes read on return.  False (length 0, reader back at
+    // the start of the form's data) when there is none.
+    bool ReadMarkers(uint8_t* buffer, uint32_t& length);
+
+    // Where the 'data' chunk's bytes lie, when the reader has met one while
+    // searching (0 and 0 otherwise).
+    uint64_t DataOffset() const { return dataOffset_; }
+    uint64_t DataSize() const { return dataSize_; }
+    uint64_t FileSize() const { return fileSize_; }
+
+    // --- Writing ---
+
+    // Creates `path` (replacing any file) and writes the RIFF header.
+    bool CreateWrite(const char* path, const char* formType);
+    bool WriteFormat(const uint8_t* bytes, size_t n);
+    // Appends frame bytes to the 'data' chunk (started by the first call);
+    // returns the file offset at which they begin, or 0 on a failed write.
+    uint64_t AppendData(const uint8_t* bytes, size_t n);
+    bool WriteIndex(const FrameIndex& index);
+    bool WriteMarkers(const uint8_t* bytes, uint32_t length);
+    // Copies every chunk of the RIFF "WAVE" file `sourcePath` other than
+    // 'fmt ', 'data', 'mark', 'sync' and 'syn1', in file order, each at a
+    // 4-aligned offset.  A missing or unreadable source copies nothing.
+    bool CopyOtherChunks(const char* sourcePath);
+
+    // Writing: completes the 'data' size and the RIFF header, then closes;
+    // false when any write failed.  Reading: closes.
+    bool Close();
+
+    bool IsOpen() const { return readFile_ != bitstream::kNoFile || writer_.IsOpen(); }
+
+private:
+    struct Chunk {
+        char id[4] = {};
+        uint64_t size = 0;        // cut to what the file holds
+        uint64_t dataOffset = 0;  // first byte of the chunk's data
+    };
+
+    bool FindChunk(const char* id, Chunk& out);  // from the current position
+    bool ReadAt(uint64_t offset, void* buffer, size_t n);
+    bool Align4();
+
+    // Reading state.
+    bitstream::FileHandle readFile_ = bitstream::kNoFile;
+    uint64_t fileSize_ = 0;
+    uint64_t formDataOffset_ = 0;  // first chunk of the form
+    uint64_t formEnd_ = 0;
+    uint64_t position_ = 0;        // where the next chunk search starts
+    Chunk current_;
+    uint32_t recordSize_ = 0;      // 20 ('sync') or 24 ('syn1')
+    uint64_t recordPosition_ = 0;
+    uint64_t dataOffset_ = 0;
+    uint64_t dataSize_ = 0;
+
+    // Writing state.
+    BufferedWriter writer_;
+    uint64_t dataHeaderOffset_ = 0;  // 0 until the first frame is written
+    uint64_t frameBytes_ = 0;
+    char writeForm_[4] = {};
+};
+
+}  // namespace miravel

@@ -1,0 +1,182 @@
+#include "stream/stream_loader.h"
+
+#include <cstring>
+
+#include "bitstream/frame_level.h"
+#include "resources/user_interface.h"
+#include "stream/little_endian.h"
+#include "stream/mpeg_format.h"
+
+namespace miravel {
+
+using namespace bitstream;
+
+namespace {
+
+// How long the windows are kept alive after reading an index chunk.
+constexpr unsigned kIndexChunkSettleMs = 1000;
+
+}  // namespace
+
+StreamLoader::~StreamLoader() {
+    Close();
+    DropIndex();
+}
+
+void StreamLoader::DropIndex() {
+    // Entries carry their own references; only an empty index is ours.
+    if (index_ && index_->RefCount() == 0) index_->Release(0);
+    index_ = nullptr;
+}
+
+void StreamLoader::OnFrameIndexed(FrameIndex*, uint32_t, uint16_t, uint64_t, uint32_t, uint16_t, uint16_t, uint16_t,
+                                  uint32_t) {}
+
+void StreamLoader::OnScanFinished() {}
+
+bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& markerLength, uint16_t ringSize) {
+    Close();
+    DropIndex();
+    indexChunkMode_ = false;
+    const uint32_t capacity = markerBuffer ? markerLength : 0;
+    markerLength = 0;
+    runningMs_ = 0;
+    index_ = FrameIndex::Create();
+    if (!index_) return false;
+
+    const FileHandle probe = OpenForRead(path);
+    if (probe != kNoFile) {
+        const int64_t size = bitstream::FileSize(probe);
+        fileSizeBits_ = size > 0 ? static_cast<uint64_t>(size) * 8u : 0;
+        CloseFile(probe);
+    }
+
+    // A short 'fmt ' chunk reads as Layer III, MPEG-1.
+    uint8_t format[kMpegFormatBytes] = {};
+    PutLE16(format + kHeadLayerOffset, 4);
+    PutLE16(format + kHeadFlagsOffset, kHeadFlagMpeg1);
+    if (chunks_.OpenRead(path, "WAVE", format, sizeof format)) {
+        acceptUnconfirmed_ = false;
+        const uint16_t tag = GetLE16(format + kFormatTagOffset);
+        if (tag != kWaveFormatMpeg && tag != kWaveFormatMpegLayer3) {
+            chunks_.Close();
+            DropIndex();
+            return false;
+        }
+        const uint32_t records = chunks_.CountIndexRecords(true);
+        uint32_t length = capacity;
+        if (markerBuffer && chunks_.ReadMarkers(markerBuffer, length)) markerLength = length;
+        chunks_.Close();
+        const uint16_t layerWord = GetLE16(format + kHeadLayerOffset);
+        if (layerWord != 1 && layerWord != 4) {
+            DropIndex();
+            return false;
+        }
+        acceptUnconfirmed_ = true;
+        if (records > 0 && chunks_.OpenRead(path, "WAVE")) {
+            indexChunkMode_ = true;
+            index_->SetLayerCode(kLayerIII);
+            index_->SetVersionCode((GetLE16(format + kHeadFlagsOffset) & kHeadFlagMpeg1) ? kVersionMpeg1 : kVersionMpeg2);
+            return true;
+        }
+        chunks_.Close();
+    } else if (chunks_.OpenRead(path, "MPEG")) {
+        uint32_t length = capacity;
+        if (markerBuffer && chunks_.ReadMarkers(markerBuffer, length)) markerLength = length;
+        chunks_.Close();
+    }
+
+    // Scan set-up: raw files, "MPEG" forms and "WAVE" files without index.
+    parser_ = Create(ringSize);
+    file_ = parser_ ? OpenForRead(path) : kNoFile;
+    if (file_ == kNoFile) {
+        Destroy(parser_);
+        parser_ = nullptr;
+        DropIndex();
+        return false;
+    }
+    index_->SetSourceName(path);
+    Fill(parser_, file_);
+    return true;
+}
+
+void StreamLoader::Scan() {
+    if (!index_) return;
+    if (indexChunkMode_)
+        ScanIndexChunk();
+    else if (parser_)
+        ScanBitstream();
+    Close();
+}
+
+void StreamLoader::ScanIndexChunk() {
+    const uint32_t n = chunks_.CountIndexRecords(false);
+    const uint64_t fileSize = chunks_.FileSize();
+    for (uint32_t i = 1; i <= n; ++i) {
+        FrameIndexEntry e;
+        if (!chunks_.ReadIndexRecord(e)) continue;
+        // A record whose frame header would lie outside the file cannot be
+        // a frame of it; it is passed over like an unreadable record.
+        if (e.bitOffset / 8u + 4u > fileSize) continue;
+        if (!index_->Append(e)) break;
+        OnFrameIndexed(index_, index_->Count(), e.level, e.bitOffset, e.sampleRate, e.mode, e.bitrateKbps, e.durationMs,
+                       e.endTimeMs);
+    }
+    chunks_.Close();
+    OnScanFinished();
+}
+
+void StreamLoader::ScanBitstream() {
+    while (parser_) {
+        const int rc = NextFrame(parser_);
+        if (rc == NeedData) {
+            if (!Fill(parser_, file_)) {
+                OnScanFinished();
+                break;
+            }
+            continue;
+        }
+        if (rc != FrameReady) continue;
+        if (!acceptUnconfirmed_ && parser_->confirmedFrames == 0) {
+            // Unconfirmed: dropped, and the next frame is compared with it.
+            parser_->framesInSequence = 0;
+            continue;
+        }
+        const FrameHeader& h = parser_->header;
+        if (h.layer != kLayerIII) {
+            parser_->framesInSequence -= 1;  // Layer II frames are never indexed
+            continue;
+        }
+        const auto level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
+        const float duration = FrameDurationMs(h);
+        runningMs_ += duration;
+        const auto durationMs = static_cast<uint16_t>(duration);
+        const auto endTimeMs = static_cast<uint32_t>(runningMs_);
+        const uint64_t bitOffset = parser_->lastFramePosition;
+        if (!index_->Append(bitOffset, level, parser_->sampleRate, parser_->mode, parser_->bitrateKbps, durationMs,
+                            endTimeMs)) {
+            OnScanFinished();
+            break;
+        }
+        acceptUnconfirmed_ = true;
+        index_->SetLayerCode(h.layer);
+        index_->SetVersionCode(VersionCode(h));
+        OnFrameIndexed(index_, index_->Count(), level, bitOffset, parser_->sampleRate, parser_->mode,
+                       parser_->bitrateKbps, durationMs, endTimeMs);
+    }
+}
+
+void StreamLoader::Close() {
+    if (indexChunkMode_) {
+        indexChunkMode_ = false;
+        if (ui_) ui_->DispatchMessagesFor(kIndexChunkSettleMs);
+        chunks_.Close();
+    }
+    chunks_.Close();
+    Destroy(parser_);
+    parser_ = nullptr;
+    CloseFile(file_);
+    file_ = kNoFile;
+}
+
+}  // namespace miravel

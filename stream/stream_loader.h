@@ -1,0 +1,75 @@
+// Opens a source file and indexes its Layer III frames.
+//
+// A raw MPEG audio file, a RIFF "WAVE" file with an MPEG format description
+// (tag 0x0050 or 0x0055) or a RIFF "MPEG" file is opened; its markers are
+// read; the frames are then indexed into a FrameIndex, either straight from
+// the file's index chunk ('sync' or 'syn1') or by scanning the whole file
+// with the bitstream parser.  Every indexed frame is reported through
+// OnFrameIndexed, the end through OnScanFinished; a document overrides both.
+//
+// The index outlives the loader: each appended entry carries one reference
+// that passes to whoever keeps the frame.  An index that ends up empty is
+// deleted with the loader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bitstream/bitstream_parser.h"
+#include "stream/frame_index.h"
+#include "stream/riff_chunk_file.h"
+
+namespace miravel {
+
+class UserInterface;
+
+class StreamLoader {
+public:
+    explicit StreamLoader(UserInterface* ui = nullptr) : ui_(ui) {}
+    virtual ~StreamLoader();
+    StreamLoader(const StreamLoader&) = delete;
+    StreamLoader& operator=(const StreamLoader&) = delete;
+
+    // Opens `path`.  `markerBuffer` receives the file's 'mark' chunk:
+    // `markerLength` gives its capacity on entry and the bytes read on
+    // return.  False when the file cannot be opened or is not acceptable.
+    bool Open(const char* path, uint8_t* markerBuffer, uint32_t& markerLength,
+              uint16_t ringSize = bitstream::kIndexRingSize);
+
+    // Indexes every frame, then closes.  Call once after a successful Open.
+    void Scan();
+
+    // Releases the parser, the file and the chunk reader.
+    void Close();
+
+    FrameIndex* Index() const { return index_; }
+    uint64_t FileSizeBits() const { return fileSizeBits_; }
+    // Set for a RIFF "WAVE" MPEG file whose frames come from its index chunk;
+    // stays set until Close.
+    bool IndexChunkMode() const { return indexChunkMode_; }
+
+protected:
+    // One call per appended entry; `frameNumber` is its 1-based position.
+    virtual void OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint16_t level, uint64_t bitOffset,
+                                uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps, uint16_t durationMs,
+                                uint32_t endTimeMs);
+    // Once, when indexing has ended (also when no frame was found).
+    virtual void OnScanFinished();
+
+private:
+    void ScanIndexChunk();
+    void ScanBitstream();
+    void DropIndex();
+
+    UserInterface* ui_;
+    bitstream::BitstreamParser* parser_ = nullptr;
+    FrameIndex* index_ = nullptr;
+    bitstream::FileHandle file_ = bitstream::kNoFile;
+    double runningMs_ = 0;
+    bool acceptUnconfirmed_ = false;
+    RiffChunkFile chunks_;
+    uint64_t fileSizeBits_ = 0;
+    bool indexChunkMode_ = false;
+};
+
+}  // namespace miravel
