@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the hand-made seed inputs of bitstream_fuzz into tests/fuzz/seeds.
+"""Writes the hand-made seed inputs of bitstream_fuzz into tests/fuzz/seeds,
+and the hand-made regression inputs into tests/fuzz/regressions.
 
 Each seed is the fuzz target's knob header followed by a few small frames
 with deterministic side information and silent main data.  The frames cover
@@ -11,9 +12,11 @@ to change the seeds; the files are committed.
 import os
 import random
 import struct
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "seeds")
+REGRESSIONS = os.path.join(HERE, "regressions")
 
 L3_KBPS = {1: [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320],
            0: [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160]}
@@ -97,6 +100,31 @@ def main():
     }
     for name, data in seeds.items():
         with open(os.path.join(OUT, name), "wb") as f:
+            f.write(data)
+
+    # Inputs that once found a fault; see regressions/README.md.
+    rng = random.Random(11)
+    mpeg1 = [frame(rng, 1, 1, 3, 9, 0, i % 3 == 0, 1, False) for i in range(64)]
+    regressions = {
+        # MPEG-2.5 Layer II 160 kbit/s 8 kHz: a 23040-bit frame.
+        "mpeg25_layer2_frame_longer_than_buffers": knobs(flags=0x30, repeat=12)
+        + frame(rng, 0, 0, 2, 14, 2, 0, 0, False),
+        # 192 Layer III frames of 128 kbit/s with 16 bytes of junk holding an
+        # MPEG-2.5 Layer II header after the 13th, where the reader has
+        # 16000..23048 bits ahead: the loop ends there.
+        "junk_mpeg25_layer2_header_stops_scan": knobs(flags=0x30, repeat=0)
+        + b"".join((mpeg1 * 3)[:13]) + b"\xff\xe5\xe8\x04" + bytes(12) + b"".join((mpeg1 * 3)[13:]),
+        # MPEG-1 Layer II 384 kbit/s 32 kHz padded frames, 5 bits off byte
+        # alignment: 1730 bytes each.
+        "largest_layer2_frame_unaligned": knobs(flags=0x30, repeat=0)
+        + shift_bits(frame(rng, 1, 1, 2, 14, 2, 1, 0, False) * 4, 5),
+        # 24 Layer III frames of 128 kbit/s, each followed by 1700 bytes of zeros.
+        "junk_after_frame_overwrites_it": knobs(flags=0x30, repeat=0)
+        + b"".join(f + bytes(1700) for f in mpeg1[:24]),
+    }
+    os.makedirs(REGRESSIONS, exist_ok=True)
+    for name, data in regressions.items():
+        with open(os.path.join(REGRESSIONS, name), "wb") as f:
             f.write(data)
 
 
