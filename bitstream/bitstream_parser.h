@@ -4,14 +4,16 @@
 //
 // Strategy.  The file is read in large contiguous pieces into a ring of
 // 8000 to 60000 bytes; frames are parsed where they lie.  Reading stops
-// while 2000 bytes or more are buffered ahead of the reader, and a fill never
-// touches the 2048 bytes behind the reader, so a frame that was just handed
-// out stays intact in the ring while the next one is searched for: callers
-// rewrite its gains in place (frame_level.h) and copy or decode it one step
-// later.  Memory is the ring plus an 1800-byte buffer into which a Layer III
-// frame that wraps around the ring's end is copied to read its side
-// information.  Bit positions are 64-bit, so files beyond 512 MiB are
-// addressed exactly.
+// while 3000 bytes or more (more than the largest frame) are buffered ahead
+// of the reader, and a fill never touches the 2048 bytes behind the reader.
+// So a frame that was just handed out stays intact in the ring while the
+// next one follows within that margin: callers rewrite its gains in place
+// (frame_level.h) and copy or decode it one step later.  A caller that keeps
+// a frame across a longer search (junk after it) or across Reposition copies
+// it out of the ring before calling Fill.  Memory is the ring plus an
+// 1800-byte buffer into which a Layer III frame that wraps around the
+// ring's end is copied to read its side information.  Bit positions are
+// 64-bit, so files beyond 512 MiB are addressed exactly.
 //
 // Use: Create; open the file; optionally Reposition; Fill; then NextFrame
 // repeatedly: on NeedData call Fill and stop when it returns 0, on NoFrame
@@ -37,8 +39,10 @@ inline constexpr uint16_t kMaxRingSize = 60000;
 inline constexpr uint16_t kIndexRingSize = 32000;   // used for indexing a file
 inline constexpr uint16_t kStreamRingSize = 60000;  // used by export and playback
 inline constexpr unsigned kKeepBehindBytes = 2048;
-inline constexpr unsigned kReadAheadBits = 16000;
-inline constexpr unsigned kLinearBufferSize = 1800;
+// Fill adds nothing while this much is buffered ahead: enough for the largest
+// frame, so a frame is never left waiting for data that Fill refuses to read.
+inline constexpr unsigned kReadAheadBits = 24000;
+inline constexpr unsigned kLinearBufferSize = 1800;  // holds any Layer III frame
 // Extra bytes after each buffer so that the side-information reader's
 // nine-byte loads never leave the allocation.
 inline constexpr unsigned kBufferPadding = 16;

@@ -84,8 +84,12 @@ inline constexpr uint16_t kVersionMpeg25 = 2;
 
 inline constexpr uint16_t kModeSingleChannel = 3;
 
-// The largest frame the tables allow: MPEG-1 Layer II, 384 kbit/s, 32 kHz.
-inline constexpr unsigned kMaxFrameBytes = 1728;
+// The largest frame the tables allow, padding slot included: MPEG-2.5
+// Layer II, 160 kbit/s, 8 kHz, 2880 bytes plus one.  (The largest Layer III
+// frame is 1441 bytes.)  A frame that does not start on a byte boundary
+// touches one byte more.
+inline constexpr unsigned kMaxFrameBytes = 2881;
+inline constexpr unsigned kMaxLayer3FrameBytes = 1441;
 
 // Splits a 32-bit header word (first byte in the top bits) into the fields
 // of `h`.  Leaves crc, headerBits and frameBits alone.

@@ -243,6 +243,29 @@ TEST(Parser, JunkLongerThanTheRingStillYieldsExactPositions) {
     EXPECT_EQ(seen, starts);
 }
 
+// A valid header of the largest frame the tables allow (MPEG-2.5 Layer II,
+// 2880 bytes) met in junk 2000 to 2880 bytes before the end of the loaded
+// data: the parser must get the data it waits for, not end the stream.
+TEST(Parser, LargestFrameHeaderInJunkDoesNotEndTheStream) {
+    std::vector<uint64_t> starts;
+    std::vector<uint8_t> data = Frames(13, &starts);
+    data.resize(5500, 0x00);
+    TestFrame bogus;
+    bogus.version = 2;
+    bogus.layer = 2;
+    bogus.bitrateIndex = 14;
+    bogus.samplingIndex = 2;
+    bogus.bytes = 4;
+    Append(data, BuildFrame(bogus));
+    data.resize(9000, 0x00);
+    Append(data, Frames(10, &starts, data.size()));
+    TempFile file(data);
+    std::vector<uint64_t> layer3;
+    for (const Seen& s : ParseFile(file.path(), kMinRingSize).frames)
+        if (s.layer == kLayerIII) layer3.push_back(s.position);
+    EXPECT_EQ(layer3, starts);
+}
+
 TEST(Parser, FileWithoutSyncOnlyNeedsData) {
     std::vector<uint8_t> data(100'000);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 37 % 0xE0);  // no byte >= 0xE0
