@@ -235,13 +235,14 @@ Decoded Mpg123Decode(const std::string& path, bool gapless) {
     d.pcm.resize(r.out.size() / 2);
     std::memcpy(d.pcm.data(), r.out.data(), d.pcm.size() * 2);
     // mpg123 writes a banner, the file's directory and stream number, the
-    // stream's format, tag fields (indented) and a closing "[m:ss] Decoding
-    // of ... finished." line; anything else on stderr is a complaint about
-    // the stream.
+    // stream's format, tag fields (indented), at times a "> frame+left ..."
+    // status line, and a closing "[m:ss] Decoding of ... finished." line;
+    // anything else on stderr is a complaint about the stream.
     std::istringstream lines(r.err);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '\t') continue;
+        if (!line.empty() && line[0] == '\r') line.erase(0, 1);
+        if (line.empty() || line[0] == '\t' || line.rfind("> ", 0) == 0) continue;
         if (line.rfind("High Performance MPEG", 0) == 0 || line.rfind("Directory: ", 0) == 0 ||
             line.rfind("Playing MPEG stream", 0) == 0 || line.rfind("MPEG ", 0) == 0)
             continue;
