@@ -28,9 +28,12 @@
 //   - the gain change gives the target level by a uniform shift, and the
 //     rewrite touches only the globalGain and CRC bits, which read back as
 //     written; the renewed CRC matches ComputeCrc and an independent CRC;
-//   - a frame handed out is still intact when the next one is handed out;
+//   - a frame handed out is still intact in the ring when the next one,
+//     starting right where it ended, is handed out (callers copy or decode
+//     it one step later; after junk they must copy it out themselves);
 //   - the loop ends, and only at the end of the file: too many calls without
-//     progress, or Fill refusing data that NextFrame waits for, is reported.
+//     progress, Fill refusing data that NextFrame waits for, or the reader
+//     left in front of a whole frame at the end is reported.
 //
 // A violated check prints what failed and aborts, which libFuzzer reports
 // as a crash and saves the input.  MIRAVEL_FUZZ_TOLERATE (a comma-separated
@@ -277,6 +280,7 @@ struct Harness {
     uint8_t* prevEnd = nullptr;
     unsigned prevLen = 0;
     uint64_t prevBit = 0;
+    uint64_t prevEndBit = 0;
     uint8_t prevBytes[kCopyCapacity];
 
     uint8_t before[kCopyCapacity];
@@ -336,8 +340,11 @@ struct Harness {
         return CopyFrameBytes(&view, out);
     }
 
-    void CheckPreviousIntact(const char* when) {
-        if (!havePrev) return;
+    // Only for a frame followed directly by the next one (`nextBit` is where
+    // the search ended): a caller that keeps a frame across junk copies it
+    // out of the ring before calling Fill.
+    void CheckPreviousIntact(const char* when, uint64_t nextBit) {
+        if (!havePrev || nextBit != prevEndBit) return;
         uint8_t now[kCopyCapacity];
         const unsigned n = CopyPrevious(now);
         if (n != prevLen || std::memcmp(now, prevBytes, n) != 0) {
@@ -355,7 +362,7 @@ struct Harness {
         const FrameHeader ph = p->header;
         const uint64_t start = p->lastFramePosition;
         const unsigned startBit = static_cast<unsigned>(start % 8u);
-        CheckPreviousIntact("next frame handed out");
+        CheckPreviousIntact("next frame handed out", start);
 
         // Where the frame is.
         CHECK("frame", ph.frameBits > 0 && ph.frameBits % 8u == 0, "frameBits %u", ph.frameBits);
@@ -412,6 +419,7 @@ struct Harness {
         prevFirst = p->frameFirstByte;
         prevEnd = p->frameEndByte;
         prevBit = start;
+        prevEndBit = start + ph.frameBits;
         prevLen = CopyFrameBytes(p, prevBytes);
     }
 
@@ -585,7 +593,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the loop stopped with %llu of %llu bits loaded: NextFrame asked for data that Fill would not read "
           "(reader at bit %llu, %llu bits buffered ahead)",
           (u64)p->loadedBits, (u64)fileEnd, (u64)p->bitPosition, (u64)(p->loadedBits - p->bitPosition));
-    hz.CheckPreviousIntact("end of the stream");
+    // Nor may it stop in front of a whole frame: when the reader stands on
+    // a header that NextFrame would accept and the frame fits in the file,
+    // the frame must have been handed out.
+    const uint64_t at = p->bitPosition;
+    if (at >= hz.repoBits && at + 48 <= hz.totalBits) {
+        FrameHeader th{};
+        SplitHeaderWord(BitsAt(hz.shadow.data(), at, 16) << 16 | BitsAt(hz.shadow.data(), at + 16, 16), th);
+        const uint16_t bits = ValidateHeader(th);
+        const bool ffRun = BitsAt(hz.shadow.data(), at + 11, 8) == 0xFF;
+        const bool inSequence = p->framesInSequence == 0 || at == p->expectedPosition;
+        CHECK("tail", !(th.sync == 0x7FF && !ffRun && bits > 0 && at + bits <= hz.totalBits && inSequence),
+              "the loop stopped at bit %llu (bit %u of a byte) in front of a %u-bit frame that ends %llu bits before "
+              "the end of the file",
+              (u64)at, unsigned(at % 8u), bits, (u64)(hz.totalBits - at - bits));
+    }
+    hz.CheckPreviousIntact("end of the stream", p->loadedBits);
     static const bool verbose = std::getenv("MIRAVEL_FUZZ_VERBOSE") != nullptr;
     if (verbose)
         std::fprintf(stderr,

@@ -118,6 +118,9 @@ def main():
         # alignment: 1730 bytes each.
         "largest_layer2_frame_unaligned": knobs(flags=0x30, repeat=0)
         + shift_bits(frame(rng, 1, 1, 2, 14, 2, 1, 0, False) * 4, 5),
+        # 20 Layer III frames of 128 kbit/s, 5 bits off byte alignment, the
+        # last one ending 3 bits before the end of the file.
+        "unaligned_last_frame_dropped": knobs(flags=0x30, repeat=0) + shift_bits(b"".join(mpeg1[:20]), 5),
         # 24 Layer III frames of 128 kbit/s, each followed by 1700 bytes of zeros.
         "junk_after_frame_overwrites_it": knobs(flags=0x30, repeat=0)
         + b"".join(f + bytes(1700) for f in mpeg1[:24]),
