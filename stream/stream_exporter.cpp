@@ -28,7 +28,18 @@ void StreamExporter::TakePending() {
 // copy.
 void StreamExporter::DetachPending() {
     if (!pending_.present || pending_.detached) return;
-    const unsigned n = CopyFrameBytes(parser_, pending_.copy);
+    unsigned n;
+    if (pending_.first < pending_.end) {
+        n = static_cast<unsigned>(pending_.end - pending_.first);
+        std::memcpy(pending_.copy, pending_.first, n);
+    } else {  // lies across the ring's end
+        const uint8_t* ringEnd = parser_->ring + parser_->ringSize;
+        const auto head = static_cast<unsigned>(ringEnd - pending_.first);
+        const auto tail = static_cast<unsigned>(pending_.end - parser_->ring);
+        std::memcpy(pending_.copy, pending_.first, head);
+        std::memcpy(pending_.copy + head, parser_->ring, tail);
+        n = head + tail;
+    }
     const unsigned bitInByte = 8u - pending_.start.bitsLeft;
     pending_.start.Init(pending_.copy, pending_.copy + n - 1);
     pending_.start.bitsLeft = static_cast<uint16_t>(8u - bitInByte);

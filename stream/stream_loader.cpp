@@ -24,8 +24,9 @@ StreamLoader::~StreamLoader() {
 }
 
 void StreamLoader::DropIndex() {
-    // Entries carry their own references; only an empty index is ours.
-    if (index_ && index_->RefCount() == 0) index_->Release(0);
+    // Gives back the loader's own reference; the frames' references stay
+    // with whoever keeps them, and an empty index goes.
+    if (index_) index_->Release(1);
     index_ = nullptr;
 }
 
@@ -43,6 +44,7 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
     runningMs_ = 0;
     index_ = FrameIndex::Create();
     if (!index_) return false;
+    index_->AddRef(1);  // the loader's own, while it holds the index
 
     const FileHandle probe = OpenForRead(path);
     if (probe != kNoFile) {

@@ -8,8 +8,9 @@
 // OnFrameIndexed, the end through OnScanFinished; a document overrides both.
 //
 // The index outlives the loader: each appended entry carries one reference
-// that passes to whoever keeps the frame.  An index that ends up empty is
-// deleted with the loader.
+// that passes to whoever keeps the frame.  The loader holds one reference of
+// its own until it is destroyed or opens another file, so an index that
+// ends up empty is deleted then.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -137,8 +138,21 @@ inline std::vector<uint8_t> BuildFrame(const TestFrame& f, size_t* sideInfoBits 
     return out;
 }
 
+inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::vector<uint8_t> out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    return out;
+}
+
 inline void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
-    out.insert(out.end(), more.begin(), more.end());
+    const size_t at = out.size();
+    out.resize(at + more.size());
+    if (!more.empty()) std::memcpy(out.data() + at, more.data(), more.size());
 }
 
 // A file in the temporary directory holding `data`, removed with the object.

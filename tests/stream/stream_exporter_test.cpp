@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "bitstream/bitstream_parser.h"
+#include "bitstream/frame_level.h"
+#include "stream/riff_chunk_file.h"
+#include "stream/stream_exporter.h"
+#include "stream/stream_loader.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/test_frames.h"
+
+namespace miravel {
+namespace {
+
+using testing::Append;
+using testing::BuildFrame;
+using testing::ReadFileBytes;
+using testing::TempFile;
+using testing::TestFrame;
+
+struct Segment {
+    std::string path;
+    uint64_t start, end;
+};
+
+// An exporter that walks a list of segments and asks for given levels.
+class ScriptedExporter : public StreamExporter {
+public:
+    using StreamExporter::StreamExporter;
+    std::vector<Segment> later;
+    std::map<uint32_t, uint16_t> targets;
+    std::vector<uint32_t> asked;
+
+protected:
+    bool NextSegment(std::string& path, uint64_t& start, uint64_t& end, uint64_t& seek) override {
+        if (next_ >= later.size()) return false;
+        const Segment& s = later[next_++];
+        path = s.path;
+        start = seek = s.start;
+        end = s.end;
+        return true;
+    }
+    uint16_t TargetGain(uint32_t n) override {
+        asked.push_back(n);
+        const auto it = targets.find(n);
+        return it == targets.end() ? bitstream::kTargetUnchanged : it->second;
+    }
+
+private:
+    size_t next_ = 0;
+};
+
+// Frames whose bytes all differ (gains and main data), so a misplaced or
+// damaged byte shows.
+std::vector<TestFrame> Specs(int count, int version = 1) {
+    std::vector<TestFrame> specs;
+    for (int i = 0; i < count; ++i) {
+        TestFrame f;
+        f.version = version;
+        if (version != 1) {
+            f.bitrateIndex = 8;
+            f.bytes = 208;
+        }
+        f.protect = i % 2 == 0;
+        f.gains[0][0] = 100 + i % 50;
+        f.gains[1][1] = 120 + i % 60;
+        f.fill = static_cast<uint8_t>(i * 13 % 0xD0);
+        specs.push_back(f);
+    }
+    return specs;
+}
+
+// The level of a two-channel MPEG-1 test frame.
+int LevelOf(const TestFrame& f) {
+    return std::max({f.gains[0][0], f.gains[0][1], f.gains[1][0], f.gains[1][1]});
+}
+
+std::vector<uint8_t> Concat(const std::vector<TestFrame>& specs, std::vector<uint64_t>* starts = nullptr) {
+    std::vector<uint8_t> out;
+    for (const TestFrame& f : specs) {
+        if (starts) starts->push_back(out.size() * 8);
+        Append(out, BuildFrame(f));
+    }
+    return out;
+}
+
+bool ExportRaw(ScriptedExporter& e, const char* target, const char* source, uint64_t start, uint64_t end,
+               FrameIndex* index) {
+    const bitstream::FileHandle out = bitstream::CreateForWrite(target);
+    const bool ok = e.ExportFrames(out, source, start, end, start, index);
+    bitstream::CloseFile(out);
+    return ok;
+}
+
+TEST(StreamExporter, UnchangedFramesAreCopiedByteForByteAndIndexed) {
+    auto specs = Specs(300);
+    specs[7].corruptCrc = true;  // gets a correct CRC on the way
+    std::vector<uint64_t> starts;
+    std::vector<uint8_t> source(123, 0x00);  // junk before the first frame is not carried over
+    const size_t junk = source.size();
+    Append(source, Concat(specs, &starts));
+    source.resize(source.size() + 128, 'T');  // nor a tag after the last
+    TempFile in(source), out;
+    ScriptedExporter e;
+    FrameIndex* index = FrameIndex::Create();
+    ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), (junk * 8) + starts[0], (junk * 8) + starts.back(), index));
+    specs[7].corruptCrc = false;
+    EXPECT_EQ(ReadFileBytes(out.path()), Concat(specs));
+    ASSERT_EQ(index->Count(), 300u);
+    for (uint32_t i = 0; i < 300; ++i) {
+        EXPECT_EQ(index->BitOffsetAt(i), starts[i]);
+        EXPECT_EQ(index->LevelAt(i), LevelOf(specs[i]));
+        EXPECT_EQ(index->SampleRateAt(i), 44100u);
+    }
+    EXPECT_EQ(index->EndTimeAt(299), 7836u);  // 300 x 26.1224 ms
+    EXPECT_EQ(e.asked.size(), 300u);
+    index->Release(index->RefCount());
+}
+
+TEST(StreamExporter, TargetLevelsShiftGainsAndRenewCrcs) {
+    auto specs = Specs(10);
+    std::vector<uint64_t> starts;
+    TempFile in(Concat(specs, &starts)), out;
+    ScriptedExporter e;
+    e.targets = {{2, 0}, {3, 90}, {4, 200}};
+    FrameIndex* index = FrameIndex::Create();
+    ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), starts[0], starts.back(), index));
+    auto expected = specs;
+    for (auto& row : expected[2].gains)
+        for (int& g : row) g = 0;
+    const int level3 = LevelOf(specs[3]);
+    for (auto& row : expected[3].gains)
+        for (int& g : row) g = std::max(0, g - (level3 - 90));
+    const int level4 = LevelOf(specs[4]);
+    for (auto& row : expected[4].gains)
+        for (int& g : row) g = std::min(255, g + (200 - level4));
+    EXPECT_EQ(ReadFileBytes(out.path()), Concat(expected));
+    EXPECT_EQ(index->LevelAt(2), 0);
+    EXPECT_EQ(index->LevelAt(3), 90);
+    EXPECT_EQ(index->LevelAt(4), 200);
+    index->Release(index->RefCount());
+}
+
+// Segments B then A of the same file, of large frames, with the segment
+// change placed so that the parser's refill after repositioning wraps over
+// the frame still to be written.
+TEST(StreamExporter, SegmentsInAnyOrderAndThePendingFrameSurvivesTheRefill) {
+    std::vector<TestFrame> specs;
+    for (int i = 0; i < 60; ++i) {
+        TestFrame f;
+        f.bitrateIndex = 14;  // 320 kbit/s
+        f.samplingIndex = 2;  // 32 kHz: 1440-byte frames
+        f.bytes = 1440;
+        f.gains[0][0] = 60 + i;
+        f.fill = static_cast<uint8_t>(0x10 + i);
+        specs.push_back(f);
+    }
+    std::vector<uint64_t> starts;
+    TempFile in(Concat(specs, &starts)), out;
+    ScriptedExporter e;
+    // Frame 40 ends 960 bytes before the ring's end: after the segment ends
+    // there, the first refill reads those 960 bytes, the second wraps to the
+    // ring's start and runs up to 2048 bytes behind the reader, over the
+    // first half of frame 39.
+    e.later = {{in.path(), starts[5], starts[9]}};
+    FrameIndex* index = FrameIndex::Create();
+    ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), starts[30], starts[39], index));
+    std::vector<TestFrame> expected(specs.begin() + 30, specs.begin() + 40);
+    expected.insert(expected.end(), specs.begin() + 5, specs.begin() + 10);
+    EXPECT_EQ(ReadFileBytes(out.path()), Concat(expected));
+    ASSERT_EQ(index->Count(), 15u);
+    for (uint32_t i = 0; i + 1 < 15; ++i) EXPECT_EQ(index->BitOffsetAt(i + 1) - index->BitOffsetAt(i), 1440u * 8);
+    index->Release(index->RefCount());
+}
+
+TEST(StreamExporter, LayerIIFramesAreLeftOutAndTheLastFrameEndsTheFile) {
+    auto specs = Specs(8);
+    specs[3].layer = 2;
+    specs[3].bitrateIndex = 14;
+    specs[3].samplingIndex = 2;
+    specs[3].bytes = 1728;
+    std::vector<uint64_t> starts;
+    TempFile in(Concat(specs, &starts)), out;
+    ScriptedExporter e;
+    ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), starts[0], starts.back(), nullptr));
+    auto expected = specs;
+    expected.erase(expected.begin() + 3);
+    EXPECT_EQ(ReadFileBytes(out.path()), Concat(expected));
+    EXPECT_EQ(e.FramesWritten(), 7u);
+}
+
+TEST(StreamExporter, RiffExportReopensFromItsIndex) {
+    auto specs = Specs(40, 0);  // MPEG-2, 64 kbit/s, 22050 Hz
+    std::vector<uint64_t> starts;
+    TempFile in(Concat(specs, &starts)), out;
+    ScriptedExporter e;
+    FrameIndex* index = FrameIndex::Create();
+    ASSERT_TRUE(e.ExportRiff(in.path(), out.path(), in.path(), starts[0], starts.back(), starts[0], index, nullptr, 0));
+    const auto f = ReadFileBytes(out.path());
+    ASSERT_GT(f.size(), 68u);
+    // 'fmt ': MPEG-2 block alignment uses the MPEG-1 formula, 144000 x 64 / 22050.
+    EXPECT_EQ(f[20 + 12] | (f[20 + 13] << 8), 417);
+    EXPECT_EQ(f[20 + 18], 4);       // Layer III
+    EXPECT_EQ(f[20 + 30] & 0x10, 0);  // not MPEG-1
+    EXPECT_EQ(std::vector<uint8_t>(f.begin() + 68, f.begin() + 68 + 40 * 208), Concat(specs));
+    EXPECT_EQ(index->BitOffsetAt(0), 68u * 8);
+
+    class Loader : public StreamLoader {
+    public:
+        std::vector<uint64_t> offsets;
+        FrameIndex* kept = nullptr;
+        void OnFrameIndexed(FrameIndex* i, uint32_t, uint16_t, uint64_t bit, uint32_t, uint16_t, uint16_t, uint16_t,
+                            uint32_t) override {
+            kept = i;
+            offsets.push_back(bit);
+        }
+    } loader;
+    uint32_t none = 0;
+    ASSERT_TRUE(loader.Open(out.path(), nullptr, none));
+    EXPECT_TRUE(loader.IndexChunkMode());
+    loader.Scan();
+    ASSERT_EQ(loader.offsets.size(), 40u);
+    for (uint32_t i = 0; i < 40; ++i) EXPECT_EQ(loader.offsets[i], index->BitOffsetAt(i));
+    EXPECT_EQ(loader.kept->VersionCode(), 0);
+    loader.kept->Release(static_cast<uint32_t>(loader.offsets.size()));
+    index->Release(index->RefCount());
+}
+
+TEST(StreamExporter, FailuresEndTheExportWithFailure) {
+    auto specs = Specs(20);
+    std::vector<uint64_t> starts;
+    TempFile in(Concat(specs, &starts)), out;
+
+    testing::RecordingUserInterface ui;
+    ScriptedExporter missingFirst(&ui);
+    EXPECT_FALSE(ExportRaw(missingFirst, out.path(), "/nonexistent/a.mp3", 0, 100, nullptr));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].id, kStrCannotReadSource);
+    EXPECT_EQ(ui.messages[0].argument, "/nonexistent/a.mp3");
+    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+
+    ScriptedExporter missingLater(&ui);
+    missingLater.later = {{"/nonexistent/b.mp3", 0, 100}};
+    EXPECT_FALSE(ExportRaw(missingLater, out.path(), in.path(), starts[0], starts[5], nullptr));
+    EXPECT_EQ(ui.messages.back().argument, "/nonexistent/b.mp3");
+
+    ScriptedExporter diskFull;
+    const bitstream::FileHandle full = bitstream::CreateForWrite("/dev/full");
+    ASSERT_NE(full, bitstream::kNoFile);
+    EXPECT_FALSE(diskFull.ExportFrames(full, in.path(), starts[0], starts.back(), starts[0], nullptr));
+    bitstream::CloseFile(full);
+
+    ScriptedExporter riffFull;
+    EXPECT_FALSE(riffFull.ExportRiff(in.path(), "/dev/full", in.path(), starts[0], starts.back(), starts[0], nullptr,
+                                     nullptr, 0));
+    ScriptedExporter riffUncreatable;
+    EXPECT_FALSE(riffUncreatable.ExportRiff(in.path(), "/nonexistent/dir/x.wav", in.path(), starts[0], starts.back(),
+                                            starts[0], nullptr, nullptr, 0));
+}
+
+}  // namespace
+}  // namespace miravel
