@@ -1,5 +1,6 @@
 #include "stream/frame_index.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -19,6 +20,11 @@ void EncodeFrameIndexEntry(const FrameIndexEntry& e, uint8_t out[kFrameIndexEntr
 
 FrameIndexEntry DecodeFrameIndexEntry(const uint8_t in[kFrameIndexEntryBytes]) {
     FrameIndexEntry e{};
+    if constexpr (std::endian::native == std::endian::little) {
+        // The packed record has the disk layout.
+        std::memcpy(&e, in, sizeof e);
+        return e;
+    }
     e.bitOffset = GetLE64(in + 0);
     e.level = GetLE16(in + 8);
     e.sampleRate = GetLE32(in + 10);
@@ -31,8 +37,7 @@ FrameIndexEntry DecodeFrameIndexEntry(const uint8_t in[kFrameIndexEntryBytes]) {
 
 FrameIndex* FrameIndex::Create() { return new (std::nothrow) FrameIndex; }
 
-bool FrameIndex::Append(uint64_t bitOffset, uint16_t level, uint32_t sampleRate, uint16_t mode,
-                        uint16_t bitrateKbps, uint16_t durationMs, uint32_t endTimeMs) {
+bool FrameIndex::Append(const FrameIndexEntry& entry) {
     const size_t n = entries_.Count();
     if (n == storage_.size() * kBlock) {
         std::unique_ptr<FrameIndexEntry[]> block(new (std::nothrow) FrameIndexEntry[kBlock]);
@@ -40,13 +45,7 @@ bool FrameIndex::Append(uint64_t bitOffset, uint16_t level, uint32_t sampleRate,
         storage_.push_back(std::move(block));
     }
     FrameIndexEntry* e = &storage_[n / kBlock][n % kBlock];
-    e->bitOffset = bitOffset;
-    e->level = level;
-    e->sampleRate = sampleRate;
-    e->mode = mode;
-    e->bitrateKbps = bitrateKbps;
-    e->durationMs = durationMs;
-    e->endTimeMs = endTimeMs;
+    std::memcpy(e, &entry, sizeof entry);
     if (!entries_.Append(e)) return false;
     ++refCount_;
     return true;

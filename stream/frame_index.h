@@ -48,10 +48,10 @@ public:
 
     // Appends one entry and one reference; false when memory ran out.
     bool Append(uint64_t bitOffset, uint16_t level, uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps,
-                uint16_t durationMs, uint32_t endTimeMs);
-    bool Append(const FrameIndexEntry& e) {
-        return Append(e.bitOffset, e.level, e.sampleRate, e.mode, e.bitrateKbps, e.durationMs, e.endTimeMs);
+                uint16_t durationMs, uint32_t endTimeMs) {
+        return Append(FrameIndexEntry{bitOffset, level, sampleRate, mode, bitrateKbps, durationMs, endTimeMs});
     }
+    bool Append(const FrameIndexEntry& e);
 
     uint32_t Count() const { return static_cast<uint32_t>(entries_.Count()); }
     // Copies entry i; false when i >= Count().

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 #include "stream/little_endian.h"
@@ -103,14 +104,24 @@ uint32_t RiffChunkFile::CountIndexRecords(bool leave) {
         return 0;
     }
     recordPosition_ = c.dataOffset;
+    buffered_ = 0;
     if (!leave) position_ = c.dataOffset;
     return static_cast<uint32_t>(std::min<uint64_t>(c.size / recordSize_, UINT32_MAX));
 }
 
 bool RiffChunkFile::ReadIndexRecord(FrameIndexEntry& entry) {
-    if (recordSize_ == 0 || recordPosition_ + recordSize_ > current_.dataOffset + current_.size) return false;
-    uint8_t r[kFrameIndexEntryBytes];
-    if (!ReadAt(recordPosition_, r, recordSize_)) return false;
+    const uint64_t chunkEnd = current_.dataOffset + current_.size;
+    if (recordSize_ == 0 || recordPosition_ + recordSize_ > chunkEnd) return false;
+    if (recordPosition_ < bufferedFrom_ || recordPosition_ + recordSize_ > bufferedFrom_ + buffered_) {
+        if (!recordBuffer_) recordBuffer_.reset(new (std::nothrow) uint8_t[kRecordBufferSize]);
+        if (!recordBuffer_) return false;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kRecordBufferSize, chunkEnd - recordPosition_));
+        buffered_ = 0;
+        if (!ReadAt(recordPosition_, recordBuffer_.get(), want)) return false;
+        bufferedFrom_ = recordPosition_;
+        buffered_ = want;
+    }
+    const uint8_t* r = recordBuffer_.get() + (recordPosition_ - bufferedFrom_);
     recordPosition_ += recordSize_;
     if (recordSize_ == kFrameIndexEntryBytes) {
         entry = DecodeFrameIndexEntry(r);
@@ -254,6 +265,8 @@ bool RiffChunkFile::Close() {
     current_ = Chunk{};
     recordSize_ = 0;
     recordPosition_ = 0;
+    bufferedFrom_ = 0;
+    buffered_ = 0;
     dataOffset_ = dataSize_ = 0;
     dataHeaderOffset_ = 0;
     frameBytes_ = 0;

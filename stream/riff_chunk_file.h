@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "bitstream/file_io.h"
 #include "stream/buffered_writer.h"
@@ -101,6 +102,11 @@ private:
     Chunk current_;
     uint32_t recordSize_ = 0;      // 20 ('sync') or 24 ('syn1')
     uint64_t recordPosition_ = 0;
+    // Index records are read through this buffer, many records per read.
+    static constexpr size_t kRecordBufferSize = 61440;  // a multiple of 20 and of 24
+    std::unique_ptr<uint8_t[]> recordBuffer_;
+    uint64_t bufferedFrom_ = 0;  // file offset of recordBuffer_[0]
+    size_t buffered_ = 0;
     uint64_t dataOffset_ = 0;
     uint64_t dataSize_ = 0;
 
