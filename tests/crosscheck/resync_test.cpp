@@ -248,6 +248,8 @@ const HiddenFramesCase kHiddenFrameCases[] = {
      }},
 };
 
+void PrintTo(const HiddenFramesCase& c, std::ostream* os) { *os << c.name; }
+
 class HiddenFrames : public ::testing::TestWithParam<HiddenFramesCase> {};
 
 TEST_P(HiddenFrames, EveryRealFrameIsHandedOut) {
