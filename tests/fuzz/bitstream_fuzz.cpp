@@ -59,7 +59,7 @@ using namespace miravel::bitstream;
 namespace {
 
 constexpr size_t kKnobBytes = 10;
-constexpr size_t kMaxStreamBytes = 256 * 1024;
+constexpr size_t kMaxStreamBytes = 128 * 1024;  // more than twice the largest ring
 constexpr unsigned kCopyCapacity = 4096;  // larger than any frame; the size contract is checked explicitly
 
 constexpr uint8_t kFlagStartAtOffset = 1u << 0;   // Reposition before the first Fill
