@@ -11,6 +11,8 @@
 #       of them still finds a fault.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# Under ctest every check counts; MIRAVEL_FUZZ_TOLERATE is for exploring by hand.
+unset MIRAVEL_FUZZ_TOLERATE
 
 if [ "${1:-}" = "--replay" ]; then
   fuzzer=$2 dir=$3
