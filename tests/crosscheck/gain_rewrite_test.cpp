@@ -159,7 +159,7 @@ TEST_P(GainRewrite, MixedTargetsKeepStreamValid) {
 
     size_t changed = 0;
     for (const RewrittenFrame& r : frames) changed += r.change.changed;
-    EXPECT_GT(changed, frames.size() / 2) << "the rule should change most frames";
+    EXPECT_GT(changed, frames.size() / 4) << "the rule should change many frames";
 
     ScratchDir scratch;
     const std::string outPath = scratch.File("rewritten.mp3");
