@@ -164,6 +164,47 @@ bool ReadAlignedHeader(BitstreamParser& p, FrameHeader& h) {
     return true;
 }
 
+// Passes over a candidate that is not a frame: one bit on.
+int SkipCandidate(BitstreamParser& p) {
+    p.reader.SkipBits(1);
+    p.bitPosition += 1;
+    p.confirmedFrames = 0;
+    return NoFrame;
+}
+
+// The header `bits` after the reader's position, or an invalid header.
+FrameHeader HeaderAt(const BitstreamParser& p, uint32_t bits) {
+    RingBitReader r = p.reader;
+    r.SkipBits(bits);
+    const uint32_t word = (r.GetBits(16) << 16) | r.GetBits(16);
+    FrameHeader h;
+    if ((word >> 21) == kSyncPattern) {
+        SplitHeaderWord(word, h);
+        h.frameBits = ValidateHeader(h);
+    }
+    return h;
+}
+
+bool SameKind(const FrameHeader& a, const FrameHeader& b) {
+    return b.frameBits != 0 && a.id == b.id && a.syncBit12 == b.syncBit12 && a.layer == b.layer &&
+           a.samplingIndex == b.samplingIndex;
+}
+
+enum class Followed { Yes, No, NotYetKnown };
+
+// Whether the candidate `h` at the reader is followed by a frame header of
+// its kind, and that one by another where the data is at hand.  A frame
+// that ends where the file ends counts as followed.
+Followed LookAhead(const BitstreamParser& p, const FrameHeader& h, int64_t availableFromStart) {
+    const int64_t first = h.frameBits;
+    if (availableFromStart < first + 32) return p.atEnd ? Followed::Yes : Followed::NotYetKnown;
+    const FrameHeader next = HeaderAt(p, h.frameBits);
+    if (!SameKind(h, next)) return Followed::No;
+    const int64_t second = first + next.frameBits;
+    if (availableFromStart < second + 32) return Followed::Yes;
+    return SameKind(h, HeaderAt(p, static_cast<uint32_t>(second))) ? Followed::Yes : Followed::No;
+}
+
 }  // namespace
 
 BitstreamParser* Create(uint16_t ringSize) {
@@ -200,6 +241,8 @@ void Reposition(BitstreamParser* p, FileHandle file, int64_t byteOffset) {
     int64_t pos = SeekFile(file, std::max<int64_t>(byteOffset, 0), SeekOrigin::Begin);
     if (pos < 0) pos = std::max<int64_t>(byteOffset, 0);
     p->bitPosition = p->loadedBits = p->validFromBits = static_cast<uint64_t>(pos) * 8u;
+    p->trustedPosition = p->bitPosition;
+    p->atEnd = false;
     p->writePtr = p->reader.cur;
     p->reader.bitsLeft = 8;
     p->reader.counter = 0;
@@ -228,6 +271,12 @@ int Fill(BitstreamParser* p, FileHandle file) {
     if (count == 0) return 0;
     // Both free pieces in one system call when the free region wraps.
     const int64_t n = ReadFileInto(file, p->ring + writeAt, count, p->ring, wrapCount);
+    if (n == 0 && !p->atEnd) {
+        // The end of the file: the buffered data is all there is, which
+        // NextFrame now takes into account; report it as progress once.
+        p->atEnd = true;
+        return 1;
+    }
     if (n <= 0) return 0;
     writeAt = (writeAt + static_cast<size_t>(n)) % ringSize;
     p->writePtr = p->ring + writeAt;
@@ -256,19 +305,15 @@ int NextFrame(BitstreamParser* p) {
         r.RewindBits(h.headerBits);
     }
 
-    if (h.frameBits == 0) {
-        r.SkipBits(1);
-        p->bitPosition += 1;
-        p->confirmedFrames = 0;
-        return NoFrame;
-    }
-    if (AvailableBits(*p) - 8 < h.frameBits) return NeedData;
+    if (h.frameBits == 0) return SkipCandidate(*p);
 
     if (p->framesInSequence > 0 && p->bitPosition != p->expectedPosition) {
-        // Sync lost: search again from one bit after the last frame's start,
-        // which may have been a false sync hiding real frames.  When the
-        // ring no longer holds that position (a long run of junk was
-        // searched through), the search restarts at this candidate instead.
+        // Sync lost: the last frame may have been a false sync hiding real
+        // frames, so the search goes back to one bit after its start.  This
+        // is checked before waiting for the rest of the candidate, while the
+        // ring still holds that position.  When it no longer does (a long
+        // run of junk was searched through), the search restarts at this
+        // candidate instead.
         const uint64_t restart = p->lastFramePosition + 1;
         if (restart >= p->validFromBits && restart < p->bitPosition) {
             r.RewindBits(static_cast<uint32_t>(p->bitPosition - restart));
@@ -277,6 +322,26 @@ int NextFrame(BitstreamParser* p) {
         p->framesInSequence = 0;
         p->confirmedFrames = 0;
         return NoFrame;
+    }
+
+    const int64_t availableFromStart = AvailableBits(*p) - 8;
+    if (availableFromStart < h.frameBits) {
+        // At the end of the file the frame can never be completed: a false
+        // header, passed over like an invalid one.
+        if (!p->atEnd) return NeedData;
+        return SkipCandidate(*p);
+    }
+
+    // A frame that neither continues the current run nor starts where
+    // reading was positioned must be followed by frames of its kind;
+    // otherwise it is a false sync in junk or inside another frame, and
+    // handing it out would hide the real frames it covers.
+    if (p->bitPosition != p->expectedPosition && p->bitPosition != p->trustedPosition) {
+        switch (LookAhead(*p, h, availableFromStart)) {
+            case Followed::Yes: break;
+            case Followed::No: return SkipCandidate(*p);
+            case Followed::NotYetKnown: return NeedData;
+        }
     }
 
     p->header = h;

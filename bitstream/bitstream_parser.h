@@ -71,6 +71,8 @@ struct BitstreamParser {
     uint8_t* writePtr = nullptr;  // null until the first Fill
     uint64_t loadedBits = 0;      // absolute bit position of the end of the loaded data
     uint64_t validFromBits = 0;   // oldest absolute bit the ring still holds for this file position
+    uint64_t trustedPosition = 0; // where reading was positioned: a frame there needs no look-ahead
+    bool atEnd = false;           // Fill met the end of the file
 
     RingBitReader frameStartReader;  // snapshot at the first bit of the frame handed out
     RingBitReader reader;
@@ -95,11 +97,17 @@ int64_t SeekFile(FileHandle file, int64_t offset, SeekOrigin origin);
 // the buffered data is abandoned and the sync tracking starts afresh.
 void Reposition(BitstreamParser* parser, FileHandle file, int64_t byteOffset);
 
-// Reads more of `file` into the ring.  1 when bytes were added; 0 at the
-// end of the file, on a read error, or while enough data is buffered ahead.
+// Reads more of `file` into the ring.  1 when bytes were added, and once
+// more when the end of the file is met (the parser then judges the frames
+// left in the ring knowing that nothing follows); 0 after that, on a read
+// error, or while enough data is buffered ahead.
 int Fill(BitstreamParser* parser, FileHandle file);
 
-// Finds the next frame.  FrameReady, NeedData or NoFrame.
+// Finds the next frame.  FrameReady, NeedData or NoFrame.  A frame that
+// does not continue the current run of frames (after junk, at the start of
+// a file not at its first byte) is handed out only when a frame header of
+// the same kind follows it, and another after that where the data is at
+// hand, or when it ends where the file ends.
 int NextFrame(BitstreamParser* parser);
 
 // Copies the frame most recently handed out into `out` (at least

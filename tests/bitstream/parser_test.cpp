@@ -168,23 +168,44 @@ TEST(Parser, FrameAfterJunkIsUnconfirmedUntilFollowed) {
 }
 
 // Junk ending in a 1 bit before a header 0xFFFB.. forms a valid Layer II
-// header one bit early.  That false frame is handed out unconfirmed; the
-// real frame breaks its sequence and the search resumes one bit after it,
-// so every real frame still comes out at its exact position.
-TEST(Parser, FalseSyncOneBitEarlyIsUndoneByTheSequenceCheck) {
+// header one bit early, whose frame would cover the real frames.  No frame
+// of its kind follows it, so it is passed over and every real frame comes
+// out at its exact position.
+TEST(Parser, FalseSyncOneBitEarlyIsPassedOverByLookingAhead) {
     std::vector<uint8_t> data(333, 0x41);
     std::vector<uint64_t> starts;
     Append(data, Frames(3, &starts, data.size()));
     TempFile file(data);
     const Parsed parsed = ParseFile(file.path(), kMinRingSize);
-    ASSERT_EQ(parsed.frames.size(), 4u);
-    EXPECT_EQ(parsed.frames[0].position, starts[0] - 1);
-    EXPECT_EQ(parsed.frames[0].layer, kLayerII);
-    EXPECT_EQ(parsed.frames[0].confirmed, 0u);
+    ASSERT_EQ(parsed.frames.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(parsed.frames[i + 1].position, starts[i]);
-        EXPECT_EQ(parsed.frames[i + 1].layer, kLayerIII);
-        EXPECT_EQ(parsed.frames[i + 1].confirmed, i);
+        EXPECT_EQ(parsed.frames[i].position, starts[i]);
+        EXPECT_EQ(parsed.frames[i].layer, kLayerIII);
+        EXPECT_EQ(parsed.frames[i].confirmed, i);
+    }
+}
+
+// False headers whose frames would cover the last real frames of a file:
+// one whose frame ends inside trailing zeros, one whose frame would run past
+// the end of the file, and one with a second false header at its end.
+TEST(Parser, FalseHeadersNearTheEndHideNoRealFrames) {
+    const uint8_t false1440[4] = {0xFF, 0xFB, 0xE8, 0x00};  // MPEG-1 Layer III, 320 kbit/s, 32 kHz
+    struct Case { int realAfter; size_t zerosAfter; bool secondHeader; };
+    for (const Case c : {Case{3, 200, false}, Case{2, 0, false}, Case{8, 0, true}}) {
+        std::vector<uint64_t> starts;
+        std::vector<uint8_t> data = Frames(4, &starts);
+        data.push_back(0x00);
+        const size_t falseAt = data.size();
+        data.insert(data.end(), false1440, false1440 + 4);
+        Append(data, Frames(c.realAfter, &starts, data.size()));
+        if (c.secondHeader) std::copy(false1440, false1440 + 4, data.begin() + static_cast<long>(falseAt + 1440));
+        data.resize(data.size() + c.zerosAfter, 0x00);
+        TempFile file(data);
+        for (uint16_t ring : {kMinRingSize, kMaxRingSize}) {
+            std::vector<uint64_t> layer3;
+            for (const Seen& s : ParseFile(file.path(), ring).frames) layer3.push_back(s.position);
+            EXPECT_EQ(layer3, starts) << "ring " << ring << " case " << c.realAfter;
+        }
     }
 }
 
