@@ -9,4 +9,4 @@ if [ ! -s "$demo" ]; then
   sox -R -n -r 44100 -c 2 -b 16 build/demo/demo.wav synth 20 sine 220-880 sine 330 vol 0.5
   lame --quiet -b 128 build/demo/demo.wav "$demo"
 fi
-exec build/plain/cli/miravel scan "${1:-$demo}"
+exec build/plain/cli/miravel info "${1:-$demo}"
