@@ -1,0 +1,100 @@
+// Frames after leading junk (a tag or other bytes before the first frame)
+// in a raw file, as `miravel frames` lists them and `miravel convert`
+// writes them.  The rule: the first frame after the junk is dropped unless
+// a frame follows it without gap (then it is confirmed); every later frame
+// that follows its predecessor is kept.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/test_frames.h"
+
+namespace miravel::roundtrip {
+namespace {
+
+struct Built {
+    std::vector<uint8_t> bytes;
+    std::vector<uint64_t> starts;  // bit offsets of the real frames
+    std::vector<uint8_t> frames;   // the real frames back to back
+};
+
+// `junk`, then `count` distinct 417-byte frames back to back.
+Built JunkThenFrames(std::vector<uint8_t> junk, int count) {
+    Built b;
+    b.bytes = std::move(junk);
+    for (int i = 0; i < count; ++i) {
+        testing::TestFrame f;
+        f.gains[0][0] = 100 + i;
+        f.fill = static_cast<uint8_t>(0x21 + i * 5 % 0xB0);
+        const std::vector<uint8_t> frame = testing::BuildFrame(f);
+        b.starts.push_back(b.bytes.size() * 8);
+        testing::Append(b.bytes, frame);
+        testing::Append(b.frames, frame);
+    }
+    return b;
+}
+
+std::vector<uint64_t> Listed(const std::string& path) {
+    const RunResult r = Miravel({"frames", path, "--json"});
+    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+    bool ok = false;
+    std::vector<uint64_t> offsets;
+    for (const ListedFrame& f : ParseFramesJson(r.out, ok)) offsets.push_back(f.bitOffset);
+    EXPECT_TRUE(ok) << r.out;
+    return offsets;
+}
+
+// FAULT (fails today): 500 bytes without any sync, then 20 frames back to
+// back.  The first frame is followed by the second without gap, so it is
+// kept; the loader drops it all the same (and
+// tests/stream/stream_loader_test.cpp, RawFileAfterJunkDropsTheUnconfirmedFirstFrame,
+// expects it dropped).  In the corpus this loses the Info frame after the
+// ID3v2 tag of ff-44k-joint-cbr96.mp3, so mpg123 no longer trims the
+// encoder delay of the converted file.
+TEST(LeadingJunk, FirstFrameFollowedWithoutGapIsKept) {
+    const Built b = JunkThenFrames(std::vector<uint8_t>(500, 0x40), 20);
+    ScratchDir dir;
+    const std::string in = dir.File("in.mp3"), out = dir.File("out.mp3");
+    WriteAll(in, b.bytes);
+    EXPECT_EQ(Listed(in), b.starts);
+    const RunResult r = Miravel({"convert", in, out});
+    ASSERT_EQ(r.exitStatus, 0) << Describe(r);
+    EXPECT_EQ(ReadAll(out).size(), b.frames.size());
+}
+
+// FAULT (fails today): the junk holds a header (as lame's ID3v2 tags do,
+// where UTF-16 text reads as one) whose frame length reaches past the first
+// real frame into the second.  The loader drops that false frame but then
+// goes on reading after its end instead of searching again from just after
+// its start, so the first real frame is never seen and the second is dropped
+// as unconfirmed: real frames that follow their predecessor without gap are
+// lost.  Whatever becomes of the first real frame, every later one must be
+// listed and converted.
+TEST(LeadingJunk, FalseHeaderInTheJunkCostsNoFollowingFrame) {
+    std::vector<uint8_t> junk(100, 0x40);
+    const uint8_t header[4] = {0xFF, 0xFB, 0x90, 0x64};  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz: 417 bytes
+    std::copy(header, header + 4, junk.begin() + 10);  // its frame spans bytes 10 to 426, into the first real frame
+    std::fill(junk.begin() + 14, junk.end(), 0);
+    const Built b = JunkThenFrames(junk, 20);
+    ASSERT_EQ(Layer3FrameBytes(b.bytes.data() + 10), 417u);
+
+    ScratchDir dir;
+    const std::string in = dir.File("in.mp3"), out = dir.File("out.mp3");
+    WriteAll(in, b.bytes);
+    const std::vector<uint64_t> listed = Listed(in);
+    const std::vector<uint64_t> fromSecond(b.starts.begin() + 1, b.starts.end());
+    ASSERT_GE(listed.size(), fromSecond.size()) << "frames lost";
+    EXPECT_EQ(std::vector<uint64_t>(listed.end() - static_cast<long>(fromSecond.size()), listed.end()), fromSecond);
+
+    const RunResult r = Miravel({"convert", in, out});
+    ASSERT_EQ(r.exitStatus, 0) << Describe(r);
+    const std::vector<uint8_t> written = ReadAll(out);
+    const std::vector<uint8_t> tail(b.frames.begin() + 417, b.frames.end());
+    ASSERT_GE(written.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), written.end() - static_cast<long>(tail.size())));
+}
+
+}  // namespace
+}  // namespace miravel::roundtrip
