@@ -166,10 +166,10 @@ TEST_P(CorpusRoundTrip, RawToRiffToRawKeepsEveryFrameByte) {
 // frame without gap in every corpus file, so it is confirmed and kept.
 //
 // FAULT (fails today for m1-44k-joint-id3, m2-24k-stereo-crc-id3 and
-// ff-44k-joint-cbr96): the loader drops that first frame after an ID3v2 tag,
-// and after a false header inside lame's tag it drops the real frames the
-// false frame spans as well.  LeadingJunk.* in roundtrip_cli_tests shows both
-// on hand-made files.
+// ff-44k-joint-cbr96): the loader drops that first frame after an ID3v2 tag
+// (the Info frame of two of them, the first audio frame of the third).
+// LeadingJunk.FirstFrameFollowedWithoutGapIsKept in roundtrip_cli_tests shows
+// it on a hand-made file.
 TEST_P(CorpusRoundTrip, UneditedConvertReproducesEveryFrame) {
     const std::string path = crosscheck::CorpusPath(GetParam());
     const std::vector<uint8_t> in = ReadAll(path);
@@ -212,14 +212,13 @@ TEST_P(CorpusRoundTrip, Mpg123DecodesTheOutputLikeTheInput) {
 
 // ffmpeg's MP3-in-WAV file with its 'data' size replaced by 0x7FFFFFF0, a
 // size past the end of the file: sizes are cut to what the file holds, so
-// the same frames are listed and converted as from the file itself.
-//
-// FAULT (fails today: 110 of 116 frames): the size's bytes F0 FF FF 7F run
-// into the first frame's FF FB and read as a Layer II header one bit before
-// it.  The loader takes that false frame (a WAVE file's first frame needs no
-// confirmation), passes it over as Layer II, and the parser goes on after its
-// end instead of searching again from just after its start, so the real
-// frames it spans are never seen.
+// the same frames are listed and converted as from the file itself.  The
+// size's bytes F0 FF FF 7F run into the first frame's FF FB and read as a
+// Layer II header one bit before it; a WAVE file's first frame needs no
+// confirmation, so a parser that hands out that false frame and reads on
+// after its end hides the real frames it spans (110 of 116 were listed so
+// before the parser checked that such a frame is followed by frames of its
+// kind).
 TEST(CorpusRiff, DataSizePastTheEndKeepsEveryFrame) {
     const std::string path = CorpusFilePath("riff-m1-44k-joint-cbr128.wav");
     std::vector<uint8_t> bytes = ReadAll(path);

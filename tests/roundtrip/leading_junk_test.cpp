@@ -61,17 +61,17 @@ TEST(LeadingJunk, FirstFrameFollowedWithoutGapIsKept) {
     EXPECT_EQ(Listed(in), b.starts);
     const RunResult r = Miravel({"convert", in, out});
     ASSERT_EQ(r.exitStatus, 0) << Describe(r);
-    EXPECT_EQ(ReadAll(out).size(), b.frames.size());
+    EXPECT_TRUE(ReadAll(out) == b.frames) << "the conversion is not the 20 frames";
 }
 
-// FAULT (fails today): the junk holds a header (as lame's ID3v2 tags do,
-// where UTF-16 text reads as one) whose frame length reaches past the first
-// real frame into the second.  The loader drops that false frame but then
-// goes on reading after its end instead of searching again from just after
-// its start, so the first real frame is never seen and the second is dropped
-// as unconfirmed: real frames that follow their predecessor without gap are
-// lost.  Whatever becomes of the first real frame, every later one must be
-// listed and converted.
+// The junk holds a header (as lame's ID3v2 tags do, where UTF-16 text reads
+// as one) whose frame length reaches into the first real frame, and the
+// first real frame's last bit with the next sync reads as a Layer II header
+// one bit early.  Reading on after the end of such a false frame instead of
+// searching again inside it never sees the real frames it spans (the first
+// five frames were lost so before the parser checked that such a frame is
+// followed by frames of its kind).  Whatever becomes of the first real
+// frame, every later one must be listed and converted.
 TEST(LeadingJunk, FalseHeaderInTheJunkCostsNoFollowingFrame) {
     std::vector<uint8_t> junk(100, 0x40);
     const uint8_t header[4] = {0xFF, 0xFB, 0x90, 0x64};  // MPEG-1 Layer III, 128 kbit/s, 44.1 kHz: 417 bytes
