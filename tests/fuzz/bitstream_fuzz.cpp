@@ -295,7 +295,7 @@ struct Harness {
         Reposition(p, fd, offset);
         repoBits = uint64_t(offset < 0 ? 0 : offset) * 8u;
         anchorIndex = static_cast<size_t>(p->reader.cur - p->ring);
-        std::memcpy(shadow.data(), original.data(), original.size());
+        if (!original.empty()) std::memcpy(shadow.data(), original.data(), original.size());
         framesSinceRepo = false;
         havePrev = false;
         CheckState("Reposition");
