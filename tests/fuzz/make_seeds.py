@@ -78,6 +78,8 @@ def main():
     rng = random.Random(7)
     os.makedirs(OUT, exist_ok=True)
     seeds = {
+        # No stream at all, repositioned at the start and mid-way.
+        "empty_stream": knobs(flags=0x0B, repeat=0),
         # MPEG-1 Layer III 128 kbit/s 44.1 kHz joint stereo, CRC, padded.
         "l3_mpeg1_crc_padded": knobs(flags=0x10, repeat=30) + frame(rng, 1, 1, 3, 9, 0, 1, 1, True),
         # MPEG-1 Layer III 32 kbit/s 48 kHz mono, the shortest MPEG-1 frame.
