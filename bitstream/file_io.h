@@ -14,7 +14,8 @@ inline constexpr FileHandle kNoFile = -1;
 enum class SeekOrigin { Begin, Current, End };
 
 // Opens an existing regular file for reading (other readers and writers
-// are not excluded).  kNoFile when it cannot be opened or is a directory.
+// are not excluded).  kNoFile when it cannot be opened or is not a regular
+// file (errno EISDIR for a directory, EINVAL for a FIFO, device or socket).
 FileHandle OpenForRead(const char* path);
 
 // Creates `path` for writing, replacing an existing file.  kNoFile on failure.

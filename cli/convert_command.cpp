@@ -73,6 +73,14 @@ int RunConvert(int argc, char** argv) {
         std::fprintf(stderr, "miravel convert: writing %s failed\n", paths[1]);
         return 1;
     }
+    // Fewer frames than the file lists means its index points where there
+    // are no frames: the output would silently lack audio.
+    if (frames < index.Count()) {
+        std::remove(temp.c_str());
+        std::fprintf(stderr, "miravel convert: only %u of the %u frames %s lists were found; %s left unchanged\n",
+                     frames, index.Count(), paths[0], paths[1]);
+        return 1;
+    }
     if (std::rename(temp.c_str(), paths[1]) != 0) {
         std::fprintf(stderr, "miravel convert: cannot replace %s: %s\n", paths[1], std::strerror(errno));
         std::remove(temp.c_str());

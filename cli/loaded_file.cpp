@@ -34,7 +34,8 @@ bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& 
     path = filePath;
     const bitstream::FileHandle probe = bitstream::OpenForRead(filePath);
     if (probe == bitstream::kNoFile) {
-        std::fprintf(stderr, "%s: cannot open %s: %s\n", command, filePath, std::strerror(errno));
+        const char* why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
+        std::fprintf(stderr, "%s: cannot open %s: %s\n", command, filePath, why);
         return false;
     }
     bitstream::CloseFile(probe);

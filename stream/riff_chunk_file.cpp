@@ -62,24 +62,38 @@ bool RiffChunkFile::OpenRead(const char* path, const char* formType, uint8_t* fo
     return true;
 }
 
-// Searches forward from position_ for chunk `id`.  On success position_
-// stands behind the chunk (its pad byte included); on failure it is left
-// at the end of the form.
-bool RiffChunkFile::FindChunk(const char* id, Chunk& out) {
+// Reads the chunk header at position_ and steps position_ behind the chunk
+// (its pad byte included).  False at the end of the form.  The writer puts
+// 1 to 3 spaces before chunks to align them to 4; a chunk id never starts
+// with a space, so such spaces are stepped over.
+bool RiffChunkFile::NextChunk(Chunk& c) {
     if (readFile_ == kNoFile) return false;
-    while (position_ + 8 <= formEnd_) {
-        uint8_t h[8];
-        if (!ReadAt(position_, h, 8)) break;
-        Chunk c;
-        std::memcpy(c.id, h, 4);
-        const uint64_t declared = GetLE32(h + 4);
-        c.dataOffset = position_ + 8;
-        c.size = std::min(declared, formEnd_ - c.dataOffset);
-        position_ = c.dataOffset + declared + (declared & 1u);
-        if (SameId(c.id, "data")) {
-            dataOffset_ = c.dataOffset;
-            dataSize_ = c.size;
-        }
+    if (position_ % 4 != 0 && position_ + 8 <= formEnd_) {
+        uint8_t spaces[3];
+        const size_t n = static_cast<size_t>(4 - position_ % 4);
+        if (ReadAt(position_, spaces, n) && std::all_of(spaces, spaces + n, [](uint8_t b) { return b == ' '; }))
+            position_ += n;
+    }
+    if (position_ + 8 > formEnd_) return false;
+    uint8_t h[8];
+    if (!ReadAt(position_, h, 8)) return false;
+    std::memcpy(c.id, h, 4);
+    const uint64_t declared = GetLE32(h + 4);
+    c.dataOffset = position_ + 8;
+    c.size = std::min(declared, formEnd_ - c.dataOffset);
+    position_ = c.dataOffset + declared + (declared & 1u);
+    if (SameId(c.id, "data")) {
+        dataOffset_ = c.dataOffset;
+        dataSize_ = c.size;
+    }
+    return true;
+}
+
+// Searches forward from position_ for chunk `id`.  On success position_
+// stands behind the chunk; on failure it is left at the end of the form.
+bool RiffChunkFile::FindChunk(const char* id, Chunk& out) {
+    Chunk c;
+    while (NextChunk(c)) {
         if (SameId(c.id, id)) {
             out = c;
             current_ = c;
@@ -219,17 +233,15 @@ bool RiffChunkFile::CopyOtherChunks(const char* sourcePath) {
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[kCopyPiece]);
     if (!buffer) return false;
     source.position_ = source.formDataOffset_;
-    while (source.position_ + 8 <= source.formEnd_) {
-        uint8_t h[8];
-        if (!source.ReadAt(source.position_, h, 8)) break;
-        const uint64_t declared = GetLE32(h + 4);
-        const uint64_t dataOffset = source.position_ + 8;
-        const uint64_t size = std::min(declared, source.formEnd_ - dataOffset);
-        source.position_ = dataOffset + declared + (declared & 1u);
-        const char* id = reinterpret_cast<const char*>(h);
+    Chunk c;
+    while (source.NextChunk(c)) {
+        const char* id = c.id;
         if (SameId(id, "fmt ") || SameId(id, "data") || SameId(id, "mark") || SameId(id, "sync") ||
             SameId(id, "syn1"))
             continue;
+        uint8_t h[8];
+        std::memcpy(h, c.id, 4);
+        const uint64_t size = c.size, dataOffset = c.dataOffset;
         // A chunk cut short in the source is copied with the size it has.
         PutLE32(h + 4, static_cast<uint32_t>(size));
         if (!Align4() || !writer_.Write(h, 8)) return false;

@@ -2,7 +2,8 @@
 //
 // Reading descends into a RIFF form and searches its chunks forward from
 // where the reader stands (chunks are word-aligned: an odd size is followed
-// by a pad byte).  Chunk sizes that run past the end of the form or the file
+// by a pad byte; the alignment spaces this writer puts before chunks are
+// stepped over).  Chunk sizes that run past the end of the form or the file
 // are cut to what the file holds.
 //
 // Writing produces the MPEG "WAVE" layout in this order: the RIFF header,
@@ -89,6 +90,7 @@ private:
         uint64_t dataOffset = 0;  // first byte of the chunk's data
     };
 
+    bool NextChunk(Chunk& c);
     bool FindChunk(const char* id, Chunk& out);  // from the current position
     bool ReadAt(uint64_t offset, void* buffer, size_t n);
     bool Align4();

@@ -298,11 +298,9 @@ TEST(ConvertFailures, OutIsLeftUntouched) {
     EXPECT_EQ(ReadAll(folder + "/inside"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
-// FAULT (fails today): an index whose records lie inside the file but on no
-// frame.  The tool lists the four records as frames, and `convert` reports
-// "0 frames written", exits 0 and replaces OUT with an empty file.  A
-// conversion that writes none of the frames it listed has failed and must
-// leave OUT alone.
+// An index whose records lie inside the file but on no frame.  The tool
+// lists the four records as frames; a conversion that writes fewer frames
+// than it listed has failed and must leave OUT alone.
 TEST(ConvertFailures, IndexPointingAtNoFrameDoesNotReplaceOut) {
     ScratchDir dir;
     std::vector<uint64_t> bits;
@@ -321,9 +319,8 @@ TEST(ConvertFailures, IndexPointingAtNoFrameDoesNotReplaceOut) {
     EXPECT_FALSE(Exists(out + ".TMP"));
 }
 
-// FAULT (fails today): a FIFO nobody writes to.  The tool opens it for
-// reading, which blocks until a writer comes, so `miravel info` hangs
-// instead of refusing a file that is not a regular file.
+// A FIFO nobody writes to: opening it for reading must not wait for a
+// writer; the tool refuses a file that is not a regular file.
 TEST(Hangs, FifoWithoutWriterIsRefused) {
     ScratchDir dir;
     const std::string fifo = dir.File("pipe.mp3");

@@ -68,12 +68,10 @@ void ExpectSavedLayout(const std::string& path, const std::vector<uint8_t>& fram
 // The foreign chunks have sizes of every remainder modulo 4, so the writer
 // has to put spaces before the chunk that follows some of them.
 //
-// FAULT (fails today in the second save): the program's RIFF reader steps
-// over a chunk by its size and pad byte only, so it does not find the
-// chunk that follows the spaces its own writer put after a foreign chunk
-// whose size is not a multiple of 4: saving the saved file copies a chunk
-// "  id" made of spaces and the rest of the file instead of 'id3 ' and
-// 'cue '.
+// The writer puts spaces after a foreign chunk whose size is not a
+// multiple of 4; the reader must step over them, or saving the saved file
+// copies a chunk "  id" made of spaces and the rest of the file instead of
+// 'id3 ' and 'cue '.
 TEST(RiffChunks, ForeignChunksComeThroughAfterMarkUnchangedAndInOrder) {
     const std::vector<uint8_t> frames = Frames(10);
     std::vector<uint8_t> markers;
