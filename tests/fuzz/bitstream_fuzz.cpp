@@ -32,8 +32,8 @@
 //     starting right where it ended, is handed out (callers copy or decode
 //     it one step later; after junk they must copy it out themselves);
 //   - the loop ends, and only at the end of the file: too many calls without
-//     progress, Fill refusing data that NextFrame waits for, or the reader
-//     left in front of a whole frame at the end is reported.
+//     progress, Fill refusing data that NextFrame waits for, or a whole frame
+//     continuing the run left out at the end is reported.
 //
 // A violated check prints what failed and aborts, which libFuzzer reports
 // as a crash and saves the input.  MIRAVEL_FUZZ_TOLERATE (a comma-separated
@@ -593,20 +593,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the loop stopped with %llu of %llu bits loaded: NextFrame asked for data that Fill would not read "
           "(reader at bit %llu, %llu bits buffered ahead)",
           (u64)p->loadedBits, (u64)fileEnd, (u64)p->bitPosition, (u64)(p->loadedBits - p->bitPosition));
-    // Nor may it stop in front of a whole frame: when the reader stands on
-    // a header that NextFrame would accept and the frame fits in the file,
-    // the frame must have been handed out.
-    const uint64_t at = p->bitPosition;
-    if (at >= hz.repoBits && at + 48 <= hz.totalBits) {
+    // Nor may it leave out a whole frame that continues the run: when a
+    // header that NextFrame accepts stands where the last frame handed out
+    // ended, and its frame fits in the file, that frame must have been
+    // handed out too.
+    const uint64_t at = p->expectedPosition;
+    if (hz.framesSinceRepo && at + 48 <= hz.totalBits) {
         FrameHeader th{};
         SplitHeaderWord(BitsAt(hz.shadow.data(), at, 16) << 16 | BitsAt(hz.shadow.data(), at + 16, 16), th);
         const uint16_t bits = ValidateHeader(th);
         const bool ffRun = BitsAt(hz.shadow.data(), at + 11, 8) == 0xFF;
-        const bool inSequence = p->framesInSequence == 0 || at == p->expectedPosition;
-        CHECK("tail", !(th.sync == 0x7FF && !ffRun && bits > 0 && at + bits <= hz.totalBits && inSequence),
-              "the loop stopped at bit %llu (bit %u of a byte) in front of a %u-bit frame that ends %llu bits before "
-              "the end of the file",
-              (u64)at, unsigned(at % 8u), bits, (u64)(hz.totalBits - at - bits));
+        CHECK("tail", !(th.sync == 0x7FF && !ffRun && bits > 0 && at + bits <= hz.totalBits),
+              "the loop ended without the %u-bit frame at bit %llu (bit %u of a byte), which follows the last frame "
+              "handed out and ends %llu bits before the end of the file",
+              bits, (u64)at, unsigned(at % 8u), (u64)(hz.totalBits - at - bits));
     }
     hz.CheckPreviousIntact("end of the stream", p->loadedBits);
     static const bool verbose = std::getenv("MIRAVEL_FUZZ_VERBOSE") != nullptr;
