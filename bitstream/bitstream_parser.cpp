@@ -324,7 +324,9 @@ int NextFrame(BitstreamParser* p) {
         return NoFrame;
     }
 
-    const int64_t availableFromStart = AvailableBits(*p) - 8;
+    // Bits loaded from the candidate's first bit on; the byte holding a
+    // frame's last bit is always loaded whole.
+    const auto availableFromStart = static_cast<int64_t>(p->loadedBits - p->bitPosition);
     if (availableFromStart < h.frameBits) {
         // At the end of the file the frame can never be completed: a false
         // header, passed over like an invalid one.

@@ -5,7 +5,7 @@
 // Strategy.  The file is read in large contiguous pieces into a ring of
 // 8000 to 60000 bytes; frames are parsed where they lie.  Reading stops
 // while 3000 bytes or more (more than the largest frame) are buffered ahead
-// of the reader, and a fill never touches the 2048 bytes behind the reader.
+// of the reader, and a fill never touches the 3072 bytes behind the reader.
 // So a frame that was just handed out stays intact in the ring while the
 // next one follows within that margin: callers rewrite its gains in place
 // (frame_level.h) and copy or decode it one step later.  A caller that keeps
@@ -38,7 +38,9 @@ inline constexpr uint16_t kMinRingSize = 8000;
 inline constexpr uint16_t kMaxRingSize = 60000;
 inline constexpr uint16_t kIndexRingSize = 32000;   // used for indexing a file
 inline constexpr uint16_t kStreamRingSize = 60000;  // used by export and playback
-inline constexpr unsigned kKeepBehindBytes = 2048;
+// Consumed bytes a fill leaves alone: more than the largest frame, so the
+// frame just handed out survives while the next one follows it.
+inline constexpr unsigned kKeepBehindBytes = 3072;
 // Fill adds nothing while this much is buffered ahead: enough for the largest
 // frame, so a frame is never left waiting for data that Fill refuses to read.
 inline constexpr unsigned kReadAheadBits = 24000;

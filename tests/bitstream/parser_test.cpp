@@ -304,6 +304,24 @@ TEST(Parser, FileWithoutSyncOnlyNeedsData) {
     CloseFile(fd);
 }
 
+// Frames that do not start on a byte boundary (the stream shifted by 6
+// bits) are found at their exact bit positions, the last one included,
+// although only two bits follow it in its last byte.
+TEST(Parser, UnalignedFramesUpToTheEndOfTheFile) {
+    std::vector<uint64_t> starts;
+    const std::vector<uint8_t> aligned = Frames(20, &starts);
+    std::vector<uint8_t> shifted(aligned.size() + 1, 0);
+    for (size_t i = 0; i < aligned.size(); ++i) {
+        shifted[i] = static_cast<uint8_t>(shifted[i] | (aligned[i] >> 6));
+        shifted[i + 1] = static_cast<uint8_t>(aligned[i] << 2);
+    }
+    TempFile file(shifted);
+    std::vector<uint64_t> seen;
+    for (const Seen& s : ParseFile(file.path(), kMinRingSize).frames) seen.push_back(s.position);
+    for (uint64_t& b : starts) b += 6;
+    EXPECT_EQ(seen, starts);
+}
+
 TEST(Parser, TruncatedLastFrameIsNotHandedOut) {
     std::vector<uint8_t> data = Frames(3);
     data.resize(data.size() - 10);

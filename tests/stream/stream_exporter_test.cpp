@@ -142,10 +142,11 @@ TEST(StreamExporter, TargetLevelsShiftGainsAndRenewCrcs) {
     index->Release(index->RefCount());
 }
 
-// Segments B then A of the same file, of large frames, with the segment
-// change placed so that the parser's refill after repositioning wraps over
-// the frame still to be written.
-TEST(StreamExporter, SegmentsInAnyOrderAndThePendingFrameSurvivesTheRefill) {
+// Segments B then A of the same file.  The last frame of the first segment
+// is followed by a long run of junk: the parser refills its ring again and
+// again while it searches for the next frame, and the frame still to be
+// written must come through intact.
+TEST(StreamExporter, SegmentsInAnyOrderAndThePendingFrameSurvivesLongJunk) {
     std::vector<TestFrame> specs;
     for (int i = 0; i < 60; ++i) {
         TestFrame f;
@@ -157,12 +158,14 @@ TEST(StreamExporter, SegmentsInAnyOrderAndThePendingFrameSurvivesTheRefill) {
         specs.push_back(f);
     }
     std::vector<uint64_t> starts;
-    TempFile in(Concat(specs, &starts)), out;
+    std::vector<uint8_t> data = Concat(std::vector<TestFrame>(specs.begin(), specs.begin() + 40), &starts);
+    data.resize(data.size() + 100'000, 0x00);
+    const uint64_t base = data.size() * 8;
+    std::vector<uint64_t> more;
+    Append(data, Concat(std::vector<TestFrame>(specs.begin() + 40, specs.end()), &more));
+    for (uint64_t b : more) starts.push_back(base + b);
+    TempFile in(data), out;
     ScriptedExporter e;
-    // Frame 40 ends 960 bytes before the ring's end: after the segment ends
-    // there, the first refill reads those 960 bytes, the second wraps to the
-    // ring's start and runs up to 2048 bytes behind the reader, over the
-    // first half of frame 39.
     e.later = {{in.path(), starts[5], starts[9]}};
     FrameIndex* index = FrameIndex::Create();
     ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), starts[30], starts[39], index));
