@@ -18,6 +18,8 @@
 
 namespace miravel {
 
+// Packed to its 24-byte file layout: read its fields by value (a reference
+// to a member may be misaligned).
 #pragma pack(push, 1)
 struct FrameIndexEntry {
     uint64_t bitOffset;    // first bit of the frame, counted from the start of its file

@@ -105,19 +105,19 @@ TEST(RiffChunkFile, PrefersSyncRecordsAndWidensThem) {
     EXPECT_EQ(r.CountIndexRecords(false), 2u);
     FrameIndexEntry e;
     ASSERT_TRUE(r.ReadIndexRecord(e));
-    EXPECT_EQ(e.bitOffset, 0xFFFFFFF0u);
-    EXPECT_EQ(e.level, 77);
-    EXPECT_EQ(e.sampleRate, 44100u);
-    EXPECT_EQ(e.endTimeMs, 26u);
+    EXPECT_EQ(+e.bitOffset, 0xFFFFFFF0u);
+    EXPECT_EQ(+e.level, 77);
+    EXPECT_EQ(+e.sampleRate, 44100u);
+    EXPECT_EQ(+e.endTimeMs, 26u);
     ASSERT_TRUE(r.ReadIndexRecord(e));
-    EXPECT_EQ(e.bitOffset, 123u);
+    EXPECT_EQ(+e.bitOffset, 123u);
     EXPECT_FALSE(r.ReadIndexRecord(e));
 
     TempFile wide(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)}, {"syn1", syn1}}));
     ASSERT_TRUE(r.OpenRead(wide.path(), "WAVE", format, sizeof format));
     EXPECT_EQ(r.CountIndexRecords(false), 1u);
     ASSERT_TRUE(r.ReadIndexRecord(e));
-    EXPECT_EQ(e.bitOffset, 5ull << 33);
+    EXPECT_EQ(+e.bitOffset, 5ull << 33);
 }
 
 TEST(RiffChunkFile, ReadsMarkersUpToTheCapacity) {
