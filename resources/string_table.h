@@ -13,6 +13,8 @@ enum class Language : uint16_t { German = 1031, English = 1033, French = 1036 };
 
 enum StringId : uint32_t {
     kStrBadFormat = 61877,        // "%1 has a bad format."
+    kStrDifferentLayer = 65013,   // "Different MPEG-Layer\ncan't insert"
+    kStrUndoEmpty = 65016,        // "Undo-Buffer is empty."
     kStrCannotOpen = 65018,       // "%1\ncan't open!"
     kStrCannotReadSource = 65028, // a source file cannot be found or read
 };

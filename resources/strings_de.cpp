@@ -5,6 +5,8 @@ namespace miravel {
 
 const StringEntry kGermanStrings[] = {
     {kStrBadFormat, "%1 besitzt ein falsches Format."},
+    {kStrDifferentLayer, "Unterschiedliche MPEG-Layer-Formate\nkönnen nicht eingefügt werden"},
+    {kStrUndoEmpty, "kein Befehl ist rückgängig zu machen."},
     {kStrCannotOpen, "%1\nkonnte nicht geöffnet werden!"},
     {kStrCannotReadSource,
      "Die Datei %1 konnte nicht gelesen werden. Sie wurde eventuell gelöscht, verschoben oder auf das gewählt Medium "

@@ -5,6 +5,8 @@ namespace miravel {
 
 const StringEntry kEnglishStrings[] = {
     {kStrBadFormat, "%1 has a bad format."},
+    {kStrDifferentLayer, "Different MPEG-Layer\ncan´t insert"},
+    {kStrUndoEmpty, "Undo-Buffer is empty."},
     {kStrCannotOpen, "%1\ncan't open!"},
     {kStrCannotReadSource,
      "%1\nCannot find this file\nor it is opened by someone.\nPlease verify that the correct path and file name are "

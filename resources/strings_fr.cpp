@@ -5,6 +5,8 @@ namespace miravel {
 
 const StringEntry kFrenchStrings[] = {
     {kStrBadFormat, "%1 a un format incorrect."},
+    {kStrDifferentLayer, "Couches MPEG différentes\ninsertion impossible"},
+    {kStrUndoEmpty, "Aucune commande à annuler."},
     {kStrCannotOpen, "%1\nimpossible d'ouvrir !"},
     {kStrCannotReadSource,
      "%1\nCe fichier est introuvable\nou est déjà ouvert.\nVérifiez que le chemin et le nom de fichier sont corrects."},

@@ -1,0 +1,139 @@
+// One open audio file being edited, without any display.
+//
+// The document holds a frame table: an ordered sequence of FrameEntry
+// records, each naming one frame of a source file through that file's
+// FrameIndex and carrying a fade gain.  Edits move entries, never audio;
+// fades change gains and levels.  From the table the document derives its
+// segment list (maximal runs of consecutive entries of one FrameIndex),
+// which playback and saving read as stretches of source files.  Every
+// structural change (paste, erase, cut, crop, undo, load, save) ends by
+// rebuilding the segment list; every change ends in the modified flag and
+// an update of the views, through the two virtual hooks a GUI overrides.
+//
+// Frame numbers are document frame numbers from 0; ranges are inclusive.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/chunked_ptr_array.h"
+#include "document/frame_clipboard.h"
+#include "document/frame_entry.h"
+#include "document/marker.h"
+#include "document/segment.h"
+#include "stream/stream_exporter.h"
+#include "stream/stream_loader.h"
+
+namespace miravel {
+
+class UserInterface;
+
+enum UndoKind : int { UndoRemoved = 1, UndoInserted = 2 };
+
+struct UndoRecord {
+    int kind = UndoRemoved;
+    uint32_t first = 0;
+    uint32_t count = 0;
+    std::vector<Marker> markers;                         // the marker list before the edit
+    std::unique_ptr<ChunkedPtrArray<FrameEntry>> frames;  // UndoRemoved: copies of the removed entries
+};
+
+inline constexpr size_t kMaxUndoSteps = 15;
+
+class AudioDocument : public StreamLoader, public StreamExporter {
+public:
+    explicit AudioDocument(UserInterface* ui = nullptr);
+    ~AudioDocument() override;
+    AudioDocument(const AudioDocument&) = delete;
+    AudioDocument& operator=(const AudioDocument&) = delete;
+
+    // --- Accessors ---
+    uint32_t GetFrameCount() const { return static_cast<uint32_t>(frames_.Count()); }
+    // The level, with bit 15 set for a cut edge; 0 for an empty document.
+    uint16_t GetFrameDisplay(uint32_t i) const;
+    uint32_t GetFrameSampleRate(uint32_t i) const;
+    uint16_t GetFrameMode(uint32_t i) const;
+    uint16_t GetFrameBitrate(uint32_t i) const;
+    // Layer and version code of frame 0's FrameIndex; 0xFFFF when empty.
+    uint16_t GetLayer() const;
+    uint16_t GetVersionId() const;
+    // Start time of frame n in milliseconds (the total duration for n at or
+    // beyond the frame count).
+    int64_t FrameToMs(uint32_t n) const;
+    const FrameEntry* Frame(uint32_t i) const { return i < frames_.Count() ? frames_.Get(i) : nullptr; }
+    const std::vector<Segment>& Segments() const { return segments_; }
+
+    // The entry's current level, and its unfaded level through `unfaded`.
+    uint16_t GetFrameGain(uint32_t i, uint16_t* unfaded = nullptr) const;
+
+    // --- Edits ---
+    // Copies frames a..b into `block` (count, frames); an empty document
+    // leaves the block as it is.
+    void CopyFrames(ClipboardBlock& block, uint32_t a, uint32_t b) const;
+    // Inserts the block's frames before frame p, with an undo step.
+    void PasteFrames(const ClipboardBlock& block, uint32_t p);
+    // Removes frames s..e without an undo step, marking the frames that meet.
+    void DeleteFrames(uint32_t s, uint32_t e);
+    // Removes frames a..b with an undo step.
+    void EraseFrames(uint32_t a, uint32_t b);
+    // Removes everything outside a..b, in two undo steps.
+    void CropFrames(uint32_t a, uint32_t b);
+
+    // --- Undo ---
+    void PushUndo(int kind, uint32_t first, uint32_t count);
+    // Reverts the newest step; with none, shows a message.
+    void Undo();
+    void ClearUndo();
+    bool CanUndo() const { return !undo_.empty(); }
+    size_t UndoDepth() const { return undo_.size(); }
+
+    // --- Markers ---
+    uint32_t GetMarkerCount() const { return static_cast<uint32_t>(markers_.size()); }
+    uint32_t GetMarkerPos(uint32_t i) const { return i < markers_.size() ? markers_[i].position : 0; }
+    int16_t GetMarkerKind(uint32_t i) const { return i < markers_.size() ? markers_[i].kind : int16_t{PlainMarker}; }
+    // Copies the name into `buffer` (at least 100 bytes) for a valid index.
+    void GetMarkerName(uint32_t i, char* buffer) const;
+    const std::vector<Marker>& Markers() const { return markers_; }
+    void AppendMarker(const Marker& m) { markers_.push_back(m); }
+
+    // Appends a frame of `index` at the end of the table, taking over one
+    // reference the caller holds (as loading does for each indexed frame).
+    bool AppendFrame(FrameIndex* index, uint32_t entry, int16_t level);
+
+    // --- State ---
+    void RebuildSegments();
+    bool IsModified() const { return modified_; }
+    bool IsPlaying() const { return m_nPlaying != 0; }
+    const std::string& Path() const { return m_strPath; }
+
+    bool m_bRawOutput = true;  // saving writes a raw bitstream, else a RIFF MPEG file
+    int m_nFadeCurve = 0;      // 0 to 3
+    int m_nPlaying = 0;        // 2 while this document's playback runs
+
+protected:
+    // Hooks for a GUI: the modified flag and the views.
+    virtual void SetModifiedFlag(bool modified) { modified_ = modified; }
+    virtual void UpdateAllViews() {}
+
+    UserInterface* ui() const { return ui_; }
+
+    std::string m_strPath;
+
+private:
+    void InsertSlots(uint32_t p, uint32_t k);
+    void FreeFrames();
+    void DeleteUndoRecord(UndoRecord& r);
+    void MarkersRemoved(uint32_t s, uint32_t e);
+
+    UserInterface* ui_;
+    ChunkedPtrArray<FrameEntry> frames_;
+    std::vector<Segment> segments_;
+    std::vector<Marker> markers_;
+    std::deque<UndoRecord> undo_;  // newest first
+    bool modified_ = false;
+};
+
+}  // namespace miravel

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/audio_document.h"
+#include "tests/support/recording_ui.h"
+
+namespace miravel {
+namespace {
+
+// A frame index of `frames` MPEG-1 frames at 44.1 kHz whose levels are
+// their entry numbers modulo 200, holding only the references its entries
+// are given.
+FrameIndex* MakeIndex(uint32_t frames, const std::string& name) {
+    FrameIndex* x = FrameIndex::Create();
+    double t = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        t += 1152 / 44.1f;
+        x->Append(uint64_t{i} * 3336, static_cast<uint16_t>(i % 200), 44100, 1, 128, 26, static_cast<uint32_t>(t));
+    }
+    x->SetSourceName(name);
+    x->SetLayerCode(1);
+    x->SetVersionCode(1);
+    x->AddRef(1);  // the test's own, given back by Source's destructor
+    return x;
+}
+
+// A source file's index, kept alive by the test while documents use it.
+struct Source {
+    explicit Source(uint32_t frames, const char* name = "a.mp3") : index(MakeIndex(frames, name)) {
+        index->Release(frames);  // the documents take their own references
+    }
+    ~Source() { index->Release(1); }
+    FrameIndex* index;
+};
+
+class TestDocument : public AudioDocument {
+public:
+    using AudioDocument::AudioDocument;
+    // Appends entries first..last of `src`.
+    void Add(Source& src, uint32_t first, uint32_t last) {
+        for (uint32_t e = first; e <= last; ++e) {
+            src.index->AddRef(1);
+            ASSERT_TRUE(AppendFrame(src.index, e, src.index->LevelAt(e)));
+        }
+        RebuildSegments();
+    }
+    void Mark(uint32_t position) {
+        Marker m;
+        m.position = position;
+        AppendMarker(m);
+    }
+    // (index name, entry) of every frame, for comparing tables.
+    std::vector<std::pair<std::string, uint32_t>> Table() const {
+        std::vector<std::pair<std::string, uint32_t>> t;
+        for (uint32_t i = 0; i < GetFrameCount(); ++i) t.emplace_back(Frame(i)->index->SourceName(), Frame(i)->entry);
+        return t;
+    }
+    std::vector<uint32_t> MarkerPositions() const {
+        std::vector<uint32_t> p;
+        for (const Marker& m : Markers()) p.push_back(m.position);
+        return p;
+    }
+    int updates = 0;
+
+protected:
+    void UpdateAllViews() override { ++updates; }
+};
+
+std::vector<std::pair<std::string, uint32_t>> Range(const char* name, uint32_t first, uint32_t last) {
+    std::vector<std::pair<std::string, uint32_t>> t;
+    for (uint32_t e = first; e <= last; ++e) t.emplace_back(name, e);
+    return t;
+}
+
+std::vector<std::pair<std::string, uint32_t>> Join(std::initializer_list<std::vector<std::pair<std::string, uint32_t>>> parts) {
+    std::vector<std::pair<std::string, uint32_t>> t;
+    for (const auto& p : parts) t.insert(t.end(), p.begin(), p.end());
+    return t;
+}
+
+TEST(DocumentModel, EmptyAndOneFrameDocuments) {
+    TestDocument empty;
+    EXPECT_EQ(empty.GetFrameCount(), 0u);
+    EXPECT_EQ(empty.GetLayer(), 0xFFFF);
+    EXPECT_EQ(empty.GetVersionId(), 0xFFFF);
+    EXPECT_TRUE(empty.Segments().empty());
+    EXPECT_EQ(empty.FrameToMs(5), 0);
+    EXPECT_EQ(empty.GetFrameDisplay(0), 0);
+    EXPECT_EQ(empty.GetFrameSampleRate(0), 0u);
+
+    Source a(100);
+    TestDocument one;
+    one.Add(a, 42, 42);
+    ASSERT_EQ(one.Segments().size(), 1u);
+    const Segment& s = one.Segments()[0];
+    EXPECT_EQ(s.count, 1u);
+    EXPECT_EQ(s.documentFirst, 0u);
+    EXPECT_EQ(s.documentLast, 0u);
+    EXPECT_EQ(one.GetLayer(), 1);
+}
+
+TEST(DocumentModel, SegmentsFollowFilesAndRunsOfEntries) {
+    Source a(100, "a.mp3"), b(100, "b.mp3");
+    TestDocument doc;
+    doc.Add(a, 10, 19);
+    doc.Add(b, 5, 9);
+    doc.Add(a, 20, 29);
+    ASSERT_EQ(doc.Segments().size(), 3u);
+    const uint32_t expected[3][5] = {{10, 19, 0, 9, 10}, {5, 9, 10, 14, 5}, {20, 29, 15, 24, 10}};
+    for (int i = 0; i < 3; ++i) {
+        const Segment& s = doc.Segments()[i];
+        EXPECT_EQ(s.index, i == 1 ? b.index : a.index);
+        EXPECT_EQ((std::vector<uint32_t>{s.firstEntry, s.lastEntry, s.documentFirst, s.documentLast, s.count}),
+                  std::vector<uint32_t>(expected[i], expected[i] + 5));
+    }
+    TestDocument twice;
+    twice.Add(a, 10, 19);
+    twice.Add(a, 10, 19);
+    EXPECT_EQ(twice.Segments().size(), 2u);
+}
+
+TEST(DocumentModel, FrameToMsAndDisplay) {
+    Source a(1000), b(1000, "b.mp3");
+    TestDocument doc;
+    doc.Add(a, 0, 499);
+    doc.Add(b, 700, 999);
+    EXPECT_EQ(doc.FrameToMs(0), 0);
+    EXPECT_EQ(doc.FrameToMs(1), a.index->EndTimeAt(0));
+    EXPECT_EQ(doc.FrameToMs(500), a.index->EndTimeAt(499));
+    const int64_t total = int64_t{a.index->EndTimeAt(499)} + b.index->EndTimeAt(999) - b.index->EndTimeAt(700) + 26;
+    EXPECT_EQ(doc.FrameToMs(800), total);
+    EXPECT_EQ(doc.FrameToMs(900), total);  // beyond the end: the total
+    EXPECT_EQ(doc.FrameToMs(600), a.index->EndTimeAt(499) + b.index->EndTimeAt(800) - b.index->EndTimeAt(700));
+
+    TestDocument marked;
+    marked.Add(a, 120, 121);
+    marked.EraseFrames(1, 1);  // marks frame 0 as a cut edge
+    EXPECT_EQ(marked.GetFrameDisplay(0), 0x8000 | 120);
+}
+
+TEST(Edits, CopyPasteEraseCropWithCutEdgesAndMarkers) {
+    Source a(1000);
+    TestDocument doc;
+    doc.Add(a, 0, 99);
+    doc.Mark(15);
+    doc.Mark(30);
+    doc.Mark(4);
+    doc.Mark(5);
+
+    ClipboardBlock block;
+    doc.CopyFrames(block, 10, 19);
+    EXPECT_EQ(block.count, 10u);
+    doc.PasteFrames(block, 5);
+    EXPECT_EQ(doc.Table(), Join({Range("a.mp3", 0, 4), Range("a.mp3", 10, 19), Range("a.mp3", 5, 99)}));
+    for (uint32_t i = 0; i < 110; ++i) EXPECT_EQ(doc.Frame(i)->cutEdge, (i == 5 || i == 14) ? 1 : 0) << i;
+    EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{25, 40, 4, 15}));
+    EXPECT_EQ(doc.updates, 1);
+    EXPECT_TRUE(doc.IsModified());
+
+    doc.Undo();  // the paste goes; its neighbours keep their cut edges
+    EXPECT_EQ(doc.Table(), Range("a.mp3", 0, 99));
+    EXPECT_EQ(doc.Frame(4)->cutEdge, 1);
+    EXPECT_EQ(doc.Frame(5)->cutEdge, 1);
+    EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{15, 30, 4, 5}));
+
+    doc.EraseFrames(10, 19);
+    EXPECT_EQ(doc.GetFrameCount(), 90u);
+    EXPECT_EQ(doc.Frame(9)->cutEdge, 1);
+    EXPECT_EQ(doc.Frame(10)->cutEdge, 1);
+    EXPECT_EQ(doc.Frame(10)->entry, 20u);
+    EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{20, 4, 5}));
+    ReleaseClipboardFrames(block);
+}
+
+TEST(Edits, CutAndPasteBackJoinsOneSegment) {
+    Source a(100);
+    TestDocument doc;
+    doc.Add(a, 0, 99);
+    ClipboardBlock block;
+    doc.CopyFrames(block, 10, 19);
+    doc.EraseFrames(10, 19);
+    doc.PasteFrames(block, 10);
+    EXPECT_EQ(doc.Segments().size(), 1u);
+    EXPECT_EQ(doc.Table(), Range("a.mp3", 0, 99));
+    ReleaseClipboardFrames(block);
+
+    doc.EraseFrames(0, 99);  // everything
+    EXPECT_EQ(doc.GetFrameCount(), 0u);
+    EXPECT_TRUE(doc.Segments().empty());
+    doc.Undo();
+    EXPECT_EQ(doc.Table(), Range("a.mp3", 0, 99));
+}
+
+TEST(Edits, CropKeepsTheSelectionAndTakesTwoUndoSteps) {
+    Source a(100);
+    struct Case { uint32_t a, b; };
+    for (const Case c : {Case{0, 49}, Case{20, 99}, Case{30, 59}}) {
+        TestDocument doc;
+        doc.Add(a, 0, 99);
+        doc.Mark(10);
+        doc.Mark(70);
+        doc.CropFrames(c.a, c.b);
+        EXPECT_EQ(doc.Table(), Range("a.mp3", c.a, c.b));
+        EXPECT_EQ(doc.Frame(0)->cutEdge, 1);
+        EXPECT_EQ(doc.Frame(doc.GetFrameCount() - 1)->cutEdge, 1);
+        EXPECT_EQ(doc.UndoDepth(), 2u);
+        doc.Undo();  // the part before the selection comes back first
+        EXPECT_EQ(doc.Table(), Range("a.mp3", 0, c.b));
+        doc.Undo();
+        EXPECT_EQ(doc.Table(), Range("a.mp3", 0, 99));
+        EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{10, 70}));
+    }
+}
+
+TEST(Undo, FifteenStepsDeepThenAMessage) {
+    Source a(100);
+    testing::RecordingUserInterface ui;
+    TestDocument doc(&ui);
+    doc.Add(a, 0, 99);
+    for (int i = 0; i < 16; ++i) doc.EraseFrames(0, 0);  // erases entries 0..15 one by one
+    EXPECT_EQ(doc.UndoDepth(), 15u);
+    for (int i = 0; i < 15; ++i) doc.Undo();
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_EQ(doc.Table(), Range("a.mp3", 1, 99));  // the first erase stays
+    EXPECT_TRUE(ui.messages.empty());
+    doc.Undo();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].id, kStrUndoEmpty);
+    EXPECT_EQ(ui.waitCursorDepth, 0);
+}
+
+TEST(Undo, MarkersAndGainsComeBackAsTheyWere) {
+    Source a(1000);
+    TestDocument doc;
+    doc.Add(a, 0, 999);
+    doc.Mark(10);
+    doc.Mark(500);
+    doc.EraseFrames(0, 99);
+    EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{400}));
+    doc.Undo();
+    EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{10, 500}));
+
+    ClipboardBlock block;
+    doc.CopyFrames(block, 0, 19);
+    doc.PasteFrames(block, 500);
+    EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{10, 520}));
+    doc.Undo();
+    doc.Mark(499);
+    doc.PasteFrames(block, 500);
+    EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{10, 520, 499}));
+    ReleaseClipboardFrames(block);
+}
+
+TEST(Edits, RefusedWhilePlayingAndFramesSurviveTheirDocument) {
+    Source a(100);
+    ClipboardBlock block;
+    {
+        TestDocument source;
+        source.Add(a, 0, 49);
+        source.CopyFrames(block, 10, 14);
+    }  // the source document is gone; its frames stay pasteable
+    TestDocument doc;
+    doc.Add(a, 50, 99);
+    doc.m_nPlaying = 2;
+    doc.PasteFrames(block, 0);
+    doc.CropFrames(0, 9);
+    EXPECT_EQ(doc.GetFrameCount(), 50u);
+    doc.m_nPlaying = 0;
+    doc.PasteFrames(block, 0);
+    EXPECT_EQ(doc.Table(), Join({Range("a.mp3", 10, 14), Range("a.mp3", 50, 99)}));
+    ReleaseClipboardFrames(block);
+    TestDocument empty;
+    empty.CopyFrames(block, 0, 0);  // an empty document leaves the block alone
+    EXPECT_EQ(block.count, 0u);
+}
+
+}  // namespace
+}  // namespace miravel
