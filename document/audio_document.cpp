@@ -3,31 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/wait_cursor.h"
 #include "resources/user_interface.h"
 
 namespace miravel {
 
-namespace {
-
-// Shows the wait cursor for the lifetime of the object.
-class WaitCursor {
-public:
-    explicit WaitCursor(UserInterface* ui) : ui_(ui) {
-        if (ui_) ui_->BeginWaitCursor();
-    }
-    ~WaitCursor() {
-        if (ui_) ui_->EndWaitCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    UserInterface* ui_;
-};
-
-}  // namespace
-
-AudioDocument::AudioDocument(UserInterface* ui) : StreamLoader(ui), StreamExporter(ui), ui_(ui) {}
+AudioDocument::AudioDocument(UserInterface* ui, const SettingsStore* settings)
+    : StreamLoader(ui), StreamExporter(ui), ui_(ui), settings_(settings) {}
 
 AudioDocument::~AudioDocument() {
     ClearUndo();

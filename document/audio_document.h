@@ -29,7 +29,12 @@
 
 namespace miravel {
 
+class SettingsStore;
 class UserInterface;
+
+// Value of fade curve `curve` (0 straight, 1 and 2 steep then flat, 3 flat
+// then steep; any other number straight) at x in 0..1.
+float FadeCurveValue(int curve, float x);
 
 enum UndoKind : int { UndoRemoved = 1, UndoInserted = 2 };
 
@@ -45,7 +50,9 @@ inline constexpr size_t kMaxUndoSteps = 15;
 
 class AudioDocument : public StreamLoader, public StreamExporter {
 public:
-    explicit AudioDocument(UserInterface* ui = nullptr);
+    // `settings` supplies the fade depth and the lead-in and lead-out of the
+    // automatic fade at the moment of each command (null: the defaults).
+    explicit AudioDocument(UserInterface* ui = nullptr, const SettingsStore* settings = nullptr);
     ~AudioDocument() override;
     AudioDocument(const AudioDocument&) = delete;
     AudioDocument& operator=(const AudioDocument&) = delete;
@@ -81,6 +88,21 @@ public:
     void EraseFrames(uint32_t a, uint32_t b);
     // Removes everything outside a..b, in two undo steps.
     void CropFrames(uint32_t a, uint32_t b);
+
+    // --- Fades (not recorded for undo) ---
+    // Lower gains along the current curve by up to the fade depth: a fade in
+    // lowers frame s most and leaves frame e, a fade out the opposite.
+    void FadeIn(uint32_t s, uint32_t e);
+    void FadeOut(uint32_t s, uint32_t e);
+    // A fade in over the lead-in at the start of a..b and a fade out over
+    // the lead-out at its end.
+    void FadeAuto(uint32_t a, uint32_t b);
+    // Gains back to 1.0.
+    void FadeDelete(uint32_t a, uint32_t b);
+    // Every gain down or up by the fade depth, within 0.0 to 1.0.
+    void GainDown(uint32_t a, uint32_t b);
+    void GainUp(uint32_t a, uint32_t b);
+    void SetFadeCurve(int curve) { m_nFadeCurve = curve; }
 
     // --- Undo ---
     void PushUndo(int kind, uint32_t first, uint32_t count);
@@ -127,8 +149,13 @@ private:
     void FreeFrames();
     void DeleteUndoRecord(UndoRecord& r);
     void MarkersRemoved(uint32_t s, uint32_t e);
+    void Fade(uint32_t s, uint32_t e, bool fadeIn);
+    float FadeDepth() const;
+    void SetGain(FrameEntry& f, float gain);
+    bool ClampRange(uint32_t& a, uint32_t& b) const;
 
     UserInterface* ui_;
+    const SettingsStore* settings_;
     ChunkedPtrArray<FrameEntry> frames_;
     std::vector<Segment> segments_;
     std::vector<Marker> markers_;

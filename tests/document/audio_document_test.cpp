@@ -4,81 +4,11 @@
 #include <vector>
 
 #include "document/audio_document.h"
+#include "tests/document/document_fixture.h"
 #include "tests/support/recording_ui.h"
 
 namespace miravel {
 namespace {
-
-// A frame index of `frames` MPEG-1 frames at 44.1 kHz whose levels are
-// their entry numbers modulo 200, holding only the references its entries
-// are given.
-FrameIndex* MakeIndex(uint32_t frames, const std::string& name) {
-    FrameIndex* x = FrameIndex::Create();
-    double t = 0;
-    for (uint32_t i = 0; i < frames; ++i) {
-        t += 1152 / 44.1f;
-        x->Append(uint64_t{i} * 3336, static_cast<uint16_t>(i % 200), 44100, 1, 128, 26, static_cast<uint32_t>(t));
-    }
-    x->SetSourceName(name);
-    x->SetLayerCode(1);
-    x->SetVersionCode(1);
-    x->AddRef(1);  // the test's own, given back by Source's destructor
-    return x;
-}
-
-// A source file's index, kept alive by the test while documents use it.
-struct Source {
-    explicit Source(uint32_t frames, const char* name = "a.mp3") : index(MakeIndex(frames, name)) {
-        index->Release(frames);  // the documents take their own references
-    }
-    ~Source() { index->Release(1); }
-    FrameIndex* index;
-};
-
-class TestDocument : public AudioDocument {
-public:
-    using AudioDocument::AudioDocument;
-    // Appends entries first..last of `src`.
-    void Add(Source& src, uint32_t first, uint32_t last) {
-        for (uint32_t e = first; e <= last; ++e) {
-            src.index->AddRef(1);
-            ASSERT_TRUE(AppendFrame(src.index, e, src.index->LevelAt(e)));
-        }
-        RebuildSegments();
-    }
-    void Mark(uint32_t position) {
-        Marker m;
-        m.position = position;
-        AppendMarker(m);
-    }
-    // (index name, entry) of every frame, for comparing tables.
-    std::vector<std::pair<std::string, uint32_t>> Table() const {
-        std::vector<std::pair<std::string, uint32_t>> t;
-        for (uint32_t i = 0; i < GetFrameCount(); ++i) t.emplace_back(Frame(i)->index->SourceName(), Frame(i)->entry);
-        return t;
-    }
-    std::vector<uint32_t> MarkerPositions() const {
-        std::vector<uint32_t> p;
-        for (const Marker& m : Markers()) p.push_back(m.position);
-        return p;
-    }
-    int updates = 0;
-
-protected:
-    void UpdateAllViews() override { ++updates; }
-};
-
-std::vector<std::pair<std::string, uint32_t>> Range(const char* name, uint32_t first, uint32_t last) {
-    std::vector<std::pair<std::string, uint32_t>> t;
-    for (uint32_t e = first; e <= last; ++e) t.emplace_back(name, e);
-    return t;
-}
-
-std::vector<std::pair<std::string, uint32_t>> Join(std::initializer_list<std::vector<std::pair<std::string, uint32_t>>> parts) {
-    std::vector<std::pair<std::string, uint32_t>> t;
-    for (const auto& p : parts) t.insert(t.end(), p.begin(), p.end());
-    return t;
-}
 
 TEST(DocumentModel, EmptyAndOneFrameDocuments) {
     TestDocument empty;
