@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the hand-made seed inputs of bitstream_fuzz into tests/fuzz/seeds,
-and the hand-made regression inputs into tests/fuzz/regressions.
+"""Writes the hand-made seed inputs of bitstream_fuzz into
+tests/fuzz/seeds/bitstream, and the hand-made regression inputs into
+tests/fuzz/regressions/bitstream.
 
 Each seed is the fuzz target's knob header followed by a few small frames
 with deterministic side information and silent main data.  The frames cover
@@ -15,8 +16,8 @@ import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "seeds")
-REGRESSIONS = os.path.join(HERE, "regressions")
+OUT = os.path.join(HERE, "seeds", "bitstream")
+REGRESSIONS = os.path.join(HERE, "regressions", "bitstream")
 
 L3_KBPS = {1: [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320],
            0: [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160]}
