@@ -568,11 +568,15 @@ void CheckScannedFrames(const std::vector<uint8_t>& file, const std::vector<Fram
 // `out` but one starts 1 to 7 bits after it: the exporter wrote a frame that
 // did not start on a byte boundary together with the bits before it.
 bool OffBoundaryFrames(const FrameIndex& index, const std::vector<uint8_t>& out) {
+    auto layer3At = [&out](uint64_t bit) {
+        const FrameHeader h = HeaderAt(out, bit);
+        return h.frameBits > 0 && h.layer == kLayerIII;
+    };
     for (uint32_t i = 0; i < index.Count(); ++i) {
         const uint64_t at = index.BitOffsetAt(i);
-        if (HeaderAt(out, at).frameBits > 0) continue;
+        if (layer3At(at)) continue;
         for (unsigned k = 1; k < 8; ++k)
-            if (HeaderAt(out, at + k).frameBits > 0) return true;
+            if (layer3At(at + k)) return true;
     }
     return false;
 }
