@@ -16,6 +16,10 @@ public:
     void EndWaitCursor() override {}
     void DispatchPendingMessages() override {}
     void DispatchMessagesFor(unsigned) override {}
+    // Long operations of the tool are not shown.
+    void ShowProgress(StringId, std::string_view, int64_t, int64_t) override {}
+    void UpdateProgress(int64_t, std::string_view, std::string_view) override {}
+    void HideProgress() override {}
 
 private:
     Language language_;

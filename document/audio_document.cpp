@@ -8,8 +8,8 @@
 
 namespace miravel {
 
-AudioDocument::AudioDocument(UserInterface* ui, const SettingsStore* settings)
-    : StreamLoader(ui), StreamExporter(ui), ui_(ui), settings_(settings) {}
+AudioDocument::AudioDocument(UserInterface* ui, const SettingsStore* settings, FrameClipboard* clipboard)
+    : StreamLoader(ui), StreamExporter(ui), ui_(ui), settings_(settings), clipboard_(clipboard), progress_(ui) {}
 
 AudioDocument::~AudioDocument() {
     ClearUndo();

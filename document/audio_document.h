@@ -23,6 +23,7 @@
 #include "document/frame_clipboard.h"
 #include "document/frame_entry.h"
 #include "document/marker.h"
+#include "document/progress_window.h"
 #include "document/segment.h"
 #include "stream/stream_exporter.h"
 #include "stream/stream_loader.h"
@@ -51,8 +52,10 @@ inline constexpr size_t kMaxUndoSteps = 15;
 class AudioDocument : public StreamLoader, public StreamExporter {
 public:
     // `settings` supplies the fade depth and the lead-in and lead-out of the
-    // automatic fade at the moment of each command (null: the defaults).
-    explicit AudioDocument(UserInterface* ui = nullptr, const SettingsStore* settings = nullptr);
+    // automatic fade at the moment of each command (null: the defaults);
+    // `clipboard` is the process's clipboard, emptied by a successful save.
+    explicit AudioDocument(UserInterface* ui = nullptr, const SettingsStore* settings = nullptr,
+                           FrameClipboard* clipboard = nullptr);
     ~AudioDocument() override;
     AudioDocument(const AudioDocument&) = delete;
     AudioDocument& operator=(const AudioDocument&) = delete;
@@ -125,6 +128,20 @@ public:
     // reference the caller holds (as loading does for each indexed frame).
     bool AppendFrame(FrameIndex* index, uint32_t entry, int16_t level);
 
+    // --- Open and save ---
+    // Opens `path` and reads its markers; the frames are indexed by Scan()
+    // (the GUI runs it when the first view is set up).  False, after a
+    // message, when the file cannot be opened.
+    bool OnOpenDocument(const std::string& path);
+    // OnOpenDocument and Scan.
+    bool Load(const std::string& path);
+    // Writes the document to `path` through `path`.TMP, which then replaces
+    // the file in one step.  False when there is nothing to save, the user
+    // declines the marker question, or the write fails (after a message;
+    // the document then keeps its changes and its path, the file at `path`
+    // is untouched).  On success the document refers to the written file.
+    bool OnSaveDocument(const std::string& path);
+
     // --- State ---
     void RebuildSegments();
     bool IsModified() const { return modified_; }
@@ -136,9 +153,19 @@ public:
     int m_nPlaying = 0;        // 2 while this document's playback runs
 
 protected:
-    // Hooks for a GUI: the modified flag and the views.
+    // Hooks for a GUI: the modified flag, the views, and the path the
+    // document now has (title, recent-file list).
     virtual void SetModifiedFlag(bool modified) { modified_ = modified; }
     virtual void UpdateAllViews() {}
+    virtual void OnPathChanged(const std::string&) {}
+
+    // Loader and exporter callbacks.
+    void OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint16_t level, uint64_t bitOffset,
+                        uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps, uint16_t durationMs,
+                        uint32_t endTimeMs) override;
+    void OnScanFinished() override;
+    bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits) override;
+    uint16_t TargetGain(uint32_t outputFrameNumber) override;
 
     UserInterface* ui() const { return ui_; }
 
@@ -154,8 +181,15 @@ private:
     void SetGain(FrameEntry& f, float gain);
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
+    bool WriteFile(const std::string& temp, FrameIndex* written);
+    void AdoptWrittenFile(FrameIndex* written, const std::string& path);
+
     UserInterface* ui_;
     const SettingsStore* settings_;
+    FrameClipboard* clipboard_;
+    ProgressWindow progress_;
+    bool bigFile_ = false;   // the loaded file's size in bits needs more than 32 bits
+    size_t saveCursor_ = 0;  // next segment handed to the exporter
     ChunkedPtrArray<FrameEntry> frames_;
     std::vector<Segment> segments_;
     std::vector<Marker> markers_;

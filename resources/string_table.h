@@ -14,9 +14,14 @@ enum class Language : uint16_t { German = 1031, English = 1033, French = 1036 };
 enum StringId : uint32_t {
     kStrBadFormat = 61877,        // "%1 has a bad format."
     kStrDifferentLayer = 65013,   // "Different MPEG-Layer\ncan't insert"
+    kStrMarkersLost = 65014,      // "%1 contains markers. ... Ok to continue?"
+    kStrNoMoreMarkers = 65015,    // "No more marker available"
     kStrUndoEmpty = 65016,        // "Undo-Buffer is empty."
     kStrCannotOpen = 65018,       // "%1\ncan't open!"
+    kStrLoading = 65019,          // "Loading " (progress caption, a path follows)
+    kStrSaving = 65020,           // "Saving "
     kStrCannotReadSource = 65028, // a source file cannot be found or read
+    kStrCannotWrite = 65030,      // "%1\ncould not be written ..." (the file is left as it was)
 };
 
 // The text of `id` in `language`; English when the language has none;

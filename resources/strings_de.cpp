@@ -7,6 +7,11 @@ const StringEntry kGermanStrings[] = {
     {kStrBadFormat, "%1 besitzt ein falsches Format."},
     {kStrDifferentLayer, "Unterschiedliche MPEG-Layer-Formate\nkönnen nicht eingefügt werden"},
     {kStrUndoEmpty, "kein Befehl ist rückgängig zu machen."},
+    {kStrMarkersLost, "%1 enthält Marker.\nWenn Sie die Datei als MPEG Datenstrom abspeichern, gehen die Marker verloren!\nOk um fortzusetzen?"},
+    {kStrNoMoreMarkers, "Keine weiteren Marker verfügbar."},
+    {kStrLoading, "Lade "},
+    {kStrSaving, "Speicher "},
+    {kStrCannotWrite, "%1\nkonnte nicht geschrieben werden.\nDie Datei blieb unverändert; das Dokument behält seine Änderungen."},
     {kStrCannotOpen, "%1\nkonnte nicht geöffnet werden!"},
     {kStrCannotReadSource,
      "Die Datei %1 konnte nicht gelesen werden. Sie wurde eventuell gelöscht, verschoben oder auf das gewählt Medium "

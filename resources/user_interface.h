@@ -4,6 +4,7 @@
 // the tests with a recorder.  It mentions no toolkit.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "resources/string_table.h"
@@ -34,6 +35,13 @@ public:
     // Keeps handling window messages for `milliseconds`.  Headless users
     // have no message loop and return at once.
     virtual void DispatchMessagesFor(unsigned milliseconds) = 0;
+
+    // A document's progress window: shown with a caption (the text of
+    // `captionId` followed by `fileName`), moved with the elapsed and the
+    // remaining time as "HH:MM:SS" (empty while unknown), hidden.
+    virtual void ShowProgress(StringId captionId, std::string_view fileName, int64_t minimum, int64_t maximum) = 0;
+    virtual void UpdateProgress(int64_t position, std::string_view elapsed, std::string_view remaining) = 0;
+    virtual void HideProgress() = 0;
 };
 
 }  // namespace miravel

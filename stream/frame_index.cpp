@@ -1,6 +1,10 @@
 #include "stream/frame_index.h"
 
 #include <bit>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <vector>
 #include <cstring>
 #include <new>
 
@@ -35,7 +39,47 @@ FrameIndexEntry DecodeFrameIndexEntry(const uint8_t in[kFrameIndexEntryBytes]) {
     return e;
 }
 
+namespace {
+
+// Every live index of the process, so that a file about to be replaced can
+// be kept readable for the indexes that still read it.
+std::mutex g_liveMutex;
+std::set<FrameIndex*> g_liveIndexes;
+
+}  // namespace
+
+FrameIndex::FrameIndex() {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_liveIndexes.insert(this);
+}
+
+FrameIndex::~FrameIndex() {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_liveIndexes.erase(this);
+}
+
 FrameIndex* FrameIndex::Create() { return new (std::nothrow) FrameIndex; }
+
+void FrameIndex::RetargetSource(const std::string& path, std::shared_ptr<void> keeper) {
+    sourceName_ = path;
+    sourceKeeper_ = std::move(keeper);
+}
+
+void FrameIndex::ForEachNaming(const char* path, const std::function<void(FrameIndex&)>& fn) {
+    struct stat target {};
+    if (::stat(path, &target) != 0) return;
+    std::vector<FrameIndex*> matches;
+    {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        for (FrameIndex* x : g_liveIndexes) {
+            struct stat st {};
+            if (!x->sourceName_.empty() && ::stat(x->sourceName_.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+                st.st_ino == target.st_ino)
+                matches.push_back(x);
+        }
+    }
+    for (FrameIndex* x : matches) fn(*x);
+}
 
 bool FrameIndex::Append(const FrameIndexEntry& entry) {
     const size_t n = entries_.Count();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,15 @@ public:
     // returns the name's length plus one.
     size_t CopySourceName(char* buffer, size_t capacity) const;
 
+    // Points the index at `path`, another name of the same file contents,
+    // kept readable by `keeper` for as long as the index lives (a file
+    // about to be replaced under this index stays readable through it).
+    void RetargetSource(const std::string& path, std::shared_ptr<void> keeper);
+
+    // Calls `fn` for every live index (this process) whose source file is
+    // the file `path` names (same device and inode).
+    static void ForEachNaming(const char* path, const std::function<void(FrameIndex&)>& fn);
+
     void SetLayerCode(uint16_t code) { layerCode_ = code; }
     uint16_t LayerCode() const { return layerCode_; }
     void SetVersionCode(uint16_t code) { versionCode_ = code; }
@@ -88,8 +98,8 @@ public:
     void Release(uint32_t n = 1);
 
 private:
-    FrameIndex() = default;
-    ~FrameIndex() = default;
+    FrameIndex();
+    ~FrameIndex();
     const FrameIndexEntry& Clamped(uint32_t i) const;
 
     static constexpr size_t kBlock = ChunkedPtrArray<FrameIndexEntry>::kChunkSize;
@@ -97,6 +107,7 @@ private:
     std::vector<std::unique_ptr<FrameIndexEntry[]>> storage_;  // blocks of kBlock entries
     uint32_t refCount_ = 0;
     std::string sourceName_;
+    std::shared_ptr<void> sourceKeeper_;
     uint16_t layerCode_ = 0;
     uint16_t versionCode_ = 0;
 };

@@ -44,6 +44,9 @@ public:
     void Close();
 
     FrameIndex* Index() const { return index_; }
+    // Gives back the loader's own reference on the index and forgets it
+    // (the frames' references stay with whoever keeps them).
+    void ReleaseIndex() { DropIndex(); }
     uint64_t FileSizeBits() const { return fileSizeBits_; }
     // Set for a RIFF "WAVE" MPEG file whose frames come from its index chunk;
     // stays set until Close.

@@ -28,6 +28,15 @@ public:
     void EndWaitCursor() override { --waitCursorDepth; }
     void DispatchPendingMessages() override { ++dispatches; }
     void DispatchMessagesFor(unsigned milliseconds) override { dispatchedMs += milliseconds; }
+    void ShowProgress(StringId caption, std::string_view fileName, int64_t, int64_t) override {
+        progressShown.push_back({caption, std::string(fileName), MessageIcon::Information});
+        progressVisible = true;
+    }
+    void UpdateProgress(int64_t position, std::string_view, std::string_view) override {
+        ++progressUpdates;
+        lastProgress = position;
+    }
+    void HideProgress() override { progressVisible = false; }
 
     std::vector<Message> messages;
     std::vector<Message> questions;
@@ -35,6 +44,10 @@ public:
     int waitCursorDepth = 0;
     long dispatches = 0;
     unsigned dispatchedMs = 0;
+    std::vector<Message> progressShown;
+    bool progressVisible = false;
+    long progressUpdates = 0;
+    int64_t lastProgress = -1;
 };
 
 }  // namespace miravel::testing

@@ -1,0 +1,202 @@
+// Opening a file into a document and saving a document to a file.
+//
+// A save writes `path`.TMP through the exporter, makes it durable, and
+// renames it over `path` in one step, so that at any moment the file at
+// `path` is either the whole old file or the whole new one.  Frame indexes
+// of other documents, undo records or the clipboard that still read the
+// old file are first pointed at a descriptor of it, which keeps its
+// contents readable after the rename for as long as they live.
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bitstream/file_io.h"
+#include "document/audio_document.h"
+#include "resources/user_interface.h"
+
+namespace miravel {
+
+namespace {
+
+constexpr uint32_t kMarkerBufferBytes = kMaxMarkers * kMarkerRecordBytes;
+
+// Flushes a written file to the disk.
+bool SyncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// Flushes the folder holding `path`, so that a rename in it is durable.
+void SyncFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Points every frame index that reads the file at `path` at an open
+// descriptor of it, so the file's present contents stay readable after the
+// file is replaced.  The descriptor closes with the last such index.
+void KeepReadableForIndexes(const std::string& path) {
+    const bitstream::FileHandle fd = bitstream::OpenForRead(path.c_str());
+    if (fd == bitstream::kNoFile) return;
+    std::shared_ptr<void> keeper(new int(fd), [](void* p) {
+        auto* held = static_cast<int*>(p);
+        bitstream::CloseFile(*held);
+        delete held;
+    });
+    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    FrameIndex::ForEachNaming(path.c_str(), [&](FrameIndex& x) { x.RetargetSource(name, keeper); });
+}
+
+}  // namespace
+
+// --- Opening ---
+
+bool AudioDocument::OnOpenDocument(const std::string& path) {
+    m_strPath = path;
+    OnPathChanged(path);
+    std::vector<uint8_t> markers(kMarkerBufferBytes);
+    uint32_t length = kMarkerBufferBytes;
+    if (!Open(path.c_str(), markers.data(), length, bitstream::kIndexRingSize)) {
+        if (ui_) ui_->ShowMessage(kStrCannotOpen, path, MessageIcon::Exclamation);
+        return false;
+    }
+    const uint64_t bits = FileSizeBits();
+    bigFile_ = (bits >> 32) != 0;
+    progress_.Begin(0, static_cast<int64_t>(bigFile_ ? bits >> 16 : bits), kStrLoading, path);
+    for (uint32_t at = 0; at + kMarkerRecordBytes <= length; at += kMarkerRecordBytes)
+        markers_.push_back(DecodeMarker(markers.data() + at));
+    return true;
+}
+
+bool AudioDocument::Load(const std::string& path) {
+    if (!OnOpenDocument(path)) return false;
+    Scan();
+    return true;
+}
+
+void AudioDocument::OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint16_t level, uint64_t bitOffset,
+                                   uint32_t, uint16_t, uint16_t, uint16_t, uint32_t) {
+    // The entry takes over the reference the index gained for this frame.
+    if (!AppendFrame(index, frameNumber - 1, static_cast<int16_t>(level))) index->Release(1);
+    progress_.Update(static_cast<int64_t>(bigFile_ ? bitOffset >> 16 : bitOffset));
+}
+
+void AudioDocument::OnScanFinished() {
+    m_bRawOutput = !IndexChunkMode();
+    progress_.Hide();
+    if (GetFrameCount() > 0) {
+        frames_.Get(0)->cutEdge = 1;
+        frames_.Get(frames_.LastIndex())->cutEdge = 1;
+        frames_.Get(0)->index->SetSourceName(m_strPath);
+    } else if (ui_) {
+        ui_->ShowMessage(kStrBadFormat, m_strPath, MessageIcon::Information);
+    }
+    m_nFadeCurve = 0;
+    OnPathChanged(m_strPath);
+    RebuildSegments();
+    UpdateAllViews();
+    ReleaseIndex();  // the frames hold the index from now on
+}
+
+// --- Saving ---
+
+bool AudioDocument::NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits) {
+    if (saveCursor_ >= segments_.size()) return false;
+    const Segment& s = segments_[saveCursor_++];
+    path = s.index->SourceName();
+    startBits = seekBits = s.index->BitOffsetAt(s.firstEntry);
+    endBits = s.index->BitOffsetAt(s.lastEntry);
+    return true;
+}
+
+uint16_t AudioDocument::TargetGain(uint32_t outputFrameNumber) {
+    progress_.Update(outputFrameNumber);
+    return GetFrameGain(outputFrameNumber);
+}
+
+// Writes the frames to `temp` (raw or RIFF); true when every frame was
+// written and the file is on the disk.
+bool AudioDocument::WriteFile(const std::string& temp, FrameIndex* written) {
+    const Segment& first = segments_.front();
+    const std::string source = first.index->SourceName();
+    const uint64_t start = first.index->BitOffsetAt(first.firstEntry);
+    const uint64_t end = first.index->BitOffsetAt(first.lastEntry);
+    saveCursor_ = 1;
+    bool ok;
+    if (m_bRawOutput) {
+        const bitstream::FileHandle out = bitstream::CreateForWrite(temp.c_str());
+        ok = out != bitstream::kNoFile && ExportFrames(out, source.c_str(), start, end, start, written);
+        if (out != bitstream::kNoFile && ::close(out) != 0) ok = false;
+    } else {
+        size_t n = markers_.size();
+        if (n > kMaxMarkers) {
+            if (ui_) ui_->ShowMessage(kStrNoMoreMarkers, {}, MessageIcon::Information);
+            n = kMaxMarkers;
+        }
+        std::vector<uint8_t> records(n * kMarkerRecordBytes);
+        for (size_t i = 0; i < n; ++i) EncodeMarker(markers_[i], records.data() + i * kMarkerRecordBytes);
+        ok = ExportRiff(m_strPath.c_str(), temp.c_str(), source.c_str(), start, end, start, written, records.data(),
+                        static_cast<uint32_t>(records.size()));
+    }
+    return ok && SyncFile(temp);
+}
+
+// The document now consists of the frames of the written file.
+void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& path) {
+    written->SetSourceName(path);
+    written->SetVersionCode(GetVersionId());
+    written->SetLayerCode(GetLayer());
+    FreeFrames();
+    const uint32_t n = written->Count();
+    uint32_t adopted = 0;
+    for (; adopted < n; ++adopted)
+        if (!AppendFrame(written, adopted, static_cast<int16_t>(written->LevelAt(adopted)))) break;
+    if (adopted < n) written->Release(n - adopted);  // out of memory: those frames are gone from the table
+    ClearUndo();
+    if (clipboard_) clipboard_->Release();
+    RebuildSegments();
+}
+
+bool AudioDocument::OnSaveDocument(const std::string& path) {
+    if (segments_.empty()) return false;
+    const std::string temp = path + ".TMP";
+    FrameIndex* written = FrameIndex::Create();
+    if (!written) return false;
+    written->AddRef(1);  // held while saving
+    if (m_bRawOutput && !markers_.empty() && ui_ && ui_->AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) {
+        written->Release(written->RefCount());
+        return false;
+    }
+    progress_.Begin(0, GetFrameCount(), kStrSaving, path);
+    bool ok = WriteFile(temp, written);
+    if (ok) {
+        KeepReadableForIndexes(path);
+        ok = std::rename(temp.c_str(), path.c_str()) == 0;
+        if (ok) SyncFolder(path);
+    }
+    progress_.Hide();
+    if (!ok) {
+        std::remove(temp.c_str());
+        written->Release(written->RefCount());
+        if (ui_) ui_->ShowMessage(kStrCannotWrite, path, MessageIcon::Warning);
+        return false;
+    }
+    AdoptWrittenFile(written, path);
+    written->Release(1);
+    SetModifiedFlag(false);
+    m_strPath = path;
+    OnPathChanged(path);
+    UpdateAllViews();
+    return true;
+}
+
+}  // namespace miravel

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "document/audio_document.h"
+#include "stream/stream_exporter.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/riff_builder.h"
+#include "tests/support/test_frames.h"
+
+namespace miravel {
+namespace {
+
+using testing::Append;
+using testing::BuildFrame;
+using testing::ReadFileBytes;
+using testing::TestFrame;
+
+// A scratch folder removed with its files.
+class Scratch {
+public:
+    Scratch() {
+        char dir[] = "/tmp/miravel-doc-XXXXXX";
+        if (!mkdtemp(dir)) std::abort();
+        dir_ = dir;
+    }
+    ~Scratch() {
+        const std::string cmd = "rm -rf '" + dir_ + "'";
+        if (std::system(cmd.c_str()) != 0) std::abort();
+    }
+    std::string File(const char* name) const { return dir_ + "/" + name; }
+    void Write(const std::string& path, const std::vector<uint8_t>& bytes) const {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+
+private:
+    std::string dir_;
+};
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Distinct 417-byte frames.
+std::vector<uint8_t> FrameBytes(int first, int count) {
+    std::vector<uint8_t> out;
+    for (int i = first; i < first + count; ++i) {
+        TestFrame f;
+        f.gains[0][0] = 100 + i % 100;
+        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
+        Append(out, BuildFrame(f));
+    }
+    return out;
+}
+
+class Document : public AudioDocument {
+public:
+    using AudioDocument::AudioDocument;
+};
+
+TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
+    Scratch dir;
+    const std::string in = dir.File("in.mp3"), out = dir.File("out.mp3");
+    dir.Write(in, FrameBytes(0, 50));
+    testing::RecordingUserInterface ui;
+    FrameClipboard clipboard;
+    Document doc(&ui, nullptr, &clipboard);
+    ASSERT_TRUE(doc.Load(in));
+    ASSERT_EQ(doc.GetFrameCount(), 50u);
+    EXPECT_TRUE(doc.m_bRawOutput);
+    EXPECT_EQ(doc.Frame(0)->cutEdge, 1);
+    EXPECT_EQ(doc.Frame(49)->cutEdge, 1);
+    EXPECT_EQ(doc.Frame(1)->cutEdge, 0);
+    EXPECT_EQ(doc.Segments().size(), 1u);
+    ASSERT_EQ(ui.progressShown.size(), 1u);
+    EXPECT_EQ(ui.progressShown[0].id, kStrLoading);
+    EXPECT_FALSE(ui.progressVisible);
+
+    doc.EraseFrames(10, 19);
+    doc.CopyFrames(clipboard.PutEmptyBlock(), 0, 4);
+    ASSERT_TRUE(doc.OnSaveDocument(out));
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_FALSE(Exists(out + ".TMP"));
+    std::vector<uint8_t> expected = FrameBytes(0, 10);
+    Append(expected, FrameBytes(20, 30));
+    EXPECT_EQ(ReadFileBytes(out), expected);
+    EXPECT_EQ(ReadFileBytes(in), FrameBytes(0, 50));  // the source is untouched
+    // The document now is the written file.
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.Path(), out);
+    EXPECT_FALSE(doc.CanUndo());
+    EXPECT_EQ(clipboard.Block()->count, 0u);
+    EXPECT_EQ(doc.Frame(0)->index->SourceName(), out);
+    EXPECT_EQ(doc.Frame(10)->cutEdge, 0);
+    EXPECT_EQ(doc.Segments().size(), 1u);
+}
+
+TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
+    Scratch dir;
+    testing::RecordingUserInterface ui;
+    Document empty(&ui);
+    EXPECT_FALSE(empty.OnSaveDocument(dir.File("x.mp3")));
+    EXPECT_FALSE(Exists(dir.File("x.mp3.TMP")));
+    EXPECT_TRUE(ui.progressShown.empty());
+
+    Document missing(&ui);
+    EXPECT_FALSE(missing.Load(dir.File("none.mp3")));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].id, kStrCannotOpen);
+
+    const std::string garbage = dir.File("garbage.mp3");
+    dir.Write(garbage, std::vector<uint8_t>(5000, 0x33));
+    Document bad(&ui);
+    EXPECT_TRUE(bad.Load(garbage));
+    EXPECT_EQ(bad.GetFrameCount(), 0u);
+    EXPECT_EQ(ui.messages.back().id, kStrBadFormat);
+}
+
+std::vector<uint8_t> MarkerRecords(int count) {
+    std::vector<uint8_t> marks;
+    for (int m = 0; m < count; ++m)
+        Append(marks, testing::MarkerRecord(static_cast<uint32_t>(m % 40), 2, static_cast<uint16_t>(m), "marker name"));
+    return marks;
+}
+
+TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
+    Scratch dir;
+    const std::string in = dir.File("in.wav"), out = dir.File("out.mp3");
+    std::vector<uint8_t> marks = MarkerRecords(2);
+    marks.resize(250, 0xAA);  // 250 bytes: two markers and a remainder
+    dir.Write(in, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x55, 1, 0, 30)},
+                                              {"data", FrameBytes(0, 20)},
+                                              {"mark", marks}}));
+    testing::RecordingUserInterface ui;
+    Document doc(&ui);
+    ASSERT_TRUE(doc.Load(in));
+    EXPECT_EQ(doc.GetMarkerCount(), 2u);
+    EXPECT_TRUE(doc.m_bRawOutput);  // no index chunk: saved raw
+    ui.answer = Answer::Cancel;
+    EXPECT_FALSE(doc.OnSaveDocument(out));
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].id, kStrMarkersLost);
+    EXPECT_EQ(ui.questions[0].argument, in);
+    EXPECT_FALSE(Exists(out));
+    ui.answer = Answer::Ok;
+    EXPECT_TRUE(doc.OnSaveDocument(out));
+    EXPECT_EQ(ReadFileBytes(out), FrameBytes(0, 20));
+}
+
+TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
+    Scratch dir;
+    const std::string raw = dir.File("in.mp3"), riff = dir.File("in.wav"), out = dir.File("out.wav");
+    dir.Write(raw, FrameBytes(0, 40));
+    {
+        // A RIFF file with an index chunk, written by the exporter, and 101
+        // markers patched into its 'mark' chunk by hand.
+        StreamExporter e;
+        FrameIndex* x = FrameIndex::Create();
+        const std::vector<uint8_t> marks = MarkerRecords(101);
+        ASSERT_TRUE(e.ExportRiff(raw.c_str(), riff.c_str(), raw.c_str(), 0, 39 * 417 * 8, 0, x, marks.data(),
+                                 static_cast<uint32_t>(marks.size())));
+        x->Release(x->RefCount());
+    }
+    testing::RecordingUserInterface ui;
+    Document doc(&ui);
+    ASSERT_TRUE(doc.Load(riff));
+    EXPECT_FALSE(doc.m_bRawOutput);
+    EXPECT_EQ(doc.GetMarkerCount(), 100u);  // the load buffer holds 100
+    Marker extra;
+    extra.position = 3;
+    doc.AppendMarker(extra);
+    ASSERT_TRUE(doc.OnSaveDocument(out));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].id, kStrNoMoreMarkers);
+    EXPECT_EQ(doc.GetMarkerCount(), 101u);  // the document keeps them all
+
+    Document again(&ui);
+    ASSERT_TRUE(again.Load(out));
+    EXPECT_FALSE(again.m_bRawOutput);
+    EXPECT_EQ(again.GetFrameCount(), 40u);
+    ASSERT_EQ(again.GetMarkerCount(), 100u);
+    char name[100];
+    again.GetMarkerName(99, name);
+    EXPECT_STREQ(name, "marker name");
+    EXPECT_EQ(again.GetMarkerPos(99), 99u % 40);
+}
+
+// Two documents opened from one file: saving one over the file leaves the
+// other reading the old audio, and saving that one elsewhere writes it.
+TEST(OpenSave, ReplacingAFileLeavesOtherDocumentsItsOldContents) {
+    Scratch dir;
+    const std::string shared = dir.File("shared.mp3"), other = dir.File("other.mp3");
+    dir.Write(shared, FrameBytes(0, 30));
+    FrameClipboard clipboard;
+    Document a(nullptr, nullptr, &clipboard), b(nullptr, nullptr, &clipboard);
+    ASSERT_TRUE(a.Load(shared));
+    ASSERT_TRUE(b.Load(shared));
+    b.EraseFrames(0, 4);  // an undo record of b holds frames 0..4 of the old file
+    a.EraseFrames(0, 19);
+    ASSERT_TRUE(a.OnSaveDocument(shared));
+    EXPECT_EQ(ReadFileBytes(shared), FrameBytes(20, 10));
+    b.Undo();
+    ASSERT_TRUE(b.OnSaveDocument(other));
+    EXPECT_EQ(ReadFileBytes(other), FrameBytes(0, 30));
+}
+
+TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
+    Scratch dir;
+    const std::string in = dir.File("in.mp3");
+    dir.Write(in, FrameBytes(0, 20));
+    testing::RecordingUserInterface ui;
+    Document doc(&ui);
+    ASSERT_TRUE(doc.Load(in));
+    doc.EraseFrames(0, 4);
+    // The temporary file cannot be created: its folder does not exist.
+    const std::string target = dir.File("no-such-folder/out.mp3");
+    EXPECT_FALSE(doc.OnSaveDocument(target));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.Path(), in);
+    EXPECT_TRUE(doc.CanUndo());
+    EXPECT_EQ(ui.messages.back().id, kStrCannotWrite);
+    // A source deleted before the save: the target keeps its old contents.
+    dir.Write(dir.File("target.mp3"), {1, 2, 3});
+    ASSERT_EQ(::unlink(in.c_str()), 0);
+    EXPECT_FALSE(doc.OnSaveDocument(dir.File("target.mp3")));
+    EXPECT_EQ(ReadFileBytes(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(Exists(dir.File("target.mp3.TMP")));
+    EXPECT_TRUE(doc.IsModified());
+}
+
+}  // namespace
+}  // namespace miravel
