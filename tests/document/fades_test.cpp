@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -22,9 +23,7 @@ public:
     }
     ~TempSettings() {
         store.reset();
-        std::string cmd = dir_;
-        unlink((cmd + "/settings.ini").c_str());
-        rmdir(dir_.c_str());
+        std::filesystem::remove_all(dir_);
     }
     std::unique_ptr<SettingsStore> store;
 
