@@ -15,6 +15,7 @@ constexpr Subcommand kSubcommands[] = {
     {"info", "info FILE: container, format, frame count, duration and markers", miravel::cli::RunInfo},
     {"frames", "frames FILE [--json]: every indexed frame", miravel::cli::RunFrames},
     {"convert", "convert IN OUT [--raw | --riff]: write every frame of IN to OUT", miravel::cli::RunConvert},
+    {"edit", "edit IN -o OUT [operations...]: cut, paste, fade ... and save", miravel::cli::RunEdit},
     {"scan", "scan FILE: frame count, duration and format found by the parser alone", miravel::cli::RunScan},
 };
 

@@ -1,0 +1,283 @@
+// miravel edit IN -o OUT [operations...]: applies document operations in the
+// order given, through the document code the editor uses, then saves.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/settings_store.h"
+#include "cli/commands.h"
+#include "cli/terminal_ui.h"
+#include "document/audio_document.h"
+
+namespace miravel::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: miravel edit IN -o OUT [operations...] [--raw | --riff]\n"
+    "\n"
+    "Opens IN, applies the operations in the order given and saves the result to\n"
+    "OUT (written to OUT.TMP first, then renamed over OUT).  Ranges A-B and\n"
+    "positions P are inclusive frame numbers (from 0) or times mm:ss.mmm or\n"
+    "hh:mm:ss.mmm (the frame playing at that time).\n"
+    "\n"
+    "operations:\n"
+    "  --erase A-B          remove frames A..B\n"
+    "  --crop A-B           keep only frames A..B\n"
+    "  --cut A-B            copy frames A..B to the clipboard and remove them\n"
+    "  --copy A-B           copy frames A..B to the clipboard\n"
+    "  --copy-from FILE:A-B copy frames A..B of another file to the clipboard\n"
+    "  --paste-at P         insert the clipboard's frames before frame P\n"
+    "  --fade-in A-B, --fade-out A-B, --auto-fade A-B, --fade-delete A-B\n"
+    "  --gain-down A-B, --gain-up A-B\n"
+    "  --curve 1..4         the curve of later fades\n"
+    "  --undo               revert the last structural edit\n"
+    "settings (default: the user's settings):\n"
+    "  --depth PERCENT, --lead-in FRAMES, --lead-out FRAMES\n"
+    "output form (default: the form IN has):\n"
+    "  --raw, --riff\n";
+
+struct Operation {
+    std::string name;
+    std::string argument;
+};
+
+// A time "mm:ss.mmm" or "hh:mm:ss.mmm" in milliseconds; -1 when `text` is not one.
+int64_t ParseTime(const std::string& text) {
+    int64_t parts[3] = {0, 0, 0};
+    int n = 0;
+    size_t at = 0;
+    for (;;) {
+        size_t end = at;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end == at || n == 3) return -1;
+        parts[n++] = std::strtoll(text.substr(at, end - at).c_str(), nullptr, 10);
+        if (end < text.size() && text[end] == ':') {
+            at = end + 1;
+            continue;
+        }
+        if (end >= text.size() || text[end] != '.' || n < 2) return -1;
+        const std::string fraction = text.substr(end + 1);
+        if (fraction.size() != 3 || !std::all_of(fraction.begin(), fraction.end(), ::isdigit)) return -1;
+        const int64_t ms = std::strtoll(fraction.c_str(), nullptr, 10);
+        const int64_t h = n == 3 ? parts[0] : 0, m = parts[n - 2], s = parts[n - 1];
+        if (m > 59 || s > 59) return -1;
+        return ((h * 60 + m) * 60 + s) * 1000 + ms;
+    }
+}
+
+// A frame number or a time; false when it is neither or lies past the end.
+bool ParsePosition(const AudioDocument& doc, const std::string& text, uint32_t& frame) {
+    if (text.find(':') != std::string::npos) {
+        const int64_t ms = ParseTime(text);
+        if (ms < 0 || doc.GetFrameCount() == 0) return false;
+        // The last frame starting at or before that time.
+        uint32_t lo = 0, hi = doc.GetFrameCount() - 1;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo + 1) / 2;
+            if (doc.FrameToMs(mid) <= ms)
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        if (ms >= doc.FrameToMs(doc.GetFrameCount())) return false;
+        frame = lo;
+        return true;
+    }
+    if (text.empty() || !std::all_of(text.begin(), text.end(), ::isdigit)) return false;
+    const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
+    if (v > UINT32_MAX) return false;
+    frame = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseRange(const AudioDocument& doc, const std::string& text, uint32_t& a, uint32_t& b) {
+    // Times contain no '-', so the first '-' separates the two ends.
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos) return false;
+    if (!ParsePosition(doc, text.substr(0, dash), a) || !ParsePosition(doc, text.substr(dash + 1), b)) return false;
+    return a <= b && b < doc.GetFrameCount();
+}
+
+// Settings for the edit: the user's, with the command line's overrides,
+// in a store of its own in a temporary folder.
+class EditSettings {
+public:
+    bool Make(const SettingsStore& user, int depth, int leadIn, int leadOut) {
+        char dir[] = "/tmp/miravel-edit-XXXXXX";
+        if (!mkdtemp(dir)) return false;
+        dir_ = dir;
+        store_ = std::make_unique<SettingsStore>(dir_ + "/settings.ini");
+        auto put = [&](std::string_view name, int override, int fallback) {
+            const int v = override >= 0 ? override : user.GetProfileInt(kSettingsSection, name, fallback);
+            return store_->WriteProfileInt(kSettingsSection, name, v);
+        };
+        return put(kFadeDepthValue, depth, kFadeDepthDefault) && put(kLeadInValue, leadIn, kLeadInDefault) &&
+               put(kLeadOutValue, leadOut, kLeadOutDefault);
+    }
+    ~EditSettings() {
+        store_.reset();
+        if (!dir_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir_, ignored);
+        }
+    }
+    const SettingsStore* Store() const { return store_.get(); }
+
+private:
+    std::string dir_;
+    std::unique_ptr<SettingsStore> store_;
+};
+
+bool IsRangeOperation(const std::string& op) {
+    static const char* const kRanges[] = {"--erase",     "--crop",        "--cut",       "--copy",
+                                          "--fade-in",   "--fade-out",    "--auto-fade", "--fade-delete",
+                                          "--gain-down", "--gain-up"};
+    for (const char* r : kRanges)
+        if (op == r) return true;
+    return false;
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "miravel edit: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int RunEdit(int argc, char** argv) {
+    std::string in, out;
+    std::vector<Operation> ops;
+    int form = 0;  // 0 the document's own, 1 raw, 2 RIFF
+    int depth = -1, leadIn = -1, leadOut = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        auto number = [&](int& into) {
+            std::string v;
+            if (!value(v) || v.empty() || !std::all_of(v.begin(), v.end(), ::isdigit) || v.size() > 9) return false;
+            into = std::atoi(v.c_str());
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        bool ok = true;
+        if (a == "-o") {
+            ok = value(out);
+        } else if (a == "--raw") {
+            form = 1;
+        } else if (a == "--riff") {
+            form = 2;
+        } else if (a == "--depth") {
+            ok = number(depth);
+        } else if (a == "--lead-in") {
+            ok = number(leadIn);
+        } else if (a == "--lead-out") {
+            ok = number(leadOut);
+        } else if (a == "--undo") {
+            ops.push_back({a, {}});
+        } else if (IsRangeOperation(a) || a == "--copy-from" || a == "--paste-at" || a == "--curve") {
+            std::string v;
+            ok = value(v);
+            ops.push_back({a, v});
+        } else if (a[0] != '-' && in.empty()) {
+            in = a;
+        } else {
+            std::fprintf(stderr, "miravel edit: unexpected argument '%s' (see miravel edit --help)\n", a.c_str());
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "miravel edit: %s needs a value (see miravel edit --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    if (in.empty() || out.empty()) {
+        std::fputs("miravel edit: expected IN and -o OUT (see miravel edit --help)\n", stderr);
+        return 2;
+    }
+
+    TerminalUserInterface ui;
+    SettingsStore user;
+    EditSettings settings;
+    if (!settings.Make(user, depth, leadIn, leadOut)) return Fail("cannot prepare the settings");
+    FrameClipboard clipboard;
+    AudioDocument doc(&ui, settings.Store(), &clipboard);
+    if (!doc.Load(in)) return 1;  // the message is out
+    if (doc.GetFrameCount() == 0) return 1;
+
+    for (const Operation& op : ops) {
+        uint32_t a = 0, b = 0;
+        if (IsRangeOperation(op.name) && !ParseRange(doc, op.argument, a, b))
+            return Fail(op.name + " " + op.argument + ": not a range of frames of the document (0 to " +
+                        std::to_string(doc.GetFrameCount() - 1) + ")");
+        if (op.name == "--erase") {
+            doc.EraseFrames(a, b);
+        } else if (op.name == "--crop") {
+            doc.CropFrames(a, b);
+        } else if (op.name == "--cut" || op.name == "--copy") {
+            ClipboardBlock& block = clipboard.PutEmptyBlock();
+            doc.CopyFrames(block, a, b);
+            block.layer = static_cast<int16_t>(doc.GetLayer());
+            if (op.name == "--cut") doc.EraseFrames(a, b);
+        } else if (op.name == "--copy-from") {
+            const size_t colon = op.argument.rfind(':');
+            if (colon == std::string::npos) return Fail("--copy-from needs FILE:A-B");
+            AudioDocument other(&ui, settings.Store(), &clipboard);
+            if (!other.Load(op.argument.substr(0, colon)) || other.GetFrameCount() == 0) return 1;
+            if (!ParseRange(other, op.argument.substr(colon + 1), a, b))
+                return Fail(op.argument + ": not a range of frames of that file");
+            ClipboardBlock& block = clipboard.PutEmptyBlock();
+            other.CopyFrames(block, a, b);
+            block.layer = static_cast<int16_t>(other.GetLayer());
+        } else if (op.name == "--paste-at") {
+            if (!ParsePosition(doc, op.argument, a) || a > doc.GetFrameCount())
+                return Fail("--paste-at " + op.argument + ": not a position in the document");
+            const ClipboardBlock* block = clipboard.Block();
+            if (!block || block->count == 0) return Fail("--paste-at: the clipboard is empty");
+            if (doc.GetFrameCount() > 0 && block->layer != static_cast<int16_t>(doc.GetLayer())) {
+                ui.ShowMessage(kStrDifferentLayer, {}, MessageIcon::Exclamation);
+                return 1;
+            }
+            doc.PasteFrames(*block, a);
+        } else if (op.name == "--fade-in") {
+            doc.FadeIn(a, b);
+        } else if (op.name == "--fade-out") {
+            doc.FadeOut(a, b);
+        } else if (op.name == "--auto-fade") {
+            doc.FadeAuto(a, b);
+        } else if (op.name == "--fade-delete") {
+            doc.FadeDelete(a, b);
+        } else if (op.name == "--gain-down") {
+            doc.GainDown(a, b);
+        } else if (op.name == "--gain-up") {
+            doc.GainUp(a, b);
+        } else if (op.name == "--curve") {
+            if (op.argument.size() != 1 || op.argument[0] < '1' || op.argument[0] > '4')
+                return Fail("--curve takes 1, 2, 3 or 4");
+            doc.SetFadeCurve(op.argument[0] - '1');
+        } else if (op.name == "--undo") {
+            if (!doc.CanUndo()) return Fail("--undo: nothing to undo");
+            doc.Undo();
+        }
+        if (doc.GetFrameCount() == 0) return Fail(op.name + " left no frames to save");
+    }
+    if (form != 0) doc.m_bRawOutput = form == 1;
+    if (!doc.OnSaveDocument(out)) return 1;  // the message is out
+    std::printf("%u frames written to %s\n", doc.GetFrameCount(), out.c_str());
+    return 0;
+}
+
+}  // namespace miravel::cli
