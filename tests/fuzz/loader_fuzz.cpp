@@ -35,7 +35,8 @@
 //      bits (the CRC field renewed), and the output is exactly their bytes:
 //      at most the input plus what neighbouring frames share where one
 //      starts inside the previous one.  Where frames do not start on a byte
-//      boundary these checks go by the name "export-unaligned".  With a flag, ExportRiff writes the
+//      boundary these checks go by the name "export-unaligned", where
+//      scanned frames overlap by "export-overlap".  With a flag, ExportRiff writes the
 //      same range as a RIFF file, which the loader then reopens from its
 //      index chunk: the same frames, entries shifted by the 'data' offset,
 //      the markers passed in.
@@ -431,7 +432,8 @@ void ReaderRound(const std::vector<uint8_t>& file, const char* path, uint8_t fla
               "ReadMarkers gave %u bytes with capacity %u; the 'mark' chunk offers %u", length, capacity, n);
         CHECK("reader-markers", SameBytes(markers.get(), file.data() + from, n),
               "the marker bytes differ from the 'mark' chunk at offset %llu", (u64)from);
-        CHECK("reader-markers", Untouched(markers.get(), n, capacity), "ReadMarkers wrote past the %u bytes it read", n);
+        CHECK("reader-markers", Untouched(markers.get(), n, capacity), "ReadMarkers wrote past the %u bytes it read",
+              n);
         stats.markerBytes = std::max(stats.markerBytes, n);
     }
     CHECK("reader-data", r.DataOffset() == m.dataOffset && r.DataSize() == m.dataSize,
@@ -666,12 +668,22 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
     result.bytes = RawOutput().Contents();
     // Frames off the byte boundary in the source have their own check name,
     // so that while that fault is open the other checks still run.
+    // So do scanned frames that start inside the previous one, whose bytes
+    // the exporter's rewrite of that one (CRC, gains) may change.
     bool offBoundary = OffBoundaryFrames(*written, result.bytes);
-    if (scanned)
-        for (uint32_t i = 0; i < loaded.Count(); ++i) offBoundary = offBoundary || loaded.BitOffsetAt(i) % 8u != 0;
+    bool overlapping = false;
+    if (scanned) {
+        uint64_t previousEnd = 0;
+        for (uint32_t i = 0; i < loaded.Count(); ++i) {
+            const uint64_t at = loaded.BitOffsetAt(i);
+            offBoundary = offBoundary || at % 8u != 0;
+            overlapping = overlapping || (i > 0 && at < previousEnd);
+            previousEnd = at + HeaderAt(file, at).frameBits;
+        }
+    }
     stats.offBoundary = offBoundary;
-    CheckConsecutive(offBoundary ? "export-unaligned" : "export-index", "raw export", *written, result.bytes, 0,
-                     result.bytes.size());
+    const char* structure = offBoundary ? "export-unaligned" : overlapping ? "export-overlap" : "export-index";
+    CheckConsecutive(structure, "raw export", *written, result.bytes, 0, result.bytes.size());
 
     if (scanned) {
         // The exporter reads the loader's frames again from the first one:
@@ -696,8 +708,9 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
         CHECK("export-count", n == loaded.Count(), "the exporter wrote %u frames, the loader indexed %u", n,
               loaded.Count());
         if (n == loaded.Count())
-            CheckSameFrames(offBoundary ? "export-unaligned" : "export-size",
-                            offBoundary ? "export-unaligned" : "export-frames", file, loaded, *written, result.bytes);
+            CheckSameFrames(offBoundary || overlapping ? structure : "export-size",
+                            offBoundary || overlapping ? structure : "export-frames", file, loaded, *written,
+                            result.bytes);
     }
     for (uint32_t i = 0; i < written->Count(); ++i) {
         FrameIndexEntry e{};
@@ -829,7 +842,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t n = index->Count();
     stats.frames = n;
     CHECK("loader-calls", n == loader.calls.size(), "%zu OnFrameIndexed calls for %u entries", loader.calls.size(), n);
-    CHECK("loader-refs", index->RefCount() == n + 1, "%u entries hold %u references (expected one each plus the loader's)",
+    CHECK("loader-refs", index->RefCount() == n + 1,
+          "%u entries hold %u references (expected one each plus the loader's)",
           n, index->RefCount());
     if (scanned) {
         CheckScannedFrames(file, loader.calls, stats.overlaps);
@@ -846,7 +860,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n > 0) {
         const ExportResult raw = ExportRound(file, path, *index, scanned, stats);
         if (flags & kFlagRiffExport) {
-            const std::vector<uint8_t> markers(markerBuffer.get(), markerBuffer.get() + (withMarkers ? markerLength : 0));
+            const uint32_t markerBytes = withMarkers ? markerLength : 0;
+            const std::vector<uint8_t> markers(markerBuffer.get(), markerBuffer.get() + markerBytes);
             RiffRound(path, *index, raw, markers, loader, stats);
             CHECK("loader-refs", index->RefCount() == n + (stats.riffRoundTrip ? 1u : 2u),
                   "after the RIFF round the first index holds %u references, expected %u", index->RefCount(),
@@ -859,7 +874,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      "loader_fuzz: %zu bytes, flags %02x: reader %s, %u records, %u marker bytes; loader %s, %u "
                      "frames (%u overlapping the previous one); %u exported%s\n",
                      file.size(), flags, stats.riffOpened ? "opened" : "refused", stats.records, stats.markerBytes,
-                     stats.indexChunk ? "from the index chunk" : "scanned", stats.frames, stats.overlaps, stats.exported,
+                     stats.indexChunk ? "from the index chunk" : "scanned", stats.frames, stats.overlaps,
+                     stats.exported,
                      stats.riffRoundTrip ? ", RIFF round trip" : "");
     // The loader gives back its own reference when it goes; what is left
     // are the entries' and ours, and releasing them deletes the index.

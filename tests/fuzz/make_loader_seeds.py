@@ -161,10 +161,19 @@ def main():
     split = f128 * 74 + bytes(40) + f128 + f256 + bytes(60) + f128 * 40
     rng = random.Random(3)
     run = b"".join(frame(rng, 1, 1, 3, 9, 0, 0, 1, False) for _ in range(30))
+    # A protected 96-byte frame A at 0 whose CRC field and side information
+    # hold the header of frame B, which starts at A's byte 4 and is followed
+    # by 11 frames.  The parser hands out A (the file's first bytes) and,
+    # when no frame follows A, searches again from inside it and hands out
+    # B too; the exporter renews A's CRC in the ring before it writes B.
+    rng = random.Random(9)
+    mono = [frame(rng, 1, 1, 3, 1, 1, 0, 3, False) for _ in range(12)]
+    overlap = bytes([0xFF, 0xFA, 0x14, 0xC4]) + mono[0] + b"".join(mono[1:])
     regressions = {
         "loader_and_exporter_disagree_after_junk": knobs(0x00, 40, 108, 0) + split,
         # 30 frames of 128 kbit/s after 3 zero bytes, 5 bits off the byte boundary.
         "exporter_unaligned_frames_unreadable": knobs(RIFF_EXPORT, 40, 108, 0) + bytes(3) + shift_bits(run, 5),
+        "exporter_rewrite_breaks_overlapping_frame": knobs(RIFF_EXPORT, 40, 108, 0) + overlap,
     }
     os.makedirs(REGRESSIONS, exist_ok=True)
     for name, data in regressions.items():
