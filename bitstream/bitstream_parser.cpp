@@ -193,15 +193,19 @@ bool SameKind(const FrameHeader& a, const FrameHeader& b) {
 enum class Followed { Yes, No, NotYetKnown };
 
 // Whether the candidate `h` at the reader is followed by a frame header of
-// its kind, and that one by another where the data is at hand.  A frame
-// that ends where the file ends counts as followed.
+// its kind, and that one by another.  The answer depends on the file's
+// contents alone, not on how much of it the ring holds: what is not loaded
+// yet is waited for, except that the second header is not asked for when
+// the two frames are longer than Fill reads ahead (large Layer II frames).
+// A frame that ends where the file ends counts as followed.
 Followed LookAhead(const BitstreamParser& p, const FrameHeader& h, int64_t availableFromStart) {
     const int64_t first = h.frameBits;
     if (availableFromStart < first + 32) return p.atEnd ? Followed::Yes : Followed::NotYetKnown;
     const FrameHeader next = HeaderAt(p, h.frameBits);
     if (!SameKind(h, next)) return Followed::No;
     const int64_t second = first + next.frameBits;
-    if (availableFromStart < second + 32) return Followed::Yes;
+    if (second + 32 > kReadAheadBits) return Followed::Yes;
+    if (availableFromStart < second + 32) return p.atEnd ? Followed::Yes : Followed::NotYetKnown;
     return SameKind(h, HeaderAt(p, static_cast<uint32_t>(second))) ? Followed::Yes : Followed::No;
 }
 

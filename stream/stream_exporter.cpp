@@ -75,22 +75,34 @@ void StreamExporter::WritePending() {
         if (!riff_.WriteFormat(format, sizeof format)) writeFailed_ = true;
     }
 
+    // The frame is rewritten in a copy of its own, never in the ring: a
+    // frame found after a loss of sync may share bytes with the one before
+    // it.  A frame that does not start on a byte boundary is shifted onto
+    // one, so that the output holds whole frames.
+    const unsigned bytes = h.frameBits / 8u;
+    RingBitReader src = pending_.start;
+    if (src.bitsLeft == 8) {
+        const auto untilEnd = static_cast<unsigned>(src.last - src.cur + 1);
+        if (bytes <= untilEnd) {
+            std::memcpy(frame_, src.cur, bytes);
+        } else {
+            std::memcpy(frame_, src.cur, untilEnd);
+            std::memcpy(frame_ + untilEnd, src.first, bytes - untilEnd);
+        }
+    } else {
+        for (unsigned i = 0; i < bytes; ++i) frame_[i] = static_cast<uint8_t>(src.GetBits(8));
+    }
+    RingBitReader copy;
+    copy.Init(frame_, frame_ + bytes - 1);
+
     const uint16_t target = TargetGain(framesWritten_);
     const GainChange change = ApplyTargetGain(h, pending_.sideInfo, target);
-    if (change.changed) WriteGlobalGains(pending_.start, h, pending_.sideInfo);
-    RenewCrc(pending_.start, h);
+    if (change.changed) WriteGlobalGains(copy, h, pending_.sideInfo);
+    RenewCrc(copy, h);
     ++framesWritten_;
 
     uint64_t frameOffset = UINT64_MAX;
-    bool ok;
-    if (pending_.first < pending_.end) {
-        ok = WriteBytes(pending_.first, static_cast<size_t>(pending_.end - pending_.first), frameOffset);
-    } else {  // lies across the ring's end
-        const uint8_t* ringEnd = parser_->ring + parser_->ringSize;
-        ok = WriteBytes(pending_.first, static_cast<size_t>(ringEnd - pending_.first), frameOffset) &&
-             WriteBytes(parser_->ring, static_cast<size_t>(pending_.end - parser_->ring), frameOffset);
-    }
-    if (!ok) writeFailed_ = true;
+    if (!WriteBytes(frame_, bytes, frameOffset)) writeFailed_ = true;
 
     if (newIndex_) {
         const float duration = FrameDurationMs(h);

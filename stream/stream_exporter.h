@@ -8,8 +8,9 @@
 // NextSegment.  A frame is written one step after it was parsed, while it
 // still lies in the bytes the parser keeps behind its reader; before the
 // parser refills its ring or moves to another place, the pending frame is
-// copied out of the ring so that no refill can overwrite it.  A fresh
-// FrameIndex of the written frames is built on the way.
+// copied out of the ring so that no refill can overwrite it.  Gains and CRC
+// are rewritten in a copy of the frame, which is what gets written.  A
+// fresh FrameIndex of the written frames is built on the way.
 //
 // The export fails, so that no incomplete file replaces a document's file,
 // when the first or a later source cannot be opened or any write fails.
@@ -85,6 +86,7 @@ private:
     bool riffMode_ = false;
     bool writeFailed_ = false;
     FrameIndex* newIndex_ = nullptr;
+    uint8_t frame_[bitstream::kMaxFrameBytes + bitstream::kBufferPadding];  // the frame being written
     BufferedWriter raw_;
     RiffChunkFile riff_;
 };

@@ -244,7 +244,7 @@ TEST(Parser, LostSequenceRestartsOneBitAfterTheLastFrame) {
     // first frame, which the sequence check throws out again) and finds the
     // later frames, the first of them unconfirmed.
     std::vector<std::pair<uint64_t, uint32_t>> layer3;
-    for (int rc; (rc = NextFrame(p)) != NeedData;)
+    for (int rc; (rc = NextFrame(p)) != NeedData || Fill(p, fd);)
         if (rc == FrameReady && p->header.layer == kLayerIII) layer3.emplace_back(p->lastFramePosition, p->confirmedFrames);
     const std::vector<std::pair<uint64_t, uint32_t>> expected{{later[0], 0}, {later[1], 1}};
     EXPECT_EQ(layer3, expected);

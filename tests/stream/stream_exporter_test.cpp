@@ -230,6 +230,27 @@ TEST(StreamExporter, RiffExportReopensFromItsIndex) {
     index->Release(index->RefCount());
 }
 
+// Frames that do not start on a byte boundary are written shifted onto one:
+// the output holds the whole frames, and the new index points at them.
+TEST(StreamExporter, FramesOffTheByteBoundaryAreWrittenAligned) {
+    auto specs = Specs(12);
+    std::vector<uint64_t> starts;
+    const std::vector<uint8_t> aligned = Concat(specs, &starts);
+    std::vector<uint8_t> shifted(aligned.size() + 4, 0);
+    for (size_t i = 0; i < aligned.size(); ++i) {  // 3 bytes and 5 bits later
+        shifted[i + 3] = static_cast<uint8_t>(shifted[i + 3] | (aligned[i] >> 5));
+        shifted[i + 4] = static_cast<uint8_t>(aligned[i] << 3);
+    }
+    TempFile in(shifted), out;
+    ScriptedExporter e;
+    FrameIndex* index = FrameIndex::Create();
+    ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), starts[1] + 29, starts.back() + 29, index));
+    EXPECT_EQ(ReadFileBytes(out.path()), Concat(std::vector<TestFrame>(specs.begin() + 1, specs.end())));
+    ASSERT_EQ(index->Count(), 11u);
+    EXPECT_EQ(index->BitOffsetAt(1), 417u * 8);
+    index->Release(index->RefCount());
+}
+
 TEST(StreamExporter, FailuresEndTheExportWithFailure) {
     auto specs = Specs(20);
     std::vector<uint64_t> starts;
