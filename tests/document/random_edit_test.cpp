@@ -37,7 +37,8 @@
 // file and the index was pointed at a descriptor of the old contents.
 //
 // MIRAVEL_RANDOM_EDIT_SEED and MIRAVEL_RANDOM_EDIT_STEPS override the fixed
-// seed and the number of steps for exploring further runs by hand.
+// seed and the number of steps for exploring further runs by hand;
+// MIRAVEL_RANDOM_EDIT_TRACE prints every step.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -48,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -298,7 +300,7 @@ public:
         for (step_ = 0; step_ < steps; ++step_) {
             const std::string what = OneStep();
             history_.push_back(std::to_string(step_) + ": " + what);
-            if (std::getenv("TRACE_STEPS")) std::printf("%s\n", what.c_str());
+            if (std::getenv("MIRAVEL_RANDOM_EDIT_TRACE")) std::printf("%s\n", what.c_str());
             if (history_.size() > 25) history_.pop_front();
             if (!CheckAll()) {
                 std::string h;

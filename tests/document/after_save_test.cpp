@@ -1,0 +1,145 @@
+// What a document is after a save, compared with the written file opened
+// again: a save makes the document "the written file", so both must show
+// the same frames, levels, cut edges and markers.  And a file whose path is
+// long (Linux allows 4095 bytes) must be as editable as any other.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "document/audio_document.h"
+#include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/test_frames.h"
+
+namespace miravel {
+namespace {
+
+using testing::RecordingUserInterface;
+
+std::vector<uint8_t> Frames(int first, int count) {
+    std::vector<uint8_t> out;
+    for (int i = first; i < first + count; ++i) {
+        testing::TestFrame f;
+        f.gains[0][1] = 90 + i % 100;
+        f.fill = static_cast<uint8_t>(i * 11 % 0xD0);
+        testing::Append(out, testing::BuildFrame(f));
+    }
+    return out;
+}
+
+struct Row {
+    uint32_t entry;
+    int16_t level;
+    bool cut;
+    bool operator==(const Row&) const = default;
+};
+
+std::vector<Row> Rows(const AudioDocument& doc) {
+    std::vector<Row> rows;
+    for (uint32_t i = 0; i < doc.GetFrameCount(); ++i)
+        rows.push_back({doc.Frame(i)->entry, doc.Frame(i)->level, doc.Frame(i)->cutEdge != 0});
+    return rows;
+}
+
+std::vector<uint32_t> MarkerPositions(const AudioDocument& doc) {
+    std::vector<uint32_t> p;
+    for (const Marker& m : doc.Markers()) p.push_back(m.position);
+    return p;
+}
+
+std::string Describe(const std::vector<Row>& rows) {
+    std::string s;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].cut) s += " " + std::to_string(i);
+    return "cut edges at" + (s.empty() ? std::string(" none") : s);
+}
+
+struct AfterSaveCase {
+    const char* name;
+    bool raw;
+};
+
+class AfterSave : public ::testing::TestWithParam<AfterSaveCase> {};
+
+// FAULT (open): after a successful save the document's frames carry no cut
+// edge, while the same file opened marks its first and last frame (the ends
+// of the material, as FrameEntry::cutEdge defines them).  After a raw save
+// the document also keeps markers the written file does not have (the user
+// was told they would be lost).  Both cases fail at the marked lines.
+TEST_P(AfterSave, TheDocumentIsTheWrittenFileReopened) {
+    const AfterSaveCase& c = GetParam();
+    roundtrip::ScratchDir dir;
+    const std::string in = dir.File("in.mp3"), out = dir.File(c.raw ? "out.mp3" : "out.wav");
+    roundtrip::WriteAll(in, Frames(0, 40));
+    RecordingUserInterface ui;
+    FrameClipboard clipboard;
+    AudioDocument doc(&ui, nullptr, &clipboard);
+    ASSERT_TRUE(doc.Load(in));
+    doc.CopyFrames(clipboard.PutEmptyBlock(), 30, 34);
+    doc.PasteFrames(*clipboard.Block(), 5);
+    doc.EraseFrames(20, 24);
+    doc.GainDown(0, 9);
+    Marker m;
+    m.position = 12;
+    doc.AppendMarker(m);
+    doc.m_bRawOutput = c.raw;
+    ASSERT_TRUE(doc.OnSaveDocument(out));
+
+    AudioDocument again(&ui);
+    ASSERT_TRUE(again.Load(out));
+    ASSERT_EQ(doc.GetFrameCount(), again.GetFrameCount());
+    EXPECT_EQ(doc.Segments().size(), again.Segments().size());
+    EXPECT_EQ(doc.m_bRawOutput, again.m_bRawOutput);
+    const std::vector<Row> saved = Rows(doc), reopened = Rows(again);
+    EXPECT_TRUE(saved == reopened) << "after the save: " << Describe(saved) << "; reopened: " << Describe(reopened);  // FAULT
+    EXPECT_EQ(MarkerPositions(doc), MarkerPositions(again));  // FAULT for the raw case
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, AfterSave, ::testing::Values(AfterSaveCase{"raw", true}, AfterSaveCase{"riff", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// FAULT (open): a frame index keeps at most 259 characters of its source's
+// path (FrameIndex::SetSourceName), so a document whose file has a longer
+// path cannot read its own frames when it is saved: the save fails with
+// kStrCannotReadSource naming the cut path.  This happens to a file opened
+// from such a path, and to a document saved to one, at its next save.
+struct LongPathCase {
+    const char* name;
+    bool openedFromLongPath;  // else: opened from a short path, saved to a long one, then saved again
+};
+
+class LongPath : public ::testing::TestWithParam<LongPathCase> {};
+
+TEST_P(LongPath, TheDocumentSavesAgain) {
+    roundtrip::ScratchDir dir;
+    std::string folder = dir.Path();
+    while (folder.size() < 300) {
+        folder += "/a-folder-with-a-long-name-" + std::to_string(folder.size());
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string deep = folder + "/deep.mp3", shallow = dir.File("shallow.mp3"), out = dir.File("out.mp3");
+    ASSERT_GT(deep.size(), 259u);
+    const std::vector<uint8_t> frames = Frames(0, 20);
+    roundtrip::WriteAll(GetParam().openedFromLongPath ? deep : shallow, frames);
+    RecordingUserInterface ui;
+    AudioDocument doc(&ui);
+    ASSERT_TRUE(doc.Load(GetParam().openedFromLongPath ? deep : shallow));
+    ASSERT_EQ(doc.GetFrameCount(), 20u);
+    if (!GetParam().openedFromLongPath) {
+        ASSERT_TRUE(doc.OnSaveDocument(deep));
+    }
+    doc.EraseFrames(0, 4);
+    EXPECT_TRUE(doc.OnSaveDocument(out));  // FAULT
+    for (const auto& msg : ui.messages) ADD_FAILURE() << "message " << msg.id << ": " << msg.argument;
+    EXPECT_TRUE(roundtrip::ReadAll(out) == std::vector<uint8_t>(frames.begin() + 5 * 417, frames.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, LongPath,
+                         ::testing::Values(LongPathCase{"opened_from_it", true}, LongPathCase{"saved_to_it", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace miravel

@@ -1,0 +1,337 @@
+// Saves that cannot succeed: a file system that fills up while the file is
+// written, a folder the user may not write in, a source file that is gone.
+// Each must leave the file at the target as it was, leave no temporary file
+// behind, say why (kStrCannotWrite, or the exporter's kStrCannotReadSource
+// naming the missing source), and keep the document as it was: its frames,
+// changes, undo steps, path and the clipboard.  A second save to a place
+// where it can succeed then writes exactly the frames the document had.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/audio_document.h"
+#include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/test_frames.h"
+
+namespace miravel {
+namespace {
+
+using roundtrip::Exists;
+using roundtrip::ReadAll;
+using roundtrip::WriteAll;
+using testing::RecordingUserInterface;
+
+constexpr size_t kFrameBytes = 417;
+
+// `count` distinct frames, the first one numbered `first`; `protect` adds a CRC.
+std::vector<uint8_t> Frames(int first, int count, bool protect = false) {
+    std::vector<uint8_t> out;
+    for (int i = first; i < first + count; ++i) {
+        testing::TestFrame f;
+        f.protect = protect;
+        f.gains[1][1] = 60 + i % 150;
+        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
+        testing::Append(out, testing::BuildFrame(f));
+    }
+    return out;
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& frames, size_t first, size_t count) {
+    return {frames.begin() + static_cast<long>(first * kFrameBytes),
+            frames.begin() + static_cast<long>((first + count) * kFrameBytes)};
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) testing::Append(out, p);
+    return out;
+}
+
+// True when the file holds exactly `frames`: the whole of a raw file, or a
+// RIFF file's 'data' chunk (with up to three alignment spaces after them).
+bool HoldsFrames(const std::string& path, bool riff, const std::vector<uint8_t>& frames) {
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    if (!riff) return bytes == frames;
+    const auto chunks = roundtrip::WalkChunks(bytes);
+    const roundtrip::ChunkSpan* data = roundtrip::FindChunk(chunks, "data");
+    if (!data || data->size < frames.size() || data->size > frames.size() + 3 ||
+        data->headerOffset + 8 + data->size > bytes.size())
+        return false;
+    const auto first = bytes.begin() + static_cast<long>(data->headerOffset + 8);
+    return std::equal(frames.begin(), frames.end(), first) &&
+           std::all_of(first + static_cast<long>(frames.size()), first + data->size, [](uint8_t x) { return x == ' '; });
+}
+
+bool Shown(const RecordingUserInterface& ui, StringId id, const std::string& argument) {
+    for (const auto& m : ui.messages)
+        if (m.id == id && m.argument == argument) return true;
+    return false;
+}
+
+std::string MessageList(const RecordingUserInterface& ui) {
+    std::string s;
+    for (const auto& m : ui.messages) s += " [" + std::to_string(m.id) + " " + m.argument + "]";
+    return s.empty() ? " none" : s;
+}
+
+// What the document looked like before a save that must fail.
+struct DocState {
+    uint32_t frames = 0;
+    size_t undo = 0;
+    bool modified = false;
+    std::string path;
+    uint32_t clipboard = 0;
+    bool operator==(const DocState&) const = default;
+};
+
+DocState StateOf(const AudioDocument& doc, FrameClipboard& clipboard) {
+    return {doc.GetFrameCount(), doc.UndoDepth(), doc.IsModified(), doc.Path(),
+            clipboard.Block() ? clipboard.Block()->count : 0};
+}
+
+// ---- A full file system ----------------------------------------------------------
+
+// A tmpfs of `kib` KiB mounted on a folder for the lifetime of the object,
+// unmounted also when the test fails.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& dir, int kib) : dir_(dir) {
+        ::mkdir(dir.c_str(), 0755);
+        const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
+        if (::mount("miravel-test", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
+            mounted_ = true;
+        else
+            error_ = std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (mounted_ && ::umount(dir_.c_str()) != 0) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+struct FullDiskCase {
+    const char* name;
+    bool raw;
+    bool overOwnFile;  // the document's own file lies on the small file system and is the target
+};
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+// 32 KiB hold the 20-frame file (8 KiB of pages) but not a 120-frame one
+// (50 KB): the write of the temporary file runs out of space.
+TEST_P(FullDisk, LeavesTheTargetAndTheDocument) {
+    const FullDiskCase& c = GetParam();
+    roundtrip::ScratchDir dir;
+    SmallFileSystem small(dir.File("small"), 32);
+    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs for the test (" << small.Error() << "); run as root";
+    const std::string outside = dir.File("source.mp3");
+    const std::string target = dir.File("small/target.mp3");
+    const std::vector<uint8_t> original = Frames(0, 20);
+    WriteAll(target, original);
+    WriteAll(outside, Frames(100, 30));
+
+    RecordingUserInterface ui;
+    FrameClipboard clipboard;
+    AudioDocument doc(&ui, nullptr, &clipboard);
+    ASSERT_TRUE(doc.Load(c.overOwnFile ? target : outside));
+    // Grow the document to 120 frames or more by pasting it into itself.
+    std::vector<uint8_t> expected = c.overOwnFile ? original : Frames(100, 30);
+    while (doc.GetFrameCount() < 120) {
+        const uint32_t n = doc.GetFrameCount();
+        doc.CopyFrames(clipboard.PutEmptyBlock(), 0, n - 1);
+        doc.PasteFrames(*clipboard.Block(), n);
+        expected = Join({expected, expected});
+    }
+    doc.m_bRawOutput = c.raw;
+    const DocState before = StateOf(doc, clipboard);
+
+    EXPECT_FALSE(doc.OnSaveDocument(target));
+    EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
+    EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
+    EXPECT_FALSE(Exists(target + ".TMP"));
+    EXPECT_EQ(StateOf(doc, clipboard), before);
+    EXPECT_FALSE(ui.progressVisible);
+
+    // The document still reads its frames: saved where there is room, they
+    // are all there.
+    const std::string roomy = dir.File(c.raw ? "roomy.mp3" : "roomy.wav");
+    ASSERT_TRUE(doc.OnSaveDocument(roomy)) << "messages:" << MessageList(ui);
+    EXPECT_TRUE(HoldsFrames(roomy, !c.raw, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, FullDisk,
+                         ::testing::Values(FullDiskCase{"raw_to_another_file", true, false},
+                                           FullDiskCase{"riff_to_another_file", false, false},
+                                           FullDiskCase{"raw_over_its_own_file", true, true},
+                                           FullDiskCase{"riff_over_its_own_file", false, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- A folder without write permission ---------------------------------------------
+
+// What the child that saved reports through its pipe.
+struct ChildReport {
+    int stage = 0;  // 1 privileges dropped, 2 the folder is really closed to it, 3 saved
+    bool saved = false;
+    bool cannotWrite = false;
+    bool stateKept = false;
+};
+
+struct PermissionCase {
+    const char* name;
+    bool raw;
+};
+
+class NoWritePermission : public ::testing::TestWithParam<PermissionCase> {};
+
+// The tests run as root, whom permission bits do not stop; the save is made
+// in a forked child that has become nobody (uid and gid 65534).  The target
+// folder belongs to root with mode 0555; the target file in it may be
+// written by anyone, so only the folder stands in the way of the temporary
+// file.
+TEST_P(NoWritePermission, LeavesTheTargetAndTheDocument) {
+    const PermissionCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user";
+    roundtrip::ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+    const std::string source = dir.File("source.mp3"), locked = dir.File("locked");
+    const std::string target = locked + "/target.mp3";
+    WriteAll(source, Frames(0, 40));
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    const std::vector<uint8_t> original = Frames(200, 5);
+    WriteAll(target, original);
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+
+    RecordingUserInterface ui;
+    FrameClipboard clipboard;
+    AudioDocument doc(&ui, nullptr, &clipboard);
+    ASSERT_TRUE(doc.Load(source));
+    doc.CopyFrames(clipboard.PutEmptyBlock(), 0, 4);
+    doc.EraseFrames(10, 19);
+    doc.m_bRawOutput = c.raw;
+    const DocState before = StateOf(doc, clipboard);
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        ChildReport r;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 && ::geteuid() == 65534) {
+            r.stage = 1;
+            if (::access(locked.c_str(), W_OK) != 0) {
+                r.stage = 2;
+                r.saved = doc.OnSaveDocument(target);
+                r.cannotWrite = Shown(ui, kStrCannotWrite, target);
+                r.stateKept = StateOf(doc, clipboard) == before;
+                r.stage = 3;
+            }
+        }
+        const ssize_t ignored = ::write(pipeFds[1], &r, sizeof r);
+        (void)ignored;
+        ::_exit(0);  // no destructors, no leak check of the copied process
+    }
+    ::close(pipeFds[1]);
+    ChildReport r;
+    const ssize_t n = ::read(pipeFds[0], &r, sizeof r);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child that saved ended with status " << status;
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof r));
+    ASSERT_GE(r.stage, 1) << "the child could not become uid/gid 65534";
+    ASSERT_GE(r.stage, 2) << "uid 65534 may write in the folder after all";
+    EXPECT_FALSE(r.saved);
+    EXPECT_TRUE(r.cannotWrite) << "no kStrCannotWrite message for " << target;
+    EXPECT_TRUE(r.stateKept) << "the document changed in the failed save";
+    EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
+    EXPECT_FALSE(Exists(target + ".TMP"));
+    ::chmod(locked.c_str(), 0755);  // so the scratch folder can be removed
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, NoWritePermission,
+                         ::testing::Values(PermissionCase{"raw", true}, PermissionCase{"riff", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- A source file deleted ------------------------------------------------------------
+
+struct MissingSourceCase {
+    const char* name;
+    bool raw;
+    bool firstSegment;  // the file of the first segment is deleted, else one of a later segment
+};
+
+class MissingSource : public ::testing::TestWithParam<MissingSourceCase> {};
+
+// The document is a.mp3 with frames of b.mp3 pasted into it; one of the two
+// files is deleted before the save.  The save over an existing target fails
+// naming the deleted file; once it is back, the save writes every frame.
+TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
+    const MissingSourceCase& c = GetParam();
+    roundtrip::ScratchDir dir;
+    const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3");
+    const std::string target = dir.File(c.raw ? "target.mp3" : "target.wav");
+    const std::vector<uint8_t> aBytes = Frames(0, 30), bBytes = Frames(50, 20, true);
+    WriteAll(a, aBytes);
+    WriteAll(b, bBytes);
+    const std::vector<uint8_t> original = {'k', 'e', 'e', 'p'};
+    WriteAll(target, original);
+
+    RecordingUserInterface ui;
+    FrameClipboard clipboard;
+    AudioDocument doc(&ui, nullptr, &clipboard), other(&ui, nullptr, &clipboard);
+    ASSERT_TRUE(doc.Load(a));
+    ASSERT_TRUE(other.Load(b));
+    other.CopyFrames(clipboard.PutEmptyBlock(), 5, 9);
+    doc.PasteFrames(*clipboard.Block(), 10);
+    ASSERT_EQ(doc.Segments().size(), 3u);
+    doc.m_bRawOutput = c.raw;
+    const DocState before = StateOf(doc, clipboard);
+
+    const std::string& gone = c.firstSegment ? a : b;
+    const std::vector<uint8_t>& goneBytes = c.firstSegment ? aBytes : bBytes;
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    EXPECT_FALSE(doc.OnSaveDocument(target));
+    EXPECT_TRUE(Shown(ui, kStrCannotReadSource, gone)) << "messages:" << MessageList(ui);
+    EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
+    EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
+    EXPECT_FALSE(Exists(target + ".TMP"));
+    EXPECT_EQ(StateOf(doc, clipboard), before);
+
+    WriteAll(gone, goneBytes);
+    ui.messages.clear();
+    ASSERT_TRUE(doc.OnSaveDocument(target)) << "messages:" << MessageList(ui);
+    EXPECT_TRUE(HoldsFrames(target, !c.raw, Join({Slice(aBytes, 0, 10), Slice(bBytes, 5, 5), Slice(aBytes, 10, 20)})));
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, MissingSource,
+                         ::testing::Values(MissingSourceCase{"raw_first_segment", true, true},
+                                           MissingSourceCase{"raw_later_segment", true, false},
+                                           MissingSourceCase{"riff_first_segment", false, true},
+                                           MissingSourceCase{"riff_later_segment", false, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace miravel
