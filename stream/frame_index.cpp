@@ -107,7 +107,7 @@ const FrameIndexEntry& FrameIndex::Clamped(uint32_t i) const {
     return *entries_.Get(i < entries_.Count() ? i : entries_.LastIndex());
 }
 
-void FrameIndex::SetSourceName(const std::string& path) { sourceName_ = path.substr(0, kMaxSourceNameLength); }
+void FrameIndex::SetSourceName(const std::string& path) { sourceName_ = path; }
 
 size_t FrameIndex::CopySourceName(char* buffer, size_t capacity) const {
     if (capacity > 0) {

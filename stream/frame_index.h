@@ -35,7 +35,6 @@ struct FrameIndexEntry {
 static_assert(sizeof(FrameIndexEntry) == 24);
 
 inline constexpr size_t kFrameIndexEntryBytes = 24;
-inline constexpr size_t kMaxSourceNameLength = 259;
 
 // The on-disk form ('syn1' records): 24 bytes, little-endian.
 void EncodeFrameIndexEntry(const FrameIndexEntry& e, uint8_t out[kFrameIndexEntryBytes]);
@@ -70,7 +69,7 @@ public:
     uint16_t DurationAt(uint32_t i) const { return Clamped(i).durationMs; }
     uint32_t EndTimeAt(uint32_t i) const { return Clamped(i).endTimeMs; }
 
-    // The file the bit offsets refer to (at most 259 characters are kept).
+    // The file the bit offsets refer to.
     void SetSourceName(const std::string& path);
     const std::string& SourceName() const { return sourceName_; }
     // Copies the name, NUL-terminated, into `buffer` of `capacity` bytes;

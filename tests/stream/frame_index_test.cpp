@@ -55,11 +55,11 @@ TEST(FrameIndex, CountsReferencesPerEntryAndClampsGetters) {
     EXPECT_TRUE(index->EntryAt(2000, e));
     EXPECT_FALSE(index->EntryAt(2001, e));
 
-    const std::string longName(300, 'x');
+    const std::string longName(300, 'x');  // longer than some platforms' path limit: kept whole
     index->SetSourceName(longName);
-    EXPECT_EQ(index->SourceName().size(), kMaxSourceNameLength);
+    EXPECT_EQ(index->SourceName(), longName);
     char small[10];
-    EXPECT_EQ(index->CopySourceName(small, sizeof small), kMaxSourceNameLength + 1);
+    EXPECT_EQ(index->CopySourceName(small, sizeof small), longName.size() + 1);
     EXPECT_STREQ(small, "xxxxxxxxx");
 
     index->AddRef(5);
