@@ -720,8 +720,8 @@ private:
         if (!why.empty()) failure_ = why;
         files_[path] = file;
         // The document is the written file now: no undo, empty clipboard.
-        // It keeps its markers also after a raw save, and the frames carry
-        // no cut edge (see the marked test SaveLeavesTheDocumentAsItsFileReopens).
+        // It keeps its markers also after a raw save, and its frames carry
+        // no cut edge (see AfterSave in after_save_test.cpp).
         const int rec = NewRecord(written, path, doc, file.firstFrameByte, "written " + path.substr(dir_.size() + 1));
         m.items.clear();
         for (uint32_t i = 0; i < written.size(); ++i) m.items.push_back({rec, i, 1.0, false});
