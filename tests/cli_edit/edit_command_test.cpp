@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,9 @@ struct SequenceCase {
     bool inPlace;        // OUT is IN
 };
 
+// Test names and messages show the case by its name.
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 class EditSequence : public EditTest, public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(EditSequence, WritesTheExpectedFrames) {
@@ -204,6 +208,9 @@ struct FadeCase {
     int (*level)(size_t k, int unfaded, bool& exact);
 };
 
+// Test names and messages show the case by its name.
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << c.name; }
+
 class EditFades : public EditTest, public ::testing::WithParamInterface<FadeCase> {};
 
 TEST_P(EditFades, LowerTheLevelsOfTheRange) {
@@ -275,6 +282,9 @@ struct RefusalCase {
     std::vector<std::string> ops;
     const char* says;  // part of the one-line error
 };
+
+// Test names and messages show the case by its name.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class EditRefusal : public EditTest, public ::testing::WithParamInterface<RefusalCase> {};
 

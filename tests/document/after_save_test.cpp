@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct AfterSaveCase {
     const char* name;
     bool raw;
 };
+
+// Test names and messages show the case by its name.
+void PrintTo(const AfterSaveCase& c, std::ostream* os) { *os << c.name; }
 
 class AfterSave : public ::testing::TestWithParam<AfterSaveCase> {};
 
@@ -118,6 +122,9 @@ struct LongPathCase {
     const char* name;
     bool openedFromLongPath;  // else: opened from a short path, saved to a long one, then saved again
 };
+
+// Test names and messages show the case by its name.
+void PrintTo(const LongPathCase& c, std::ostream* os) { *os << c.name; }
 
 class LongPath : public ::testing::TestWithParam<LongPathCase> {};
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,9 @@ struct FullDiskCase {
     bool overOwnFile;  // the document's own file lies on the small file system and is the target
 };
 
+// Test names and messages show the case by its name.
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
 class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
 
 // 32 KiB hold the 20-frame file (8 KiB of pages) but not a 120-frame one
@@ -200,6 +204,9 @@ struct PermissionCase {
     const char* name;
     bool raw;
 };
+
+// Test names and messages show the case by its name.
+void PrintTo(const PermissionCase& c, std::ostream* os) { *os << c.name; }
 
 class NoWritePermission : public ::testing::TestWithParam<PermissionCase> {};
 
@@ -282,6 +289,9 @@ struct MissingSourceCase {
     bool raw;
     bool firstSegment;  // the file of the first segment is deleted, else one of a later segment
 };
+
+// Test names and messages show the case by its name.
+void PrintTo(const MissingSourceCase& c, std::ostream* os) { *os << c.name; }
 
 class MissingSource : public ::testing::TestWithParam<MissingSourceCase> {};
 

@@ -50,6 +50,7 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,9 @@ struct AudioCase {
     const char* other;  // a second file of the same format, or null
     std::vector<Edit> edits;  // applied after the Info frames are taken out
 };
+
+// Test names and messages show the case by its name.
+void PrintTo(const AudioCase& c, std::ostream* os) { *os << c.name; }
 
 class SavedAudio : public ::testing::TestWithParam<AudioCase> {};
 
