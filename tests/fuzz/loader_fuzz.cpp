@@ -20,12 +20,12 @@
 //      frame numbers run 1..n with no gap; every call shows the entry the
 //      index holds; a scanned frame lies whole inside the file, starts
 //      after the previous one's start, carries a Layer III header whose
-//      fields the entry repeats, and the running time adds up; frames from an index chunk are
-//      its records, less those that point outside the file; markers fit the
-//      capacity and are the file's 'mark' bytes; OnScanFinished comes once;
-//      the index holds one reference per entry plus the loader's, which the
-//      loader gives back when it opens another file (a leak is a
-//      LeakSanitizer report).
+//      fields the entry repeats, and the running time adds up; frames from
+//      an index chunk are its records, less those that point outside the
+//      file; markers fit the capacity and are the file's 'mark' bytes;
+//      OnScanFinished comes once; the index holds one reference per entry
+//      plus the loader's, which the loader gives back when it opens another
+//      file (a leak is a LeakSanitizer report).
 //   3. StreamExporter: ExportFrames of the loaded range (first to last
 //      indexed frame) to a second memfd.  The new index's entries are
 //      consecutive: entry 0 at 0, each at a Layer III header of the output,
@@ -36,10 +36,10 @@
 //      at most the input plus what neighbouring frames share where one
 //      starts inside the previous one.  Where frames do not start on a byte
 //      boundary these checks go by the name "export-unaligned", where
-//      scanned frames overlap by "export-overlap".  With a flag, ExportRiff writes the
-//      same range as a RIFF file, which the loader then reopens from its
-//      index chunk: the same frames, entries shifted by the 'data' offset,
-//      the markers passed in.
+//      scanned frames overlap by "export-overlap".  With a flag, ExportRiff
+//      writes the same range as a RIFF file, which the loader then reopens
+//      from its index chunk: the same frames, entries shifted by the 'data'
+//      offset, the markers passed in.
 //
 // Input layout: kKnobBytes knob bytes, then the file.
 //   [0]  flags (kFlag*)
@@ -689,7 +689,10 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
         // The exporter reads the loader's frames again from the first one:
         // it must find the same frames, or a document's frames go missing
         // from (or appear in) what is saved.
-        if (n != loaded.Count() && !Tolerated("export-count")) {
+        // Named by direction: frames missing from a save, or frames a save
+        // adds that the document does not have.
+        const char* countCheck = n < loaded.Count() ? "export-missing" : "export-extra";
+        if (n != loaded.Count() && !Tolerated(countCheck)) {
             for (uint32_t i = 0; i < std::max(n, loaded.Count()); ++i) {
                 std::fprintf(stderr, "  frame %3u:", i);
                 if (i < loaded.Count()) {
@@ -705,7 +708,7 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
                 std::fputc('\n', stderr);
             }
         }
-        CHECK("export-count", n == loaded.Count(), "the exporter wrote %u frames, the loader indexed %u", n,
+        CHECK(countCheck, n == loaded.Count(), "the exporter wrote %u frames, the loader indexed %u", n,
               loaded.Count());
         if (n == loaded.Count())
             CheckSameFrames(offBoundary || overlapping ? structure : "export-size",

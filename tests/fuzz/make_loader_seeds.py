@@ -147,7 +147,8 @@ def main():
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(data)
 
-    # Inputs that found a fault; see regressions/README.md.
+    # Inputs that found a fault; see regressions/README.md.  Those the
+    # fuzzer found itself are committed as it wrote them, not made here.
     def silent(bitrate_index, nbytes):
         """MPEG-1 Layer III 44.1 kHz joint stereo, zero side information and data."""
         return bytes([0xFF, 0xFB, bitrate_index << 4, 0x44]) + bytes(nbytes - 4)
@@ -169,11 +170,18 @@ def main():
     rng = random.Random(9)
     mono = [frame(rng, 1, 1, 3, 1, 1, 0, 3, False) for _ in range(12)]
     overlap = bytes([0xFF, 0xFA, 0x14, 0xC4]) + mono[0] + b"".join(mono[1:])
+    # Three frames of 128 kbit/s 5 bits off the byte boundary after 3 zero
+    # bytes, then 20 bytes of junk: the exporter starts at the byte that
+    # holds the second frame's first bit.
+    rng = random.Random(4)
+    three = b"".join(frame(rng, 1, 1, 3, 9, 0, 0, 1, False) for _ in range(3))
     regressions = {
         "loader_and_exporter_disagree_after_junk": knobs(0x00, 40, 108, 0) + split,
         # 30 frames of 128 kbit/s after 3 zero bytes, 5 bits off the byte boundary.
         "exporter_unaligned_frames_unreadable": knobs(RIFF_EXPORT, 40, 108, 0) + bytes(3) + shift_bits(run, 5),
         "exporter_rewrite_breaks_overlapping_frame": knobs(RIFF_EXPORT, 40, 108, 0) + overlap,
+        "exporter_unaligned_first_frame_passed_over": knobs(0, 40, 108, 0) + bytes(3)
+        + shift_bits(three + bytes(20), 5),
     }
     os.makedirs(REGRESSIONS, exist_ok=True)
     for name, data in regressions.items():
