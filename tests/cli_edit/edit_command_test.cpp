@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -86,10 +87,13 @@ std::vector<OutputFrame> ListFrames(const std::string& path) {
     return frames;
 }
 
-std::string Container(const std::string& path) {
-    const RunResult r = Miravel({"info", path});
-    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
-    return InfoField(r.out, "container");
+// "RIFF WAVE with index" or "raw", read from the file's bytes.
+std::string Form(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    if (bytes.size() >= 12 && std::equal(bytes.begin(), bytes.begin() + 4, "RIFF") &&
+        std::equal(bytes.begin() + 8, bytes.begin() + 12, "WAVE"))
+        return FindChunk(WalkChunks(bytes), "syn1") ? "RIFF WAVE with index" : "RIFF WAVE without index";
+    return bytes.size() >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0 ? "raw" : "neither";
 }
 
 class EditTest : public ::testing::Test {
@@ -152,7 +156,7 @@ TEST_P(EditSequence, WritesTheExpectedFrames) {
     EXPECT_EQ(r.out, std::to_string(want.size()) + " frames written to " + out + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_FALSE(Exists(out + ".TMP"));
-    EXPECT_EQ(Container(out), c.riff ? "RIFF WAVE with index chunk" : "raw MPEG audio");
+    EXPECT_EQ(Form(out), c.riff ? "RIFF WAVE with index" : "raw");
     const std::vector<OutputFrame> got = ListFrames(out);
     ASSERT_EQ(got.size(), want.size());
     for (size_t k = 0; k < want.size(); ++k) {
