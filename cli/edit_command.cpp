@@ -233,8 +233,12 @@ int RunEdit(int argc, char** argv) {
             block.layer = static_cast<int16_t>(doc.GetLayer());
             if (op.name == "--cut") doc.EraseFrames(a, b);
         } else if (op.name == "--copy-from") {
-            const size_t colon = op.argument.rfind(':');
-            if (colon == std::string::npos) return Fail("--copy-from needs FILE:A-B");
+            // FILE:A-B where the times in A-B hold colons too: FILE is the
+            // part before the first colon that names an existing file.
+            size_t colon = op.argument.find(':');
+            while (colon != std::string::npos && !std::filesystem::is_regular_file(op.argument.substr(0, colon)))
+                colon = op.argument.find(':', colon + 1);
+            if (colon == std::string::npos) return Fail("--copy-from needs FILE:A-B with an existing FILE, not " + op.argument);
             AudioDocument other(&ui, settings.Store(), &clipboard);
             if (!other.Load(op.argument.substr(0, colon)) || other.GetFrameCount() == 0) return 1;
             if (!ParseRange(other, op.argument.substr(colon + 1), a, b))

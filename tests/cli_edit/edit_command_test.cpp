@@ -182,10 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"erase_by_times", "{a}", {"--erase", "00:00.500-00:01.000"}, "a0-18,a39-49", false, false},
         SequenceCase{"erase_by_long_times", "{a}", {"--erase", "00:00:00.500-00:00:01.000"}, "a0-18,a39-49", false, false},
         SequenceCase{"copy_from_another_file", "{a}", {"--copy-from", "{b}:2-4", "--paste-at", "0"}, "b2-4,a0-49", false, false},
-        // FAULT (open): --copy-from splits FILE:A-B at the last ':', which
-        // lies inside a time, so a range given as times (which the usage
-        // allows for every range) names a file "b.mp3:00:00.030-00" that
-        // cannot be opened.
+        // Times hold colons too: FILE is the part before the first colon
+        // that names an existing file.
         SequenceCase{"copy_from_another_file_by_times", "{a}", {"--copy-from", "{b}:00:00.030-00:00.100", "--paste-at", "00:00.500"},
                      "a0-18,b1-3,a19-49", false, false},
         SequenceCase{"paste_at_a_time", "{a}", {"--copy", "0-0", "--paste-at", "00:00.496"}, "a0-18,a0,a19-49", false, false},
