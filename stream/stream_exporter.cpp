@@ -141,6 +141,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     bool sourceFailed = false;
 
     Reposition(parser_, source, static_cast<int64_t>(seekBits / 8u));
+    parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
     Fill(parser_, source);
     bool more = true;
     while (more && !writeFailed_) {
@@ -174,6 +175,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         }
         DetachPending();
         Reposition(parser_, source, static_cast<int64_t>(seekBits / 8u));
+        parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
         Fill(parser_, source);
     }
     if (!sourceFailed) WritePending();

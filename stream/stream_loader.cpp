@@ -146,7 +146,10 @@ void StreamLoader::ScanBitstream() {
         }
         const FrameHeader& h = parser_->header;
         if (h.layer != kLayerIII) {
-            parser_->framesInSequence -= 1;  // Layer II frames are never indexed
+            // Layer II frames are never indexed and do not count in the run;
+            // a run made of this frame alone stays open, so that the search
+            // goes back inside it when no frame follows (it may be false).
+            if (parser_->framesInSequence > 1) parser_->framesInSequence -= 1;
             continue;
         }
         const auto level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
