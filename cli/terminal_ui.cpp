@@ -29,6 +29,15 @@ void TerminalUserInterface::ShowMessage(StringId id, std::string_view argument, 
     std::fprintf(stderr, "miravel: %s\n", OneLine(FormatString(id, language_, argument)).c_str());
 }
 
+void TerminalUserInterface::ShowMessageBox(StringId captionId, std::string_view text, MessageIcon) {
+    const std::string caption = OneLine(FormatString(captionId, language_, ""));
+    const std::string body = OneLine(std::string(text));
+    if (body == caption)
+        std::fprintf(stderr, "miravel: %s\n", caption.c_str());
+    else
+        std::fprintf(stderr, "miravel: %s %s\n", caption.c_str(), body.c_str());
+}
+
 Answer TerminalUserInterface::AskOkCancel(StringId id, std::string_view argument) {
     ShowMessage(id, argument, MessageIcon::Information);
     return Answer::Ok;

@@ -11,6 +11,7 @@ class TerminalUserInterface : public UserInterface {
 public:
     TerminalUserInterface();
     void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) override;
+    void ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) override;
     Answer AskOkCancel(StringId id, std::string_view argument) override;
     void BeginWaitCursor() override {}
     void EndWaitCursor() override {}

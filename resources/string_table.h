@@ -20,6 +20,7 @@ enum StringId : uint32_t {
     kStrCannotOpen = 65018,       // "%1\ncan't open!"
     kStrLoading = 65019,          // "Loading " (progress caption, a path follows)
     kStrSaving = 65020,           // "Saving "
+    kStrNoAudioDevice = 65021,    // "No valid audio devices!"
     kStrCannotReadSource = 65028, // a source file cannot be found or read
     kStrCannotWrite = 65030,      // "%1\ncould not be written ..." (the file is left as it was)
 };

@@ -13,6 +13,7 @@ const StringEntry kGermanStrings[] = {
     {kStrSaving, "Speicher "},
     {kStrCannotWrite, "%1\nkonnte nicht geschrieben werden.\nDie Datei blieb unverändert; das Dokument behält seine Änderungen."},
     {kStrCannotOpen, "%1\nkonnte nicht geöffnet werden!"},
+    {kStrNoAudioDevice, "Kein Wiedergabegerät gefunden!"},
     {kStrCannotReadSource,
      "Die Datei %1 konnte nicht gelesen werden. Sie wurde eventuell gelöscht, verschoben oder auf das gewählt Medium "
      "kann derzeit nicht zugegriffen werden. Gegebenenfalls wird sie auch von einer anderen Anwendung verwendet oder "

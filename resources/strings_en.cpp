@@ -12,6 +12,7 @@ const StringEntry kEnglishStrings[] = {
     {kStrLoading, "Loading "},
     {kStrSaving, "Saving "},
     {kStrCannotWrite, "%1\ncould not be written.\nThe file was left as it was; the document keeps its changes."},
+    {kStrNoAudioDevice, "No valid audio devices!"},
     {kStrCannotOpen, "%1\ncan't open!"},
     {kStrCannotReadSource,
      "%1\nCannot find this file\nor it is opened by someone.\nPlease verify that the correct path and file name are "

@@ -13,6 +13,7 @@ const StringEntry kFrenchStrings[] = {
     {kStrSaving, "Enregistrement de "},
     {kStrCannotWrite, "%1\nn'a pas pu être écrit.\nLe fichier est resté inchangé ; le document garde ses modifications."},
     {kStrCannotOpen, "%1\nimpossible d'ouvrir !"},
+    {kStrNoAudioDevice, "Aucun périphérique audio disponible!"},
     {kStrCannotReadSource,
      "%1\nCe fichier est introuvable\nou est déjà ouvert.\nVérifiez que le chemin et le nom de fichier sont corrects."},
 };

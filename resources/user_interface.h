@@ -2,6 +2,10 @@
 // pointer to one of these, passed in by its owner and never global: the GUI
 // implements it with wxWidgets, the command-line tool with the terminal and
 // the tests with a recorder.  It mentions no toolkit.
+//
+// Playback calls ShowMessage and ShowMessageBox from its worker thread as
+// well (a source file gone at a range change, no audio device): a GUI hands
+// such calls to its own thread and returns without waiting.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +24,10 @@ public:
 
     // A message box with the text of `id`, "%1" replaced by `argument`.
     virtual void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) = 0;
+
+    // A message box whose caption is the text of `captionId` and whose text
+    // is `text` as it stands (an error text from the sound system).
+    virtual void ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) = 0;
 
     // An OK/Cancel question with the text of `id`.
     virtual Answer AskOkCancel(StringId id, std::string_view argument) = 0;

@@ -2,6 +2,7 @@
 // with a preset answer.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,12 @@ public:
     };
 
     void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) override {
+        std::lock_guard<std::mutex> lock(mutex);
         messages.push_back({id, std::string(argument), icon});
+    }
+    void ShowMessageBox(StringId caption, std::string_view text, MessageIcon icon) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        boxes.push_back({caption, std::string(text), icon});
     }
     Answer AskOkCancel(StringId id, std::string_view argument) override {
         questions.push_back({id, std::string(argument), MessageIcon::Information});
@@ -38,7 +44,11 @@ public:
     }
     void HideProgress() override { progressVisible = false; }
 
+    // Messages may come from a playback worker thread: read them after
+    // playback has ended, or under `mutex`.
+    std::mutex mutex;
     std::vector<Message> messages;
+    std::vector<Message> boxes;  // ShowMessageBox: id is the caption
     std::vector<Message> questions;
     Answer answer = Answer::Ok;
     int waitCursorDepth = 0;
