@@ -32,7 +32,7 @@ void TerminalUserInterface::ShowMessage(StringId id, std::string_view argument, 
 void TerminalUserInterface::ShowMessageBox(StringId captionId, std::string_view text, MessageIcon) {
     const std::string caption = OneLine(FormatString(captionId, language_, ""));
     const std::string body = OneLine(std::string(text));
-    if (body == caption)
+    if (body.empty() || body == caption)
         std::fprintf(stderr, "miravel: %s\n", caption.c_str());
     else
         std::fprintf(stderr, "miravel: %s %s\n", caption.c_str(), body.c_str());

@@ -10,9 +10,16 @@
 // rebuilding the segment list; every change ends in the modified flag and
 // an update of the views, through the two virtual hooks a GUI overrides.
 //
+// Playback: every document is its own playback engine (CWavePlayer).  Play
+// and PlayAround turn frame ranges into stretches of source files, which
+// the engine asks for one after the other (GetNextRange); the engine's
+// notices move the playhead of the document's first view (PlaybackView).
+// While a play runs the document refuses structural edits and saving.
+//
 // Frame numbers are document frame numbers from 0; ranges are inclusive.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -25,6 +32,8 @@
 #include "document/marker.h"
 #include "document/progress_window.h"
 #include "document/segment.h"
+#include "playback/playback_view.h"
+#include "playback/wave_player.h"
 #include "stream/stream_exporter.h"
 #include "stream/stream_loader.h"
 
@@ -49,7 +58,7 @@ struct UndoRecord {
 
 inline constexpr size_t kMaxUndoSteps = 15;
 
-class AudioDocument : public StreamLoader, public StreamExporter {
+class AudioDocument : public StreamLoader, public StreamExporter, public CWavePlayer {
 public:
     // `settings` supplies the fade depth and the lead-in and lead-out of the
     // automatic fade at the moment of each command (null: the defaults);
@@ -77,7 +86,7 @@ public:
     const std::vector<Segment>& Segments() const { return segments_; }
 
     // The entry's current level, and its unfaded level through `unfaded`.
-    uint16_t GetFrameGain(uint32_t i, uint16_t* unfaded = nullptr) const;
+    uint16_t GetFrameGain(uint32_t i, uint16_t* unfaded = nullptr) const override;
 
     // --- Edits ---
     // Copies frames a..b into `block` (count, frames); an empty document
@@ -142,6 +151,20 @@ public:
     // is untouched).  On success the document refers to the written file.
     bool OnSaveDocument(const std::string& path);
 
+    // --- Playback ---
+    // The view told about the playhead and the end of playback, and asked
+    // for loop mode (the document's first view); null for none.
+    void SetPlaybackView(PlaybackView* view) { playbackView_ = view; }
+    // Plays frames first..last: true while the play runs.  False when the
+    // document has no frames, the range is empty, playback could not start,
+    // or every frame was handed to the device during the start (the queued
+    // audio still plays).
+    bool Play(uint32_t first, uint32_t last);
+    // Plays first1..last1, then first2..last2.
+    bool PlayAround(uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2);
+    // The user stops: everything queued is discarded, nothing is reported.
+    void StopPlay();
+
     // --- State ---
     void RebuildSegments();
     bool IsModified() const { return modified_; }
@@ -150,7 +173,7 @@ public:
 
     bool m_bRawOutput = true;  // saving writes a raw bitstream, else a RIFF MPEG file
     int m_nFadeCurve = 0;      // 0 to 3
-    int m_nPlaying = 0;        // 2 while this document's playback runs
+    std::atomic<int> m_nPlaying{0};  // 2 while this document's playback runs
 
 protected:
     // Hooks for a GUI: the modified flag, the views, and the path the
@@ -167,6 +190,11 @@ protected:
     bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits) override;
     uint16_t TargetGain(uint32_t outputFrameNumber) override;
 
+    // Playback engine callbacks.
+    bool GetNextRange(PlayRange& range) override;
+    void FrameDone() override;
+    void PlaybackEnded() override;
+
     UserInterface* ui() const { return ui_; }
 
     std::string m_strPath;
@@ -182,6 +210,10 @@ private:
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
     bool WriteFile(const std::string& temp, FrameIndex* written);
+
+    void StartRange(uint32_t first, uint32_t last, PlayRange& range);
+    bool ContinueRange(PlayRange& range);
+    void EndRule(const Segment& segment, PlayRange& range);
     void AdoptWrittenFile(FrameIndex* written, const std::string& path);
 
     UserInterface* ui_;
@@ -195,6 +227,19 @@ private:
     std::vector<Marker> markers_;
     std::deque<UndoRecord> undo_;  // newest first
     bool modified_ = false;
+
+    // Play bookkeeping: written by the user-interface thread only while no
+    // play runs, afterwards by the feeding thread and the worker, both under
+    // the engine's play lock.
+    std::atomic<PlaybackView*> playbackView_{nullptr};
+    size_t m_playCursor = 0;      // the next segment to deliver
+    uint32_t m_playRemaining = 0; // frames of the current frame range not yet delivered
+    int m_playMode = 0;           // 0 one range; 1 the first of two is delivered; 2 the second is
+    uint32_t m_range1First = 0, m_range1Last = 0;
+    uint32_t m_range2First = 0, m_range2Last = 0;
+    int32_t m_posCountdown = 0;   // buffers still to play before the playhead jumps
+    uint32_t m_posStart = 0;      // where the playhead jumps to
+    int32_t m_posCount = 0;       // the countdown after a jump
 };
 
 }  // namespace miravel

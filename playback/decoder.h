@@ -76,4 +76,7 @@ public:
 // when no instance could be made.
 using DecoderFactory = DecodeResult (*)(Decoder** place);
 
+// The decoder we ship, over libmpg123 (mpg123_decoder.cpp).
+DecodeResult CreateMpg123Decoder(Decoder** place);
+
 }  // namespace miravel

@@ -26,7 +26,8 @@ public:
     virtual void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) = 0;
 
     // A message box whose caption is the text of `captionId` and whose text
-    // is `text` as it stands (an error text from the sound system).
+    // is `text` as it stands (an error text from the sound system); an
+    // empty `text` means the caption's text.
     virtual void ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) = 0;
 
     // An OK/Cancel question with the text of `id`.

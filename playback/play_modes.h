@@ -1,0 +1,138 @@
+// The play modes as a waveform view runs them, without any display: the
+// view owns one PlayModeState, passes it its selection, and routes the nine
+// Play commands to it.  Each mode turns the selection into the frame ranges
+// to play and asks the document to play them.
+//
+// The engine's notices (playhead moves, end of playback) arrive on the
+// playback worker thread.  PlaybackNoticeQueue takes them there and hands
+// them to the PlayModeState on the thread that owns it (Deliver): a GUI
+// calls Deliver from its event loop, the command-line tool from its wait
+// loop.  Everything in PlayModeState except LoopMode belongs to that one
+// thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "playback/playback_view.h"
+
+namespace miravel {
+
+class AudioDocument;
+
+// Play states; the values are those of m_playState and m_lastPlayMode.
+enum PlayState : int {
+    kPlayToSelection = 0,      // from the beginning to the selection
+    kPlayAroundSelection = 1,  // the frames before and after the selection
+    kPlayAfterSelection = 2,   // the second range of state 1
+    kPlayBehindSelection = 3,  // from behind the selection to the end
+    kPlaySelection = 4,
+    kPlayFromPlayhead = 5,
+    kPlayAll = 6,
+    kPlayStopped = 7,
+    kPlayPaused = 8,
+};
+
+// Command identifiers of the Play menu.
+enum PlayCommand : int {
+    kCmdPlayFromBeginning = 32773,
+    kCmdPlayUnselected = 32774,
+    kCmdPlayFromPosition = 32776,
+    kCmdPlayComplete = 32777,
+    kCmdPlayStop = 32778,
+    kCmdPlayPause = 32779,
+    kCmdPlayBehindSelection = 32780,
+    kCmdPlaySelected = 32781,
+    kCmdPlayLoop = 32782,
+};
+
+inline constexpr uint32_t kPreRollFrames = 200;
+inline constexpr uint32_t kPostRollFrames = 200;
+
+class PlayModeState {
+public:
+    explicit PlayModeState(AudioDocument* document);
+
+    // The selection changed (inclusive frame numbers).
+    void SetSelection(uint32_t start, uint32_t end);
+    // A play command: true when `id` is one of the nine.
+    bool OnCommand(int id);
+    // Command-update rules: whether the command is enabled in a view that
+    // is (or is not) the document's first view, and whether it is checked.
+    bool IsCommandEnabled(int id, bool firstView) const;
+    bool IsCommandChecked(int id) const;
+
+    void UpdatePlayRange();
+    void StartPlayMode(int mode);
+    void StopPlayback();
+    void TogglePause();
+    // After a mouse selection with loop mode on: the last mode again, on
+    // the new selection.
+    void ReplayLastMode();
+    void ToggleLoop() { m_loop = !m_loop; }
+
+    // Notices from the engine, on the owning thread.
+    void AdvancePlayhead();
+    void JumpPlayhead(uint32_t frame);
+    void OnPlayEnded();
+    // Moves the playhead (a GUI repaints it through the hook).
+    void SetPlayhead(uint32_t frame);
+    std::function<void(uint32_t)> onPlayheadMoved;
+
+    bool LoopMode() const { return m_loop; }  // any thread
+
+    int m_playState = kPlayStopped;
+    int m_pausedState = kPlayStopped;
+    int m_lastPlayMode = kPlayStopped;
+    uint32_t m_playStart = 0;
+    uint32_t m_playEnd = 0;
+    uint32_t m_selStart = 0;
+    uint32_t m_selEnd = 0;
+    uint32_t m_playhead = 0;
+    uint32_t m_lastFrame = 0;
+    const uint32_t m_preRoll = kPreRollFrames;
+    const uint32_t m_postRoll = kPostRollFrames;
+    std::atomic<bool> m_loop{false};
+
+private:
+    void RefreshLastFrame();
+
+    AudioDocument* document_;
+};
+
+// Takes the engine's notices on the worker thread and delivers them to a
+// PlayModeState on its own thread.
+class PlaybackNoticeQueue : public PlaybackView {
+public:
+    explicit PlaybackNoticeQueue(PlayModeState* state) : state_(state) {}
+
+    void AdvancePlayhead() override;
+    void JumpPlayhead(uint32_t frame) override;
+    void OnPlayEnded() override;
+    bool LoopMode() const override { return state_->LoopMode(); }
+
+    // Applies every queued notice in order; returns how many there were.
+    size_t Deliver();
+    // Waits until a notice is queued or the time runs out.
+    bool WaitForNotice(std::chrono::milliseconds timeout);
+
+private:
+    enum class Kind { Advance, Jump, Ended };
+    struct Notice {
+        Kind kind;
+        uint32_t frame;
+    };
+    void Push(Notice n);
+
+    PlayModeState* state_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<Notice> queue_;
+};
+
+}  // namespace miravel

@@ -1,0 +1,425 @@
+#include "playback/wave_player.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+#include "app/settings_store.h"
+#include "bitstream/frame_level.h"
+#include "resources/user_interface.h"
+
+namespace miravel {
+
+using namespace bitstream;
+
+namespace {
+
+// A play with loop mode on whose ranges restart this many times without a
+// single buffer queued can never produce sound: it is ended.
+constexpr int kMaxRestartsWithoutOutput = 3;
+
+constexpr auto kStopLockWait = std::chrono::milliseconds(200);
+constexpr auto kReopenPause = std::chrono::milliseconds(2);
+
+}  // namespace
+
+CWavePlayer::CWavePlayer(UserInterface* ui, const SettingsStore* settings)
+    : ui_(ui), settings_(settings), decoderFactory_(CreateMpg123Decoder) {
+    AllocSpare();
+}
+
+CWavePlayer::~CWavePlayer() { ShutdownPlayback(); }
+
+bool CWavePlayer::GetNextRange(PlayRange&) { return false; }
+uint16_t CWavePlayer::GetFrameGain(uint32_t, uint16_t*) const { return kTargetUnchanged; }
+void CWavePlayer::FrameDone() {}
+void CWavePlayer::PlaybackEnded() {}
+
+// ---------------------------------------------------------------------------
+// Starting and feeding
+
+bool CWavePlayer::BeginRun(const PlayRange& range) {
+    if (range.start > range.end || shutDown_) return false;
+    m_thread.StartWorker(this);
+
+    // Held for the whole start: the worker neither refills nor counts until
+    // this run is set up and its first buffers are queued.
+    m_lock.acquire();
+    if (m_parserOrphaned.exchange(false)) DestroyParserLocked();
+    if (m_parser) {
+        // A run is still active: its audio is discarded.
+        m_feeding = false;
+        DestroyParserLocked();
+        std::lock_guard<std::mutex> device(deviceMutex_);
+        if (m_hWaveOut) m_hWaveOut->Reset();
+    }
+    ++m_run;
+    m_feeding = true;
+    m_endReported = false;
+    m_restartsWithoutOutput = 0;
+    m_runBuffers = 0;
+
+    m_parser = Create(kStreamRingSize);
+    bool started = m_parser != nullptr;
+    if (started && !OpenSource(range.sourceName)) {
+        if (ui_) ui_->ShowMessage(kStrCannotReadSource, range.sourceName, MessageIcon::Warning);
+        started = false;
+    }
+    if (started) {
+        if (m_decoder) m_decoder->Release();
+        m_decoder = nullptr;
+        Decoder* decoder = nullptr;
+        if (!decoderFactory_ || decoderFactory_(&decoder) != kDecodeOk || !decoder)
+            started = false;
+        else
+            m_decoder = decoder;
+    }
+    if (!started) {
+        m_feeding = false;
+        DestroyParserLocked();
+        m_lock.release();
+        return false;
+    }
+    m_reportDeviceError = true;
+    m_rangeEnd = range.end;
+    m_frameNo = range.firstFrameNo;
+    m_nextFrameNo = -1;
+    Reposition(m_parser, m_file, static_cast<int64_t>(range.readPosition / 8));
+    Fill(m_parser, m_file);
+    m_pendingPresent = false;
+    FeedFrames();
+    m_lock.release();
+    return true;
+}
+
+void CWavePlayer::FeedFrames() {
+    while (m_parser && m_feeding) {
+        const int r = NextFrame(m_parser);
+        if (r == NeedData) {
+            if (Fill(m_parser, m_file) == 0) NextRange();
+            continue;
+        }
+        if (r == NoFrame) continue;
+        if (m_parser->lastFramePosition > m_rangeEnd) {
+            // The range is finished; the frame just found belongs to no
+            // range and the pending frame waits for the next range.
+            NextRange();
+            continue;
+        }
+        if (PlayPendingFrame()) return;
+        TakePendingFrame();
+        if (m_buffers > kBuffersAhead) return;
+    }
+}
+
+void CWavePlayer::TakePendingFrame() {
+    m_pendingHeader = m_parser->header;
+    m_pendingSideInfo = m_parser->sideInfo;
+    m_pendingBytes = CopyFrameBytes(m_parser, m_pendingFrame);
+    m_pendingPresent = m_pendingBytes > 0;
+}
+
+bool CWavePlayer::NextRange() {
+    CloseSource();
+    PlayRange range;
+    if (!GetNextRange(range)) return EndOfInput();
+    if (range.firstFrameNo != -1 && ++m_restartsWithoutOutput >= kMaxRestartsWithoutOutput) return EndOfInput();
+    if (!OpenSource(range.sourceName)) {
+        if (ui_) ui_->ShowMessage(kStrCannotReadSource, range.sourceName, MessageIcon::Warning);
+        return EndOfInput();
+    }
+    m_rangeEnd = range.end;
+    m_nextFrameNo = range.firstFrameNo;
+    Reposition(m_parser, m_file, static_cast<int64_t>(range.readPosition / 8));
+    Fill(m_parser, m_file);
+    return true;
+}
+
+// No further input: the frame still pending is decoded (the last frame of
+// the play), then the queued audio plays out.  When nothing is queued at
+// all, no buffer of this run will come back to report the end, so it is
+// reported here.
+bool CWavePlayer::EndOfInput() {
+    if (PlayPendingFrame()) return false;  // the hand-over failed and ended playback
+    Stop(false);
+    if (m_runBuffers == 0 && m_feeding) {
+        CloseDevice();
+        ReportEnd();
+    }
+    return false;
+}
+
+void CWavePlayer::ReportEnd() {
+    if (m_endReported) return;
+    m_endReported = true;
+    PlaybackEnded();
+}
+
+bool CWavePlayer::PlayPendingFrame() {
+    if (!m_pendingPresent) return false;
+    m_pendingPresent = false;
+    if (m_pendingHeader.layer != kLayerIII) return false;  // passed over, not counted
+
+    const uint16_t target = m_frameNo >= 0 ? GetFrameGain(static_cast<uint32_t>(m_frameNo)) : kTargetUnchanged;
+    RingBitReader frame;
+    frame.Init(m_pendingFrame, m_pendingFrame + m_pendingBytes - 1);
+    if (ApplyTargetGain(m_pendingHeader, m_pendingSideInfo, target).changed)
+        WriteGlobalGains(frame, m_pendingHeader, m_pendingSideInfo);
+    RenewCrc(frame, m_pendingHeader);
+
+    // The number now belongs to the frame that will be pending next.
+    if (m_nextFrameNo != -1) {
+        m_frameNo = m_nextFrameNo;
+        m_nextFrameNo = -1;
+    } else {
+        ++m_frameNo;
+    }
+
+    if (DecodeAndQueue(m_pendingFrame, m_pendingBytes) == -1) {
+        Stop(false);
+        ReportEnd();
+        return true;
+    }
+    return false;
+}
+
+int32_t CWavePlayer::DecodeAndQueue(const uint8_t* bytes, size_t count) {
+    if (!m_spare || !m_decoder) return m_buffers;
+    while (count > 0 && m_spare) {
+        const size_t taken = m_decoder->Feed(bytes, count);
+        bytes += taken;
+        count -= taken;
+        size_t written = 0;
+        const DecodeResult result = m_decoder->Decode(m_spare->data, kDecoderOutputBytes, &written, 0, 0);
+        if (!DecodeSucceeded(result) || written == 0) {
+            if (taken == 0) break;  // the decoder takes nothing more: give the frame up
+            continue;
+        }
+        const DecoderOutputFormat format = m_decoder->GetOutputFormat();
+        if (!OpenDevice(format.sampleRate)) return -1;
+        if (written > kDecoderOutputBytes) written = kDecoderOutputBytes;
+        written &= ~size_t{1};
+        if (format.channels == 1) {
+            // Widen in place, from the last sample backwards: n mono
+            // samples become n identical stereo pairs.
+            auto* samples = reinterpret_cast<int16_t*>(m_spare->data);
+            for (size_t i = written / 2; i-- > 0;) samples[2 * i] = samples[2 * i + 1] = samples[i];
+            m_spare->length = static_cast<uint32_t>(2 * written);
+        } else {
+            m_spare->length = static_cast<uint32_t>(written);
+        }
+        if (!QueueSpare()) return -1;
+    }
+    return m_buffers;
+}
+
+// ---------------------------------------------------------------------------
+// The device and the buffers
+
+bool CWavePlayer::DeviceOpen() const {
+    std::lock_guard<std::mutex> device(deviceMutex_);
+    return m_hWaveOut != nullptr;
+}
+
+bool CWavePlayer::OpenDevice(uint32_t sampleRate) {
+    {
+        std::lock_guard<std::mutex> device(deviceMutex_);
+        if (m_hWaveOut && m_deviceRate == sampleRate) return true;
+    }
+    const unsigned n = output_ ? output_->DeviceCount() : 0;
+    // The configured device first, then the lower-numbered ones; without a
+    // setting the highest-numbered device first.
+    const int32_t configured =
+        settings_ ? settings_->GetProfileInt(kSettingsSection, kAudioDeviceValue, static_cast<int32_t>(n))
+                  : static_cast<int32_t>(n);
+    const unsigned k = static_cast<unsigned>(configured);
+    const long first = k < n ? static_cast<long>(k) : static_cast<long>(n) - 1;
+
+    std::string lastError;
+    for (long d = first; d >= 0; --d) {
+        std::string name;
+        if (!output_->GetDeviceName(static_cast<unsigned>(d), name)) continue;
+        if (DeviceOpen()) {
+            // A new sampling rate: what is queued plays out first, then the
+            // device is opened again.
+            {
+                std::lock_guard<std::mutex> device(deviceMutex_);
+                if (m_hWaveOut) m_hWaveOut->Drain();
+            }
+            std::this_thread::sleep_for(kReopenPause);
+            CloseDevice();
+        }
+        m_deviceRate = sampleRate;
+        std::unique_ptr<WaveOutDevice> opened;
+        const WaveResult error = output_->Open(static_cast<unsigned>(d), sampleRate, &m_thread, opened);
+        if (error == kWaveOk && opened) {
+            std::lock_guard<std::mutex> device(deviceMutex_);
+            m_hWaveOut = std::move(opened);
+            return true;
+        }
+        lastError = output_->ErrorText(error).substr(0, 256);
+    }
+    if (m_reportDeviceError) {
+        m_reportDeviceError = false;
+        // Without a device that could even be asked, the caption says it all.
+        if (ui_) ui_->ShowMessageBox(kStrNoAudioDevice, lastError, MessageIcon::Error);
+    }
+    return false;
+}
+
+void CWavePlayer::CloseDevice() {
+    std::unique_ptr<WaveOutDevice> closing;
+    {
+        std::lock_guard<std::mutex> device(deviceMutex_);
+        closing = std::move(m_hWaveOut);
+    }
+    if (closing) closing->Close();
+}
+
+bool CWavePlayer::AllocSpare() {
+    void* memory = std::calloc(1, kWaveBufferBytes);
+    if (!memory) {
+        m_spare = nullptr;
+        return false;
+    }
+    auto* header = new (memory) WaveHeader;
+    header->data = static_cast<uint8_t*>(memory) + sizeof(WaveHeader);
+    header->user = memory;
+    m_spare = header;
+    ++m_buffers;
+    return true;
+}
+
+void CWavePlayer::FreeBuffer(WaveHeader* header) { std::free(header->user); }
+
+bool CWavePlayer::QueueSpare() {
+    WaveHeader* header = m_spare;
+    header->run = m_run;
+    {
+        std::lock_guard<std::mutex> device(deviceMutex_);
+        if (!m_hWaveOut || m_hWaveOut->Prepare(header) != kWaveOk) return false;
+        if (m_hWaveOut->Write(header) != kWaveOk) {
+            m_hWaveOut->Unprepare(header);
+            return false;
+        }
+    }
+    // The device owns the buffer now (it may already have come back).
+    m_spare = nullptr;
+    m_restartsWithoutOutput = 0;
+    ++m_runBuffers;
+    AllocSpare();
+    return true;
+}
+
+void CWavePlayer::BufferDone(WaveHeader* header) {
+    const uint64_t run = header->run;
+    {
+        std::lock_guard<std::mutex> device(deviceMutex_);
+        if (m_hWaveOut) m_hWaveOut->Unprepare(header);
+    }
+    FreeBuffer(header);
+    --m_buffers;
+
+    m_lock.acquire();
+    if (m_parserOrphaned.exchange(false)) DestroyParserLocked();
+    // Buffers of an earlier run (returned after a stop and a new start) are
+    // not counted as played, but they make room: the new run, which may have
+    // found the device full of them at its start, is refilled.
+    const bool current = run == m_run;
+    if (current) --m_runBuffers;
+    if (m_feeding) {
+        if (current) FrameDone();
+        FeedFrames();
+    }
+    if (m_buffers < 2) {
+        if (m_feeding && current && !m_endReported) {
+            FrameDone();
+            FrameDone();
+            CloseDevice();
+            ReportEnd();
+        } else {
+            CloseDevice();
+        }
+    }
+    if (m_parserOrphaned.exchange(false)) DestroyParserLocked();
+    m_lock.release();
+}
+
+// ---------------------------------------------------------------------------
+// Stopping, pausing, teardown
+
+void CWavePlayer::Stop(bool reset) {
+    m_feeding = !reset;
+    bool locked = false;
+    if (reset) locked = m_lock.try_acquire_for(kStopLockWait);
+    if (!reset || locked)
+        DestroyParserLocked();
+    else
+        m_parserOrphaned = true;  // the worker is busy with it: it destroys it next
+    if (reset) {
+        {
+            std::lock_guard<std::mutex> device(deviceMutex_);
+            if (m_hWaveOut) m_hWaveOut->Reset();
+        }
+        if (locked) m_lock.release();
+    }
+}
+
+void CWavePlayer::Pause() {
+    std::lock_guard<std::mutex> device(deviceMutex_);
+    if (m_hWaveOut) m_hWaveOut->Pause();
+}
+
+void CWavePlayer::Resume() {
+    std::lock_guard<std::mutex> device(deviceMutex_);
+    if (m_hWaveOut) m_hWaveOut->Restart();
+}
+
+void CWavePlayer::ShutdownPlayback() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    // No notice is handled from here on; the one in hand is finished first.
+    m_thread.Suspend();
+    Resume();
+    Stop(true);
+    CloseDevice();
+    // The buffers the device gave back wait in the worker's queue.
+    for (WaveHeader* header : m_thread.TakeQueuedBuffers()) {
+        FreeBuffer(header);
+        --m_buffers;
+    }
+    m_thread.Quit();
+    if (m_parserOrphaned.exchange(false)) DestroyParserLocked();
+    if (m_spare) {
+        FreeBuffer(m_spare);
+        m_spare = nullptr;
+        --m_buffers;
+    }
+    if (m_decoder) {
+        m_decoder->Release();
+        m_decoder = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Source files
+
+bool CWavePlayer::OpenSource(const std::string& name) {
+    m_file = OpenForRead(name.c_str());
+    return m_file != kNoFile;
+}
+
+void CWavePlayer::CloseSource() {
+    if (m_file != kNoFile) CloseFile(m_file);
+    m_file = kNoFile;
+}
+
+void CWavePlayer::DestroyParserLocked() {
+    if (m_parser) Destroy(m_parser);
+    m_parser = nullptr;
+    CloseSource();
+    m_pendingPresent = false;
+}
+
+}  // namespace miravel

@@ -1,0 +1,171 @@
+// The playback engine.  It reads the stretches of source files that its
+// owner (the document) names one after the other, finds their frames with
+// a BitstreamParser, gives every Layer III frame the level its document
+// frame asks for (the same gain rewrite as saving), decodes it, and queues
+// one output buffer of 16-bit stereo PCM per frame on the wave-output
+// device.  A worker thread (CWaveThread) takes the buffers back as the
+// device finishes them, refills, and tells the owner about every played
+// buffer (FrameDone) and about the end of playback (PlaybackEnded).
+//
+// The one-frame delay.  A frame is decoded only once the parser has found
+// the frame after it (or the next range has been opened), so that the frame
+// handed to the decoder is complete and its successor known.  When the
+// input runs out, the frame still waiting is decoded too: a selection plays
+// its last frame, and a play of a single frame is heard.
+//
+// Threads and the play lock.  BeginRun runs on the user-interface thread
+// and holds the play lock for the whole start, so the worker neither feeds
+// nor counts until the start is complete.  The worker holds the lock while
+// it refills and reports.  Stop(true) waits at most 200 ms for the lock;
+// without it, it leaves the parser to the worker, which destroys it the
+// next time it takes the lock.  Every buffer carries the number of the run
+// it was queued for, so buffers of an earlier run that come back after a
+// restart are freed without being counted.
+//
+// The owner's callbacks run on the worker thread (FrameDone, PlaybackEnded,
+// GetNextRange, GetFrameGain) or inside BeginRun on the caller's thread; a
+// GUI moves what they show to its own thread.
+//
+// A derived class must call ShutdownPlayback() in its own destructor, so
+// that no callback reaches it once it is being destroyed.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <string>
+
+#include "bitstream/bitstream_parser.h"
+#include "bitstream/file_io.h"
+#include "bitstream/frame_header.h"
+#include "playback/decoder.h"
+#include "playback/wave_output.h"
+#include "playback/wave_thread.h"
+
+namespace miravel {
+
+class SettingsStore;
+class UserInterface;
+
+// One contiguous run of frames of one source file.
+struct PlayRange {
+    std::string sourceName;
+    uint64_t start = 0;         // bit position of the range's first frame
+    uint64_t end = 0;           // bit position of its last frame (that frame's start)
+    uint64_t readPosition = 0;  // where reading begins (the start)
+    int32_t firstFrameNo = -1;  // document frame number of the first frame, or -1 when numbering continues
+};
+
+// Output buffers: a header and a data area for twice the largest decoder
+// output, so that mono output can be widened to stereo in place.
+inline constexpr size_t kWaveBufferDataBytes = 2 * kDecoderOutputBytes;
+inline constexpr size_t kWaveBufferBytes = sizeof(WaveHeader) + kWaveBufferDataBytes;
+// The engine keeps this many buffers (the spare included) before it stops
+// feeding and waits for the device.
+inline constexpr int32_t kBuffersAhead = 14;
+
+class CWavePlayer {
+public:
+    // `ui` shows the engine's messages; `settings` holds the "Audio device"
+    // setting (may be null).  No sound is made until SetWaveOutput.
+    explicit CWavePlayer(UserInterface* ui = nullptr, const SettingsStore* settings = nullptr);
+    virtual ~CWavePlayer();
+    CWavePlayer(const CWavePlayer&) = delete;
+    CWavePlayer& operator=(const CWavePlayer&) = delete;
+
+    // Where the sound goes (null: nowhere, every play reports that no device
+    // is there) and what decodes it (the libmpg123 decoder by default).
+    // Set them while nothing plays.
+    void SetWaveOutput(WaveOutput* output) { output_ = output; }
+    void SetDecoderFactory(DecoderFactory factory) { decoderFactory_ = factory; }
+
+    // Starts playing `range` and, after it, whatever GetNextRange supplies.
+    // False, changing nothing, when start > end; false when the source file
+    // cannot be opened (after message 65028) or no decoder can be made.
+    bool BeginRun(const PlayRange& range);
+    // reset = true: the user stops, everything queued is discarded.
+    // reset = false: no more input; what is queued plays out.
+    void Stop(bool reset);
+    void Pause();
+    void Resume();
+
+    // Buffers in existence: queued in the device plus the spare.
+    int32_t BuffersInExistence() const { return m_buffers.load(); }
+    bool DeviceOpen() const;
+
+    // The worker's side: a buffer has come back from the device.
+    void BufferDone(WaveHeader* header);
+
+protected:
+    // --- Callbacks for the owner; the base versions do nothing ---
+    virtual bool GetNextRange(PlayRange& range);
+    // The target level of document frame `frameNo` (0xFFFF: unchanged).
+    virtual uint16_t GetFrameGain(uint32_t frameNo, uint16_t* unfaded = nullptr) const;
+    virtual void FrameDone();
+    virtual void PlaybackEnded();
+
+    // Stops playback for good, frees the buffers and ends the worker.  Safe
+    // to call twice; the destructor calls it too.
+    void ShutdownPlayback();
+
+    // --- Parts of the pipeline, for the owner's and the tests' use ---
+    void FeedFrames();
+    bool NextRange();
+    bool PlayPendingFrame();
+    int32_t DecodeAndQueue(const uint8_t* bytes, size_t count);
+    bool OpenDevice(uint32_t sampleRate);
+    void CloseDevice();
+    bool AllocSpare();
+    bool QueueSpare();
+
+private:
+    bool EndOfInput();
+    void ReportEnd();
+    bool OpenSource(const std::string& name);
+    void CloseSource();
+    void DestroyParserLocked();
+    void TakePendingFrame();
+    void FreeBuffer(WaveHeader* header);
+
+    UserInterface* ui_;
+    const SettingsStore* settings_;
+    WaveOutput* output_ = nullptr;
+    DecoderFactory decoderFactory_;
+
+    // Read side.
+    bitstream::BitstreamParser* m_parser = nullptr;
+    bitstream::FrameHeader m_pendingHeader;
+    bitstream::Layer3SideInfo m_pendingSideInfo;
+    // The pending frame, copied out of the ring when the parser handed it
+    // out: a refill, a reposition or a frame found after a loss of sync can
+    // then never touch it.
+    bool m_pendingPresent = false;
+    unsigned m_pendingBytes = 0;
+    uint8_t m_pendingFrame[bitstream::kMaxFrameBytes + bitstream::kBufferPadding] = {};
+    bitstream::FileHandle m_file = bitstream::kNoFile;
+    uint64_t m_rangeEnd = 0;
+    int32_t m_nextFrameNo = -1;
+    int32_t m_frameNo = 0;
+    Decoder* m_decoder = nullptr;
+    int m_restartsWithoutOutput = 0;  // ranges that restarted numbering since a buffer was last queued
+
+    // Engine.
+    CWaveThread m_thread;
+    std::binary_semaphore m_lock{1};
+    std::atomic<bool> m_feeding{false};
+    std::atomic<bool> m_parserOrphaned{false};  // Stop(true) left the parser to the worker
+    mutable std::mutex deviceMutex_;            // guards m_hWaveOut against the two threads
+    std::unique_ptr<WaveOutDevice> m_hWaveOut;
+    bool m_reportDeviceError = true;
+    WaveHeader* m_spare = nullptr;
+    uint32_t m_deviceRate = 0;
+    std::atomic<int32_t> m_buffers{0};
+    std::atomic<uint64_t> m_run{0};  // number of the current run; buffers carry it
+    int32_t m_runBuffers = 0;    // buffers of the current run queued and not yet handled back (under the lock)
+    bool m_endReported = false;  // PlaybackEnded was called for the current run
+    bool shutDown_ = false;
+};
+
+}  // namespace miravel
