@@ -9,9 +9,17 @@
 namespace miravel {
 
 AudioDocument::AudioDocument(UserInterface* ui, const SettingsStore* settings, FrameClipboard* clipboard)
-    : StreamLoader(ui), StreamExporter(ui), ui_(ui), settings_(settings), clipboard_(clipboard), progress_(ui) {}
+    : StreamLoader(ui),
+      StreamExporter(ui),
+      CWavePlayer(ui, settings),
+      ui_(ui),
+      settings_(settings),
+      clipboard_(clipboard),
+      progress_(ui) {}
 
 AudioDocument::~AudioDocument() {
+    // Playback first: no engine callback may reach a document being torn down.
+    ShutdownPlayback();
     ClearUndo();
     FreeFrames();
 }
