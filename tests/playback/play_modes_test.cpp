@@ -1,0 +1,217 @@
+// The play modes on a document of 1000 frames: which frame ranges each mode
+// plays, where the playhead jumps, loop, pause, replay after a new
+// selection, and which commands are enabled and checked.  The engine's
+// notices reach the PlayModeState through a PlaybackNoticeQueue delivered
+// on the test's thread, as a GUI delivers them on its own.
+#include <gtest/gtest.h>
+
+#include "playback/play_modes.h"
+#include "tests/playback/playback_fixture.h"
+
+namespace miravel::playtest {
+namespace {
+
+using testing::RecordingUserInterface;
+
+class PlayModesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string path = ToneFile44k();
+        ASSERT_FALSE(path.empty());
+        doc_ = std::make_unique<PlayDocument>(&ui_, &output_);
+        ASSERT_TRUE(doc_->Load(path));
+        doc_->CropFrames(0, 999);
+        ASSERT_EQ(doc_->GetFrameCount(), 1000u);
+        state_ = std::make_unique<PlayModeState>(doc_.get());
+        queue_ = std::make_unique<PlaybackNoticeQueue>(state_.get());
+        doc_->SetPlaybackView(queue_.get());
+        state_->onPlayheadMoved = [this](uint32_t f) { moves_.push_back(f); };
+    }
+    void TearDown() override { doc_.reset(); }
+
+    // Delivers the engine's notices until the play has ended and every
+    // buffer is back.
+    bool RunUntilStopped(std::chrono::milliseconds timeout = 20s) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            queue_->WaitForNotice(5ms);
+            queue_->Deliver();
+            if (state_->m_playState == kPlayStopped && !doc_->IsPlaying() && doc_->BuffersInExistence() == 1 &&
+                output_.OpenDevices() == 0) {
+                queue_->Deliver();
+                return true;
+            }
+        }
+        return false;
+    }
+    // The frames the engine was asked for after the first range.
+    std::vector<std::pair<long, long>> LaterRanges() {
+        std::vector<std::pair<long, long>> frames;
+        for (const PlayRange& r : doc_->Ranges()) frames.push_back(doc_->FramesOf(r));
+        return frames;
+    }
+    // Playhead jumps: (moves before the jump, frame jumped to), leaving out
+    // the move to the start of the play.
+    std::vector<std::pair<size_t, uint32_t>> Jumps() const {
+        std::vector<std::pair<size_t, uint32_t>> jumps;
+        for (size_t i = 1; i < moves_.size(); ++i)
+            if (moves_[i] != moves_[i - 1] + 1) jumps.push_back({i, moves_[i]});
+        return jumps;
+    }
+
+    RecordingUserInterface ui_;
+    VirtualWaveOutput output_;
+    std::unique_ptr<PlayDocument> doc_;
+    std::unique_ptr<PlayModeState> state_;
+    std::unique_ptr<PlaybackNoticeQueue> queue_;
+    std::vector<uint32_t> moves_;
+};
+
+TEST_F(PlayModesTest, EachModePlaysItsRanges) {
+    struct Case {
+        int command;
+        uint32_t selStart, selEnd;
+        uint32_t playStart;                            // where the play (and the playhead) starts
+        std::vector<std::pair<long, long>> later;      // ranges after the first, as frames
+        size_t buffers;
+    };
+    const std::vector<Case> cases = {
+        // Around the selection: 200 frames before it up to its first frame,
+        // then from its last frame 200 on.
+        {kCmdPlayUnselected, 300, 400, 100, {{400, 600}}, 201 + 201},
+        {kCmdPlayUnselected, 150, 160, 0, {{160, 360}}, 151 + 201},
+        {kCmdPlayUnselected, 800, 949, 600, {{949, 999}}, 201 + 51},
+        {kCmdPlayFromBeginning, 250, 260, 0, {}, 251},
+        {kCmdPlayFromBeginning, 0, 10, 0, {}, 1},  // one frame, and it is heard
+        {kCmdPlayBehindSelection, 250, 260, 260, {}, 740},
+        {kCmdPlaySelected, 250, 260, 250, {}, 11},
+        {kCmdPlayComplete, 250, 260, 0, {}, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.command << " " << c.selStart << ".." << c.selEnd);
+        const size_t before = output_.BuffersPlayed();
+        const size_t rangesBefore = doc_->Ranges().size();
+        moves_.clear();
+        state_->SetSelection(c.selStart, c.selEnd);
+        ASSERT_TRUE(state_->OnCommand(c.command));
+        EXPECT_EQ(state_->m_playStart, c.playStart);
+        ASSERT_FALSE(moves_.empty());
+        EXPECT_EQ(moves_.front(), c.playStart);
+        ASSERT_TRUE(RunUntilStopped());
+        EXPECT_EQ(output_.BuffersPlayed() - before, c.buffers);
+        auto later = LaterRanges();
+        later.erase(later.begin(), later.begin() + long(rangesBefore));
+        EXPECT_EQ(later, c.later);
+    }
+}
+
+TEST_F(PlayModesTest, AroundTheSelectionThePlayheadJumpsToItsEnd) {
+    state_->SetSelection(300, 400);
+    state_->OnCommand(kCmdPlayUnselected);
+    EXPECT_EQ(state_->m_playState, kPlayAroundSelection);
+    EXPECT_TRUE(state_->IsCommandChecked(kCmdPlayUnselected));
+    ASSERT_TRUE(RunUntilStopped());
+    // Moves 1..200 advance from 100 to 300; the 201st buffer jumps to 400.
+    const auto jumps = Jumps();
+    ASSERT_GE(jumps.size(), 1u);
+    EXPECT_EQ(jumps[0], (std::pair<size_t, uint32_t>{201, 400}));
+    EXPECT_EQ(state_->m_lastPlayMode, kPlayStopped);
+}
+
+TEST_F(PlayModesTest, LoopRepeatsTheWholeDocumentUntilStop) {
+    output_.SetSpeed(40.0);
+    state_->OnCommand(kCmdPlayLoop);
+    state_->OnCommand(kCmdPlayComplete);
+    EXPECT_EQ(state_->m_playState, kPlayAll);
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (output_.BuffersPlayed() < 2300 && std::chrono::steady_clock::now() < until) {
+        queue_->WaitForNotice(5ms);
+        queue_->Deliver();
+    }
+    state_->OnCommand(kCmdPlayStop);
+    EXPECT_EQ(state_->m_playState, kPlayStopped);
+    ASSERT_TRUE(RunUntilStopped());
+    const auto jumps = Jumps();
+    ASSERT_GE(jumps.size(), 2u);
+    EXPECT_EQ(jumps[0], (std::pair<size_t, uint32_t>{1000, 0}));
+    EXPECT_EQ(jumps[1], (std::pair<size_t, uint32_t>{2000, 0}));
+}
+
+TEST_F(PlayModesTest, PauseTogglesAndAPlayCommandStopsAPausedPlay) {
+    state_->OnCommand(kCmdPlayPause);  // stopped: nothing
+    EXPECT_EQ(state_->m_playState, kPlayStopped);
+
+    output_.SetManual(true);
+    state_->SetSelection(100, 600);
+    state_->OnCommand(kCmdPlaySelected);
+    output_.PlayBuffers(2);
+    state_->OnCommand(kCmdPlayPause);
+    EXPECT_EQ(state_->m_playState, kPlayPaused);
+    EXPECT_EQ(state_->m_pausedState, kPlaySelection);
+    EXPECT_TRUE(state_->IsCommandChecked(kCmdPlayPause));
+    EXPECT_EQ(output_.PlayBuffers(3), 0u);
+    state_->OnCommand(kCmdPlayPause);
+    EXPECT_EQ(state_->m_playState, kPlaySelection);
+    EXPECT_EQ(output_.PlayBuffers(3), 3u);
+    ASSERT_TRUE(output_.WaitFor([&] { return output_.BuffersQueued() == size_t(kBuffersAhead); }, 5s));
+
+    state_->OnCommand(kCmdPlayPause);
+    state_->OnCommand(kCmdPlayComplete);  // stops the paused play first
+    EXPECT_EQ(state_->m_playState, kPlayAll);
+    EXPECT_EQ(output_.Sessions().at(0).discarded, size_t(kBuffersAhead));
+    state_->OnCommand(kCmdPlayStop);
+    output_.SetManual(false);
+    ASSERT_TRUE(RunUntilStopped());
+}
+
+TEST_F(PlayModesTest, WithLoopOnANewSelectionRestartsTheSelectedPlay) {
+    output_.SetSpeed(1.0);
+    state_->OnCommand(kCmdPlayLoop);
+    state_->SetSelection(100, 300);
+    state_->OnCommand(kCmdPlaySelected);
+    EXPECT_EQ(state_->m_playhead, 100u);
+    state_->SetSelection(500, 700);  // the mouse selected anew
+    state_->ReplayLastMode();
+    EXPECT_EQ(state_->m_playState, kPlaySelection);
+    EXPECT_EQ(state_->m_playStart, 500u);
+    EXPECT_EQ(state_->m_playhead, 500u);
+
+    // Playing everything: a new selection changes nothing.
+    state_->OnCommand(kCmdPlayComplete);
+    state_->SetSelection(800, 900);
+    const uint32_t playhead = state_->m_playhead;
+    state_->ReplayLastMode();
+    EXPECT_EQ(state_->m_playState, kPlayAll);
+    EXPECT_EQ(state_->m_playhead, playhead);
+    state_->OnCommand(kCmdPlayStop);
+    output_.SetSpeed(0.0);
+    ASSERT_TRUE(RunUntilStopped());
+}
+
+TEST_F(PlayModesTest, OnlyTheFirstViewMayStartAPlay) {
+    const int starts[] = {kCmdPlayFromBeginning, kCmdPlayBehindSelection, kCmdPlaySelected,
+                          kCmdPlayUnselected,    kCmdPlayFromPosition,    kCmdPlayComplete};
+    for (int id : starts) {
+        EXPECT_TRUE(state_->IsCommandEnabled(id, true)) << id;
+        EXPECT_FALSE(state_->IsCommandEnabled(id, false)) << id;
+    }
+    EXPECT_FALSE(state_->IsCommandEnabled(kCmdPlayStop, true));
+    EXPECT_FALSE(state_->IsCommandEnabled(kCmdPlayPause, true));
+    EXPECT_TRUE(state_->IsCommandEnabled(kCmdPlayLoop, false));
+    state_->OnCommand(kCmdPlayLoop);
+    EXPECT_TRUE(state_->IsCommandChecked(kCmdPlayLoop));
+}
+
+TEST(PlayModesEmpty, ADocumentWithoutFramesStartsNothing) {
+    RecordingUserInterface ui;
+    VirtualWaveOutput output;
+    PlayDocument doc(&ui, &output);
+    PlayModeState state(&doc);
+    state.OnCommand(kCmdPlayComplete);
+    EXPECT_EQ(state.m_playState, kPlayStopped);
+    EXPECT_TRUE(output.OpenAttempts().empty());
+    EXPECT_TRUE(state.IsCommandEnabled(kCmdPlayComplete, true));
+}
+
+}  // namespace
+}  // namespace miravel::playtest
