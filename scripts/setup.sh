@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing and builds the program.
 # Idempotent: a second run installs nothing and rebuilds only what changed.
-#   scripts/setup.sh [plain|sanitize|all]   (default: plain)
+#   scripts/setup.sh [plain|sanitize|tsan|all]   (default: plain)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,9 +40,18 @@ build_sanitize() {
   cmake --build build/sanitize -j "$jobs"
 }
 
+# ThreadSanitizer: the playback tests only (the engine, its worker thread
+# and the devices are where threads meet).
+build_tsan() {
+  CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRAVEL_WERROR=ON \
+    -DMIRAVEL_TSAN=ON -DMIRAVEL_CORPUS_DIR="$PWD/build/corpus" >/dev/null
+  cmake --build build/tsan -j "$jobs" --target playback_test_programs
+}
+
 case "$what" in
   plain) build_plain ;;
   sanitize) build_sanitize ;;
-  all) build_plain; build_sanitize ;;
-  *) echo "usage: $0 [plain|sanitize|all]" >&2; exit 2 ;;
+  tsan) build_tsan ;;
+  all) build_plain; build_sanitize; build_tsan ;;
+  *) echo "usage: $0 [plain|sanitize|tsan|all]" >&2; exit 2 ;;
 esac

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds twice (plain with g++, and with AddressSanitizer +
-# UndefinedBehaviorSanitizer and the fuzz targets with clang) and runs the
-# whole test suite on both builds.
+# Sets up, builds three times (plain with g++; with AddressSanitizer +
+# UndefinedBehaviorSanitizer and the fuzz targets with clang; the playback
+# tests with ThreadSanitizer) and runs the whole test suite on the first two
+# builds and the playback tests on the third.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh all
@@ -11,3 +12,6 @@ echo "== plain build =="
 ctest --test-dir build/plain --output-on-failure -j "$(nproc)"
 echo "== sanitizer build =="
 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
+echo "== thread sanitizer build (playback) =="
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" -L playback
