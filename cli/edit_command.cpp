@@ -13,6 +13,8 @@
 
 #include "app/settings_store.h"
 #include "cli/commands.h"
+#include "cli/positions.h"
+#include "cli/temporary_settings.h"
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
 
@@ -47,93 +49,6 @@ constexpr const char* kUsage =
 struct Operation {
     std::string name;
     std::string argument;
-};
-
-// A time "mm:ss.mmm" or "hh:mm:ss.mmm" in milliseconds; -1 when `text` is not one.
-int64_t ParseTime(const std::string& text) {
-    int64_t parts[3] = {0, 0, 0};
-    int n = 0;
-    size_t at = 0;
-    for (;;) {
-        size_t end = at;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-        if (end == at || n == 3) return -1;
-        parts[n++] = std::strtoll(text.substr(at, end - at).c_str(), nullptr, 10);
-        if (end < text.size() && text[end] == ':') {
-            at = end + 1;
-            continue;
-        }
-        if (end >= text.size() || text[end] != '.' || n < 2) return -1;
-        const std::string fraction = text.substr(end + 1);
-        if (fraction.size() != 3 || !std::all_of(fraction.begin(), fraction.end(), ::isdigit)) return -1;
-        const int64_t ms = std::strtoll(fraction.c_str(), nullptr, 10);
-        const int64_t h = n == 3 ? parts[0] : 0, m = parts[n - 2], s = parts[n - 1];
-        if (m > 59 || s > 59) return -1;
-        return ((h * 60 + m) * 60 + s) * 1000 + ms;
-    }
-}
-
-// A frame number or a time; false when it is neither or lies past the end.
-bool ParsePosition(const AudioDocument& doc, const std::string& text, uint32_t& frame) {
-    if (text.find(':') != std::string::npos) {
-        const int64_t ms = ParseTime(text);
-        if (ms < 0 || doc.GetFrameCount() == 0) return false;
-        // The last frame starting at or before that time.
-        uint32_t lo = 0, hi = doc.GetFrameCount() - 1;
-        while (lo < hi) {
-            const uint32_t mid = lo + (hi - lo + 1) / 2;
-            if (doc.FrameToMs(mid) <= ms)
-                lo = mid;
-            else
-                hi = mid - 1;
-        }
-        if (ms >= doc.FrameToMs(doc.GetFrameCount())) return false;
-        frame = lo;
-        return true;
-    }
-    if (text.empty() || !std::all_of(text.begin(), text.end(), ::isdigit)) return false;
-    const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-    if (v > UINT32_MAX) return false;
-    frame = static_cast<uint32_t>(v);
-    return true;
-}
-
-bool ParseRange(const AudioDocument& doc, const std::string& text, uint32_t& a, uint32_t& b) {
-    // Times contain no '-', so the first '-' separates the two ends.
-    const size_t dash = text.find('-');
-    if (dash == std::string::npos) return false;
-    if (!ParsePosition(doc, text.substr(0, dash), a) || !ParsePosition(doc, text.substr(dash + 1), b)) return false;
-    return a <= b && b < doc.GetFrameCount();
-}
-
-// Settings for the edit: the user's, with the command line's overrides,
-// in a store of its own in a temporary folder.
-class EditSettings {
-public:
-    bool Make(const SettingsStore& user, int depth, int leadIn, int leadOut) {
-        char dir[] = "/tmp/miravel-edit-XXXXXX";
-        if (!mkdtemp(dir)) return false;
-        dir_ = dir;
-        store_ = std::make_unique<SettingsStore>(dir_ + "/settings.ini");
-        auto put = [&](std::string_view name, int override, int fallback) {
-            const int v = override >= 0 ? override : user.GetProfileInt(kSettingsSection, name, fallback);
-            return store_->WriteProfileInt(kSettingsSection, name, v);
-        };
-        return put(kFadeDepthValue, depth, kFadeDepthDefault) && put(kLeadInValue, leadIn, kLeadInDefault) &&
-               put(kLeadOutValue, leadOut, kLeadOutDefault);
-    }
-    ~EditSettings() {
-        store_.reset();
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
-    }
-    const SettingsStore* Store() const { return store_.get(); }
-
-private:
-    std::string dir_;
-    std::unique_ptr<SettingsStore> store_;
 };
 
 bool IsRangeOperation(const std::string& op) {
@@ -211,8 +126,14 @@ int RunEdit(int argc, char** argv) {
 
     TerminalUserInterface ui;
     SettingsStore user;
-    EditSettings settings;
-    if (!settings.Make(user, depth, leadIn, leadOut)) return Fail("cannot prepare the settings");
+    // The user's settings with the command line's overrides.
+    TemporarySettings settings;
+    auto put = [&](std::string_view name, int override, int fallback) {
+        return settings.Put(name, override >= 0 ? override : user.GetProfileInt(kSettingsSection, name, fallback));
+    };
+    if (!settings.Create() || !put(kFadeDepthValue, depth, kFadeDepthDefault) ||
+        !put(kLeadInValue, leadIn, kLeadInDefault) || !put(kLeadOutValue, leadOut, kLeadOutDefault))
+        return Fail("cannot prepare the settings");
     FrameClipboard clipboard;
     AudioDocument doc(&ui, settings.Store(), &clipboard);
     if (!doc.Load(in)) return 1;  // the message is out

@@ -16,6 +16,8 @@ constexpr Subcommand kSubcommands[] = {
     {"frames", "frames FILE [--json]: every indexed frame", miravel::cli::RunFrames},
     {"convert", "convert IN OUT [--raw | --riff]: write every frame of IN to OUT", miravel::cli::RunConvert},
     {"edit", "edit IN -o OUT [operations...]: cut, paste, fade ... and save", miravel::cli::RunEdit},
+    {"play", "play FILE [--from A] [--to B] [--mode MODE] [--loop] [--device N]: through the sound card",
+     miravel::cli::RunPlay},
     {"scan", "scan FILE: frame count, duration and format found by the parser alone", miravel::cli::RunScan},
 };
 

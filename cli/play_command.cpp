@@ -1,0 +1,238 @@
+// miravel play FILE [...]: plays a file, or part of it, through the sound
+// card with the editor's play modes, showing the playhead; Ctrl+C stops.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/settings_store.h"
+#include "cli/commands.h"
+#include "cli/positions.h"
+#include "cli/temporary_settings.h"
+#include "cli/terminal_ui.h"
+#include "document/audio_document.h"
+#include "document/format_time.h"
+#include "playback/play_modes.h"
+#include "playback/portaudio_output.h"
+
+namespace miravel::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: miravel play FILE [--from A] [--to B] [--mode MODE] [--loop] [--device N]\n"
+    "       miravel play --list-devices\n"
+    "\n"
+    "Plays FILE through the sound card, showing the playhead.  --from and --to\n"
+    "select frames A..B (inclusive frame numbers from 0, or times mm:ss.mmm or\n"
+    "hh:mm:ss.mmm); without them the whole file is selected.  Ctrl+C stops.\n"
+    "\n"
+    "modes (what the editor's Play menu plays):\n"
+    "  selection   the selection (the default)\n"
+    "  beginning   from the beginning up to the selection's first frame\n"
+    "  behind      from the selection's last frame to the end\n"
+    "  around      200 frames before the selection, then 200 frames after it\n"
+    "  position    from A to the end\n"
+    "  all         the whole file\n"
+    "\n"
+    "  --loop           repeat until Ctrl+C\n"
+    "  --device N       play on output device N (see --list-devices); default: the\n"
+    "                   \"Audio device\" setting, else the highest-numbered device\n"
+    "  --list-devices   list the output devices and their numbers\n";
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int) { g_interrupted = true; }
+
+// The terminal, counting what it showed, so that a failed start is not
+// reported twice.
+class PlayTerminal : public TerminalUserInterface {
+public:
+    void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) override {
+        ++shown;
+        TerminalUserInterface::ShowMessage(id, argument, icon);
+    }
+    void ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) override {
+        ++shown;
+        TerminalUserInterface::ShowMessageBox(captionId, text, icon);
+    }
+    std::atomic<int> shown{0};
+};
+
+int ModeNumber(const std::string& name) {
+    if (name == "selection") return kPlaySelection;
+    if (name == "beginning") return kPlayToSelection;
+    if (name == "behind") return kPlayBehindSelection;
+    if (name == "around") return kPlayAroundSelection;
+    if (name == "position") return kPlayFromPlayhead;
+    if (name == "all") return kPlayAll;
+    return -1;
+}
+
+int ListDevices() {
+    PortAudioOutput output;
+    const unsigned n = output.DeviceCount();
+    if (n == 0) std::puts("no output devices");
+    for (unsigned d = 0; d < n; ++d) {
+        std::string name;
+        if (output.GetDeviceName(d, name))
+            std::printf("%u: %s\n", d, name.c_str());
+        else
+            std::printf("%u: (cannot be queried)\n", d);
+    }
+    return 0;
+}
+
+// "  01:02.345 / 04:00.000  [#####.....]  35%"
+void ShowProgress(const AudioDocument& doc, const PlayModeState& state, bool overwrite) {
+    const uint32_t span = state.m_playEnd >= state.m_playStart ? state.m_playEnd - state.m_playStart + 1 : 1;
+    const uint32_t done = std::min(span, state.m_playhead >= state.m_playStart ? state.m_playhead - state.m_playStart : 0);
+    const int percent = static_cast<int>(100.0 * done / span);
+    char bar[21];
+    for (int i = 0; i < 20; ++i) bar[i] = i < percent / 5 ? '#' : '.';
+    bar[20] = 0;
+    std::printf("%s  %s / %s  [%s] %3d%%%s", overwrite ? "\r" : "", FormatTime(doc.FrameToMs(state.m_playhead)).c_str(),
+                FormatTime(doc.FrameToMs(doc.GetFrameCount())).c_str(), bar, percent, overwrite ? "" : "\n");
+    std::fflush(stdout);
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "miravel play: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int RunPlay(int argc, char** argv) {
+    std::string file, from, to, modeName = "selection";
+    bool loop = false;
+    int device = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--list-devices") {
+            return ListDevices();
+        } else if (a == "--from") {
+            ok = value(from);
+        } else if (a == "--to") {
+            ok = value(to);
+        } else if (a == "--mode") {
+            ok = value(modeName);
+        } else if (a == "--loop") {
+            loop = true;
+        } else if (a == "--device") {
+            std::string v;
+            ok = value(v) && !v.empty() && v.size() < 6 && std::all_of(v.begin(), v.end(), ::isdigit);
+            if (ok) device = std::atoi(v.c_str());
+        } else if (a[0] != '-' && file.empty()) {
+            file = a;
+        } else {
+            std::fprintf(stderr, "miravel play: unexpected argument '%s' (see miravel play --help)\n", a.c_str());
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "miravel play: %s needs a value (see miravel play --help)\n", a.c_str());
+            return 2;
+        }
+    }
+    const int mode = ModeNumber(modeName);
+    if (mode < 0) {
+        std::fprintf(stderr, "miravel play: unknown mode '%s' (see miravel play --help)\n", modeName.c_str());
+        return 2;
+    }
+    if (file.empty()) {
+        std::fputs("miravel play: expected FILE (see miravel play --help)\n", stderr);
+        return 2;
+    }
+
+    PlayTerminal ui;
+    SettingsStore user;
+    TemporarySettings chosen;
+    const SettingsStore* settings = &user;
+    if (device >= 0) {
+        if (!chosen.Create() || !chosen.Put(kAudioDeviceValue, device)) return Fail("cannot prepare the settings");
+        settings = chosen.Store();
+    }
+    PortAudioOutput output;
+    AudioDocument doc(&ui, settings);
+    doc.SetWaveOutput(&output);
+    if (!doc.Load(file)) return 1;  // the document said why
+    if (doc.GetFrameCount() == 0) return Fail(file + " has no frames to play");
+
+    uint32_t a = 0, b = doc.GetFrameCount() - 1;
+    if (!from.empty() && !ParsePosition(doc, from, a)) return Fail("--from " + from + " is not a frame of " + file);
+    if (!to.empty() && !ParsePosition(doc, to, b)) return Fail("--to " + to + " is not a frame of " + file);
+    b = std::min(b, doc.GetFrameCount() - 1);
+    if (a > b) return Fail("--from lies after --to");
+
+    PlayModeState state(&doc);
+    PlaybackNoticeQueue notices(&state);
+    doc.SetPlaybackView(&notices);
+    long played = 0;
+    state.onPlayheadMoved = [&](uint32_t) { ++played; };
+    state.m_loop = loop;
+    state.SetSelection(a, b);
+    state.SetPlayhead(a);
+
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    played = 0;
+    state.StartPlayMode(mode);
+    const bool terminal = isatty(STDOUT_FILENO);
+    auto lastShown = std::chrono::steady_clock::now();
+    bool stopped = false;
+    for (;;) {
+        notices.WaitForNotice(std::chrono::milliseconds(100));
+        notices.Deliver();
+        if (g_interrupted && !stopped) {
+            state.StopPlayback();
+            stopped = true;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (terminal && now - lastShown > std::chrono::milliseconds(100)) {
+            ShowProgress(doc, state, true);
+            lastShown = now;
+        }
+        // Over when nothing plays any more and every buffer has come back.
+        if (state.m_playState == kPlayStopped && !doc.IsPlaying() && doc.BuffersInExistence() <= 1 &&
+            !doc.DeviceOpen()) {
+            notices.Deliver();
+            break;
+        }
+    }
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    if (terminal) std::putchar('\n');
+    // The first move is the playhead set to the start; then one move per
+    // buffer played, and two more when a play ends by itself.
+    const long frames = std::max(0L, played - 1 - (stopped ? 0 : 2));
+    if (frames == 0 && !stopped) {
+        if (ui.shown == 0) return Fail("nothing could be played");
+        return 1;
+    }
+    if (stopped)
+        std::printf("stopped after %ld frames at %s\n", frames, FormatTime(doc.FrameToMs(state.m_playhead)).c_str());
+    else
+        std::printf("played %ld frames\n", frames);
+    return 0;
+}
+
+}  // namespace miravel::cli
