@@ -82,29 +82,43 @@ void FrameIndex::ForEachNaming(const char* path, const std::function<void(FrameI
 }
 
 bool FrameIndex::Append(const FrameIndexEntry& entry) {
-    const size_t n = entries_.Count();
-    if (n == storage_.size() * kBlock) {
+    if (count_ == blocks_.size() * kBlock) {
         std::unique_ptr<FrameIndexEntry[]> block(new (std::nothrow) FrameIndexEntry[kBlock]);
         if (!block) return false;
+        blocks_.push_back(block.get());
         storage_.push_back(std::move(block));
     }
-    FrameIndexEntry* e = &storage_[n / kBlock][n % kBlock];
-    std::memcpy(e, &entry, sizeof entry);
-    if (!entries_.Append(e)) return false;
+    std::memcpy(&blocks_[count_ >> kBlockShift][count_ & (kBlock - 1)], &entry, sizeof entry);
+    ++count_;
     ++refCount_;
     return true;
 }
 
+FrameIndexEntry* FrameIndex::Reserve(uint32_t n) {
+    const size_t first = count_ >> kBlockShift;  // the block entry count_ goes into
+    const size_t inFirst = count_ & (kBlock - 1);
+    const size_t blocks = inFirst + n == 0 ? 1 : (inFirst + n + kBlock - 1) / kBlock;
+    std::unique_ptr<FrameIndexEntry[]> room(new (std::nothrow) FrameIndexEntry[blocks * kBlock]);
+    if (!room) return nullptr;
+    if (inFirst > 0) std::memcpy(room.get(), blocks_[first], inFirst * sizeof(FrameIndexEntry));
+    // Blocks from `first` on are replaced; their memory stays with storage_
+    // until the index goes.
+    blocks_.resize(first);
+    for (size_t k = 0; k < blocks; ++k) blocks_.push_back(room.get() + k * kBlock);
+    storage_.push_back(std::move(room));
+    return blocks_[first] + inFirst;
+}
+
 bool FrameIndex::EntryAt(uint32_t i, FrameIndexEntry& out) const {
-    if (i >= entries_.Count()) return false;
-    std::memcpy(&out, entries_.Get(i), sizeof out);
+    if (i >= count_) return false;
+    std::memcpy(&out, &Entry(i), sizeof out);
     return true;
 }
 
 const FrameIndexEntry& FrameIndex::Clamped(uint32_t i) const {
     static const FrameIndexEntry kEmpty{};
-    if (entries_.Count() == 0) return kEmpty;
-    return *entries_.Get(i < entries_.Count() ? i : entries_.LastIndex());
+    if (count_ == 0) return kEmpty;
+    return Entry(i < count_ ? i : count_ - 1);
 }
 
 void FrameIndex::SetSourceName(const std::string& path) { sourceName_ = path; }

@@ -2,9 +2,11 @@
 // with its bit position in the file, its level and its timing, shared by
 // every document, undo record and clipboard block that refers to its frames.
 //
-// Memory: entries are stored in blocks of 1000 (32 bytes per frame with the
-// pointer that the chunked array keeps), and the frame data itself is never
-// held.  Reference counting: the count starts at 0 and every appended entry
+// Memory: entries are stored in blocks of 1024, found through a small table
+// of block addresses (24 bytes per frame and 8 per block), and the frame
+// data itself is never held.  An index read from a file's index chunk is
+// reserved in one allocation that the records are read into.  Reference
+// counting: the count starts at 0 and every appended entry
 // adds one reference; each holder of a frame gives its reference back with
 // Release, and the release that brings the count to 0 deletes the index.
 #pragma once
@@ -14,8 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "document/chunked_ptr_array.h"
 
 namespace miravel {
 
@@ -55,7 +55,20 @@ public:
     }
     bool Append(const FrameIndexEntry& e);
 
-    uint32_t Count() const { return static_cast<uint32_t>(entries_.Count()); }
+    // Room for `n` entries after the last one, side by side in one
+    // allocation (a partly filled last block moves into it): returns where
+    // entry Count() goes, or null when memory ran out.  The caller writes up
+    // to n entries there; they join the index through CommitReserved.  An
+    // Append or another Reserve ends the reservation.
+    FrameIndexEntry* Reserve(uint32_t n);
+    // Makes the next `k` reserved entries part of the index, one reference
+    // each; k must not exceed what Reserve made room for.
+    void CommitReserved(uint32_t k) {
+        count_ += k;
+        refCount_ += k;
+    }
+
+    uint32_t Count() const { return count_; }
     // Copies entry i; false when i >= Count().
     bool EntryAt(uint32_t i, FrameIndexEntry& out) const;
 
@@ -100,10 +113,15 @@ private:
     FrameIndex();
     ~FrameIndex();
     const FrameIndexEntry& Clamped(uint32_t i) const;
+    const FrameIndexEntry& Entry(uint32_t i) const { return blocks_[i >> kBlockShift][i & (kBlock - 1)]; }
 
-    static constexpr size_t kBlock = ChunkedPtrArray<FrameIndexEntry>::kChunkSize;
-    ChunkedPtrArray<FrameIndexEntry> entries_;
-    std::vector<std::unique_ptr<FrameIndexEntry[]>> storage_;  // blocks of kBlock entries
+    static constexpr unsigned kBlockShift = 10;
+    static constexpr size_t kBlock = size_t{1} << kBlockShift;
+    // Entry i lies in block i / kBlock at slot i % kBlock; every block has
+    // room for kBlock entries.
+    std::vector<FrameIndexEntry*> blocks_;
+    std::vector<std::unique_ptr<FrameIndexEntry[]>> storage_;  // the allocations the blocks lie in
+    uint32_t count_ = 0;
     uint32_t refCount_ = 0;
     std::string sourceName_;
     std::shared_ptr<void> sourceKeeper_;

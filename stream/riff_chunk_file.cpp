@@ -1,6 +1,7 @@
 #include "stream/riff_chunk_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -151,6 +152,31 @@ bool RiffChunkFile::ReadIndexRecord(FrameIndexEntry& entry) {
     return true;
 }
 
+uint32_t RiffChunkFile::ReadIndexRecords(FrameIndexEntry* out, uint32_t max) {
+    const uint64_t chunkEnd = current_.dataOffset + current_.size;
+    if (recordSize_ != kFrameIndexEntryBytes) {
+        uint32_t n = 0;
+        while (n < max && ReadIndexRecord(out[n])) ++n;
+        return n;
+    }
+    if (recordPosition_ >= chunkEnd) return 0;
+    const uint64_t records = std::min<uint64_t>(max, (chunkEnd - recordPosition_) / kFrameIndexEntryBytes);
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    const size_t want = static_cast<size_t>(records * kFrameIndexEntryBytes);
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t k = ::pread(readFile_, bytes + got, want - got, static_cast<off_t>(recordPosition_ + got));
+        if (k <= 0) break;
+        got += static_cast<size_t>(k);
+    }
+    const auto n = static_cast<uint32_t>(got / kFrameIndexEntryBytes);
+    recordPosition_ += uint64_t{n} * kFrameIndexEntryBytes;
+    if constexpr (std::endian::native != std::endian::little) {
+        for (uint32_t i = 0; i < n; ++i) out[i] = DecodeFrameIndexEntry(bytes + i * kFrameIndexEntryBytes);
+    }
+    return n;
+}
+
 bool RiffChunkFile::ReadMarkers(uint8_t* buffer, uint32_t& length) {
     const uint32_t capacity = length;
     length = 0;
@@ -185,7 +211,7 @@ bool RiffChunkFile::WriteFormat(const uint8_t* bytes, size_t n) {
     return writer_.Write(h, 8) && writer_.Write(bytes, n);
 }
 
-uint64_t RiffChunkFile::AppendData(const uint8_t* bytes, size_t n) {
+uint64_t RiffChunkFile::BeginData() {
     if (dataHeaderOffset_ == 0) {
         dataHeaderOffset_ = writer_.Offset();
         uint8_t h[8];
@@ -193,6 +219,11 @@ uint64_t RiffChunkFile::AppendData(const uint8_t* bytes, size_t n) {
         PutLE32(h + 4, 0);
         if (!writer_.Write(h, 8)) return 0;
     }
+    return dataHeaderOffset_ + 8 + frameBytes_;
+}
+
+uint64_t RiffChunkFile::AppendData(const uint8_t* bytes, size_t n) {
+    if (BeginData() == 0) return 0;
     const uint64_t at = writer_.Offset();
     frameBytes_ += n;
     if (!writer_.Write(bytes, n)) return 0;

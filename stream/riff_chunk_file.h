@@ -50,6 +50,10 @@ public:
 
     // Reads the next index record, widening a 'sync' record.
     bool ReadIndexRecord(FrameIndexEntry& entry);
+    // Reads up to `max` next records into `out`; returns how many.  'syn1'
+    // records are read straight into `out` (their disk form is the entry's
+    // layout, decoded in place on a big-endian host).
+    uint32_t ReadIndexRecords(FrameIndexEntry* out, uint32_t max);
 
     // Reads the 'mark' chunk into `buffer`: `length` gives the capacity on
     // entry and the bytes read on return.  False (length 0, reader back at
@@ -67,6 +71,9 @@ public:
     // Creates `path` (replacing any file) and writes the RIFF header.
     bool CreateWrite(const char* path, const char* formType);
     bool WriteFormat(const uint8_t* bytes, size_t n);
+    // Starts the 'data' chunk unless it is started; returns the file offset
+    // of its first byte, or 0 on a failed write.
+    uint64_t BeginData();
     // Appends frame bytes to the 'data' chunk (started by the first call);
     // returns the file offset at which they begin, or 0 on a failed write.
     uint64_t AppendData(const uint8_t* bytes, size_t n);

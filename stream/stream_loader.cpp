@@ -39,6 +39,7 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
     Close();
     DropIndex();
     indexChunkMode_ = false;
+    acceptUnconfirmed_ = false;  // whatever the file opened before was
     const uint32_t capacity = markerBuffer ? markerLength : 0;
     markerLength = 0;
     runningMs_ = 0;
@@ -58,7 +59,6 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
     PutLE16(format + kHeadLayerOffset, 4);
     PutLE16(format + kHeadFlagsOffset, kHeadFlagMpeg1);
     if (chunks_.OpenRead(path, "WAVE", format, sizeof format)) {
-        acceptUnconfirmed_ = false;
         const uint16_t tag = GetLE16(format + kFormatTagOffset);
         if (tag != kWaveFormatMpeg && tag != kWaveFormatMpegLayer3) {
             chunks_.Close();
@@ -114,17 +114,23 @@ void StreamLoader::Scan() {
 void StreamLoader::ScanIndexChunk() {
     const uint32_t n = chunks_.CountIndexRecords(false);
     const uint64_t fileSize = chunks_.FileSize();
-    for (uint32_t i = 1; i <= n; ++i) {
-        FrameIndexEntry e;
-        if (!chunks_.ReadIndexRecord(e)) continue;
+    // The records are read in one go straight into the index's storage,
+    // then made entries one by one.
+    FrameIndexEntry* records = n > 0 ? index_->Reserve(n) : nullptr;
+    const uint32_t read = records ? chunks_.ReadIndexRecords(records, n) : 0;
+    chunks_.Close();
+    FrameIndexEntry* next = records;
+    for (uint32_t i = 0; i < read; ++i) {
+        const FrameIndexEntry e = records[i];
         // A record whose frame header would lie outside the file cannot be
         // a frame of it; it is passed over like an unreadable record.
         if (e.bitOffset / 8u + 4u > fileSize) continue;
-        if (!index_->Append(e)) break;
+        if (next != records + i) std::memcpy(next, &e, sizeof e);
+        ++next;
+        index_->CommitReserved(1);
         OnFrameIndexed(index_, index_->Count(), e.level, e.bitOffset, e.sampleRate, e.mode, e.bitrateKbps, e.durationMs,
                        e.endTimeMs);
     }
-    chunks_.Close();
     OnScanFinished();
 }
 

@@ -68,5 +68,34 @@ TEST(FrameIndex, CountsReferencesPerEntryAndClampsGetters) {
     index->Release(100);  // more than held: the count becomes 0 and the index is gone (a leak check would see it)
 }
 
+// Entries read into reserved room join those appended before (the partly
+// filled block moves into the reservation) and after, each in its place.
+TEST(FrameIndex, ReservedEntriesJoinTheAppendedOnesInPlace) {
+    FrameIndex* index = FrameIndex::Create();
+    ASSERT_NE(index, nullptr);
+    auto level = [](uint32_t i) { return static_cast<uint16_t>(i * 7 % 256); };
+    uint32_t n = 0;
+    for (; n < 1500; ++n) ASSERT_TRUE(index->Append(n * 8ull, level(n), 44100, 1, 128, 26, n));
+    FrameIndexEntry* room = index->Reserve(2000);
+    ASSERT_NE(room, nullptr);
+    for (uint32_t i = 0; i < 2000; ++i) {
+        const FrameIndexEntry e{(n + i) * 8ull, level(n + i), 44100, 1, 128, 26, n + i};
+        std::memcpy(room + i, &e, sizeof e);
+    }
+    EXPECT_EQ(index->Count(), 1500u);  // reserved, not yet entries
+    index->CommitReserved(1200);
+    n += 1200;
+    for (const uint32_t end = n + 900; n < end; ++n)
+        ASSERT_TRUE(index->Append(n * 8ull, level(n), 44100, 1, 128, 26, n));
+    ASSERT_EQ(index->Count(), 3600u);
+    EXPECT_EQ(index->RefCount(), 3600u);
+    for (uint32_t i = 0; i < 3600; ++i) {
+        ASSERT_EQ(index->BitOffsetAt(i), i * 8ull) << i;
+        ASSERT_EQ(index->LevelAt(i), level(i)) << i;
+        ASSERT_EQ(index->EndTimeAt(i), i) << i;
+    }
+    index->Release(index->RefCount());
+}
+
 }  // namespace
 }  // namespace miravel

@@ -84,6 +84,29 @@ TEST(StreamLoader, RawFileAfterJunkDropsTheUnconfirmedFirstFrame) {
     EXPECT_EQ(l.numbers, expected);
 }
 
+// The raw-file rule holds whatever the loader opened before: a RIFF file
+// without index (every frame taken) and a raw file it indexed to the end.
+TEST(StreamLoader, ARawFileAfterAnotherFileStillDropsItsUnconfirmedFirstFrame) {
+    std::vector<uint8_t> data(500, 0x40);
+    std::vector<uint64_t> starts;
+    Append(data, Frames(20, &starts, data.size()));
+    TempFile raw(data);
+    TempFile wave(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x55, 1, 0, 30)}, {"data", Frames(5)}}));
+    for (const TempFile* before : {&wave, &raw}) {
+        RecordingLoader loader;
+        uint32_t none = 0;
+        ASSERT_TRUE(loader.Open(before->path(), nullptr, none));
+        loader.Scan();
+        loader.kept->Release(static_cast<uint32_t>(loader.numbers.size()));
+        loader.kept = nullptr;
+        loader.offsets.clear();
+        loader.numbers.clear();
+        ASSERT_TRUE(loader.Open(raw.path(), nullptr, none));
+        loader.Scan();
+        EXPECT_EQ(loader.offsets, std::vector<uint64_t>(starts.begin() + 1, starts.end())) << before->path();
+    }
+}
+
 TEST(StreamLoader, FrameAtByteZeroAndFramesAfterGarbageAreIndexedInSequence) {
     std::vector<uint64_t> starts;
     std::vector<uint8_t> data = Frames(10, &starts);
@@ -191,6 +214,61 @@ TEST(StreamLoader, IndexRecordsPointingOutsideTheFileAreSkipped) {
     EXPECT_EQ(l.offsets, (std::vector<uint64_t>{68 * 8, (68 + 417) * 8}));
     EXPECT_EQ(l.numbers, (std::vector<uint32_t>{1, 2}));
 }
+
+// The 'syn1' records are read in one go into the index's storage: what a
+// chunk of any size yields is its whole records, in order, each with its
+// own frame number, whether the chunk ends inside a record, claims more
+// than the file holds, or spans several storage blocks.
+struct Syn1Layout {
+    const char* name;
+    int records;
+    size_t extraBytes;     // bytes of a partial record after the whole ones
+    int64_t declared;      // size field; -1 for the bytes present
+    bool markAfter;        // a 'mark' chunk follows, so the cut is not the file's end
+};
+
+const Syn1Layout kSyn1Layouts[] = {
+    {"PartialLastRecord", 3, 10, -1, true},
+    {"OddSizeWithPadByte", 2, 7, -1, false},
+    {"DeclaredPastTheEndOfTheFile", 5, 0, 24 * 1000, false},
+    {"ManyBlocksOfEntries", 2600, 0, -1, true},
+};
+
+void PrintTo(const Syn1Layout& c, std::ostream* os) { *os << c.name; }
+
+class Syn1Chunk : public ::testing::TestWithParam<Syn1Layout> {};
+
+TEST_P(Syn1Chunk, YieldsItsWholeRecordsInOrder) {
+    const Syn1Layout& c = GetParam();
+    std::vector<uint8_t> syn1;
+    std::vector<uint64_t> expected;
+    for (int i = 0; i < c.records; ++i) {
+        const uint64_t bit = (68 + uint64_t(i) * 7 % 800) * 8;  // inside the 834 bytes of 'data'
+        expected.push_back(bit);
+        Append(syn1, testing::IndexRecord(bit, static_cast<uint16_t>(i)));
+    }
+    const std::vector<uint8_t> partial = testing::IndexRecord(68 * 8, 9);
+    testing::PutBytes(syn1, partial.data(), c.extraBytes);
+    std::vector<testing::RawChunk> chunks{
+        {"fmt ", testing::FormatChunk(0x50, 4)}, {"data", Frames(2)}, {"syn1", syn1, c.declared}};
+    if (c.markAfter) chunks.push_back({"mark", testing::MarkerRecord(1, 0, 1, "m")});
+    TempFile file(BuildRiff("WAVE", chunks));
+
+    RecordingLoader loader;
+    uint32_t none = 0;
+    ASSERT_TRUE(loader.Open(file.path(), nullptr, none));
+    ASSERT_TRUE(loader.IndexChunkMode());
+    loader.Scan();
+    EXPECT_EQ(loader.offsets, expected);
+    ASSERT_EQ(loader.numbers.size(), expected.size());
+    for (size_t i = 0; i < loader.numbers.size(); ++i) ASSERT_EQ(loader.numbers[i], i + 1);
+    ASSERT_NE(loader.kept, nullptr);
+    EXPECT_EQ(loader.kept->Count(), expected.size());
+    EXPECT_EQ(loader.kept->LevelAt(static_cast<uint32_t>(c.records - 1)), c.records - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Syn1Chunk, ::testing::ValuesIn(kSyn1Layouts),
+                         [](const ::testing::TestParamInfo<Syn1Layout>& p) { return std::string(p.param.name); });
 
 TEST(StreamLoader, WaveWithoutIndexIsScannedAndTakesEveryFrame) {
     // Format tag 0x0055 with a short 'fmt ' chunk, and a LIST chunk before
