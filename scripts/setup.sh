@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev clang libclang-rt-14-dev
-  libmpg123-dev portaudio19-dev libasound2-dev
+  libmpg123-dev portaudio19-dev libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   lame sox twolame ffmpeg mpg123
 )
 

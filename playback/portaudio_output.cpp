@@ -1,0 +1,551 @@
+#include "playback/portaudio_output.h"
+
+#include <dlfcn.h>
+#include <portaudio.h>
+#include <semaphore.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace miravel {
+namespace {
+
+// ---- PortAudio's reference count ---------------------------------------------
+
+// Pa_Initialize and Pa_Terminate are not thread-safe; PortAudio counts the
+// calls itself.
+std::mutex& LibraryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+// ALSA reports every configuration it cannot open (80 to 110 lines when
+// PortAudio looks for devices) on stderr.  Its handler is replaced by one
+// that says nothing.  ALSA is reached through PortAudio, so its function is
+// looked up among the libraries already loaded; without ALSA nothing is done.
+void QuietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (void* f = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+        reinterpret_cast<SetHandler>(f)(&QuietAlsaHandler);
+}
+
+PaError InitializeLibrary() {
+    std::lock_guard lock(LibraryMutex());
+    static std::once_flag quiet;
+    std::call_once(quiet, SilenceAlsa);
+    return Pa_Initialize();
+}
+
+void TerminateLibrary() {
+    std::lock_guard lock(LibraryMutex());
+    Pa_Terminate();
+}
+
+double MonotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+uint32_t LoadFlags(WaveHeader* h) { return std::atomic_ref<uint32_t>(h->flags).load(std::memory_order_acquire); }
+void SetFlags(WaveHeader* h, uint32_t set, uint32_t clear) {
+    std::atomic_ref<uint32_t> flags(h->flags);
+    uint32_t old = flags.load(std::memory_order_relaxed);
+    while (!flags.compare_exchange_weak(old, (old & ~clear) | set, std::memory_order_acq_rel)) {
+    }
+}
+
+// ---- A lock-free ring for one producer and one consumer ------------------------
+
+// Fixed capacity, allocated at construction; Push and Pop never allocate.
+template <typename T>
+class SpscRing {
+public:
+    explicit SpscRing(size_t capacity) : slots_(capacity + 1) {}
+
+    bool Push(const T& value) {
+        const size_t tail = tail_.load(std::memory_order_relaxed);
+        const size_t next = Next(tail);
+        if (next == head_.load(std::memory_order_acquire)) return false;
+        slots_[tail] = value;
+        tail_.store(next, std::memory_order_release);
+        return true;
+    }
+    bool Front(T& value) const {
+        const size_t head = head_.load(std::memory_order_relaxed);
+        if (head == tail_.load(std::memory_order_acquire)) return false;
+        value = slots_[head];
+        return true;
+    }
+    void Pop() { head_.store(Next(head_.load(std::memory_order_relaxed)), std::memory_order_release); }
+    bool Empty() const { return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire); }
+
+private:
+    size_t Next(size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }
+
+    std::vector<T> slots_;
+    alignas(64) std::atomic<size_t> head_{0};
+    alignas(64) std::atomic<size_t> tail_{0};
+};
+
+// A buffer whose last sample has been handed to PortAudio.
+struct Finished {
+    WaveHeader* header = nullptr;
+    double streamTime = 0;  // when its last sample has left the DAC, on the stream's clock
+    double latest = 0;      // the same moment on the monotonic clock, plus a second's grace
+};
+
+// ---- What the callback works with -------------------------------------------
+
+struct CallbackState {
+    explicit CallbackState(size_t capacity) : queued(capacity), finished(capacity) {}
+
+    SpscRing<WaveHeader*> queued;  // Write -> callback (Reset consumes while the stream is stopped)
+    SpscRing<Finished> finished;   // callback -> notifier thread (and Reset)
+    sem_t wake{};                  // posted after every push to `finished`
+    double sampleRate = 0;
+    double latency = 0;  // the stream's output latency, for hosts that give no DAC time
+
+    // The callback's own (Reset changes them only while the stream is stopped).
+    WaveHeader* current = nullptr;  // buffer being copied
+    uint32_t offset = 0;            // bytes of it copied
+    bool playing = false;           // a buffer was taken since the queue last ran dry
+    bool dry = false;               // the queue ran dry while playing
+    uint64_t dryEpoch = 0;          // `quietEpoch` when it ran dry
+
+    std::atomic<bool> paused{false};
+    // Changed by Drain and Reset: running dry before a change is no gap.
+    std::atomic<uint64_t> quietEpoch{0};
+    std::atomic<uint64_t> hostUnderflows{0};
+    std::atomic<uint64_t> queueGaps{0};
+    std::atomic<uint64_t>* total = nullptr;  // the PortAudioOutput's count
+};
+
+constexpr double kClockGrace = 1.0;  // seconds, see Finished::latest
+
+void CountUnderrun(CallbackState& s, std::atomic<uint64_t>& counter) {
+    counter.fetch_add(1, std::memory_order_relaxed);
+    s.total->fetch_add(1, std::memory_order_relaxed);
+}
+
+int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
+                   PaStreamCallbackFlags status, void* user) {
+    CallbackState& s = *static_cast<CallbackState*>(user);
+    auto* out = static_cast<uint8_t*>(output);
+    const size_t want = static_cast<size_t>(frames) * 4;
+    if (status & paOutputUnderflow) CountUnderrun(s, s.hostUnderflows);
+    if (s.paused.load(std::memory_order_acquire)) {
+        std::memset(out, 0, want);
+        return paContinue;
+    }
+
+    // When the first sample of this call leaves the DAC, on the stream's
+    // clock and on the monotonic clock.
+    const double now = time->currentTime;
+    double dac = time->outputBufferDacTime;
+    if (dac <= 0) dac = now + s.latency;
+    const double monoDac = MonotonicSeconds() + (now > 0 ? dac - now : s.latency);
+
+    size_t done = 0;
+    while (done < want) {
+        if (!s.current) {
+            WaveHeader* next = nullptr;
+            if (!s.queued.Front(next)) break;
+            s.queued.Pop();
+            if (s.dry && s.quietEpoch.load(std::memory_order_acquire) == s.dryEpoch) CountUnderrun(s, s.queueGaps);
+            s.dry = false;
+            s.playing = true;
+            s.current = next;
+            s.offset = 0;
+        }
+        const size_t n = std::min(want - done, static_cast<size_t>(s.current->length - s.offset));
+        std::memcpy(out + done, s.current->data + s.offset, n);
+        done += n;
+        s.offset += static_cast<uint32_t>(n);
+        if (s.offset >= s.current->length) {
+            const double after = static_cast<double>(done / 4) / s.sampleRate;
+            // Cannot fail: the device holds at most as many buffers as the
+            // ring has room for.
+            s.finished.Push(Finished{s.current, dac + after, monoDac + after + kClockGrace});
+            sem_post(&s.wake);
+            s.current = nullptr;
+        }
+    }
+    if (done < want) {
+        std::memset(out + done, 0, want - done);
+        if (s.playing) {
+            s.playing = false;
+            s.dry = true;
+            s.dryEpoch = s.quietEpoch.load(std::memory_order_acquire);
+        }
+    }
+    return paContinue;
+}
+
+}  // namespace
+
+// ---- The open device ------------------------------------------------------------
+
+struct PortAudioDevice::Impl {
+    explicit Impl(std::shared_ptr<std::atomic<uint64_t>> count)
+        : cb(kMaxQueuedBuffers), total(std::move(count)) {
+        cb.total = total.get();
+    }
+
+    bool Start(WaveNotify* n, PaStream* s, double rate, double latency);
+    // Posts Done for `h` and forgets it.  Called with notifyMutex held.
+    void Complete(WaveHeader* h);
+    // Stops the stream and posts Done for everything held, oldest first.
+    // Called with both mutexes held.
+    PaError Discard();
+    void NotifierLoop();
+    // Waits on the semaphore, at most `seconds` when that is not negative.
+    void Sleep(double seconds);
+    void StopNotifier();
+
+    CallbackState cb;
+    std::shared_ptr<std::atomic<uint64_t>> total;
+    PaStream* stream = nullptr;
+    WaveNotify* notify = nullptr;
+    bool semReady = false;
+    bool libraryHeld = false;
+
+    std::mutex writeMutex;   // producers of cb.queued; taken before notifyMutex
+    std::mutex notifyMutex;  // posting notices, consuming cb.finished
+    std::condition_variable idle;  // `held` fell (with notifyMutex)
+    std::atomic<size_t> held{0};   // written, Done not yet posted
+    bool closed = false;           // with writeMutex
+    bool stopNotifier = false;     // with notifyMutex
+    std::thread notifier;
+};
+
+bool PortAudioDevice::Impl::Start(WaveNotify* n, PaStream* s, double rate, double latency) {
+    notify = n;
+    stream = s;
+    cb.sampleRate = rate;
+    cb.latency = latency;
+    try {
+        notifier = std::thread([this] { NotifierLoop(); });
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+void PortAudioDevice::Impl::Complete(WaveHeader* h) {
+    SetFlags(h, kWaveHeaderDone, kWaveHeaderQueued);
+    notify->PostWaveNotice(WaveNotice::Done, h);
+    held.fetch_sub(1, std::memory_order_acq_rel);
+    idle.notify_all();
+}
+
+PaError PortAudioDevice::Impl::Discard() {
+    PaError result = paNoError;
+    if (Pa_IsStreamStopped(stream) == 0) result = Pa_AbortStream(stream);
+    // The callback has ended: its state is ours until the stream starts.
+    Finished f;
+    while (cb.finished.Front(f)) {
+        cb.finished.Pop();
+        Complete(f.header);
+    }
+    if (cb.current) {
+        Complete(cb.current);
+        cb.current = nullptr;
+        cb.offset = 0;
+    }
+    WaveHeader* h = nullptr;
+    while (cb.queued.Front(h)) {
+        cb.queued.Pop();
+        Complete(h);
+    }
+    cb.playing = false;
+    cb.dry = false;
+    cb.quietEpoch.fetch_add(1, std::memory_order_acq_rel);
+    return result;
+}
+
+void PortAudioDevice::Impl::Sleep(double seconds) {
+    if (seconds < 0) {
+        while (sem_wait(&cb.wake) != 0 && errno == EINTR) {
+        }
+        return;
+    }
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    const double whole = static_cast<double>(until.tv_nsec) * 1e-9 + seconds;
+    until.tv_sec += static_cast<time_t>(whole);
+    until.tv_nsec = static_cast<long>((whole - static_cast<double>(static_cast<time_t>(whole))) * 1e9);
+    while (sem_clockwait(&cb.wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
+    }
+}
+
+void PortAudioDevice::Impl::NotifierLoop() {
+    for (;;) {
+        double wait = -1;  // until the semaphore is posted
+        {
+            std::lock_guard lock(notifyMutex);
+            if (stopNotifier) return;
+            Finished f;
+            while (cb.finished.Front(f)) {
+                const double streamNow = Pa_GetStreamTime(stream);
+                const double monoNow = MonotonicSeconds();
+                const double byStream = streamNow > 0 ? f.streamTime - streamNow : f.latest - monoNow;
+                const double byMono = f.latest - monoNow;
+                if (byStream > 0 && byMono > 0) {
+                    // A millisecond more, so that the wait does not end
+                    // just before the time and spin.
+                    wait = std::min(byStream, byMono) + 0.001;
+                    break;
+                }
+                cb.finished.Pop();
+                Complete(f.header);
+            }
+        }
+        Sleep(wait);
+    }
+}
+
+void PortAudioDevice::Impl::StopNotifier() {
+    if (!notifier.joinable()) return;
+    {
+        std::lock_guard lock(notifyMutex);
+        stopNotifier = true;
+    }
+    sem_post(&cb.wake);
+    notifier.join();
+}
+
+PortAudioDevice::PortAudioDevice(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+PortAudioDevice::~PortAudioDevice() {
+    if (!impl_) return;
+    Close();
+    impl_->StopNotifier();
+    if (impl_->stream) Pa_CloseStream(impl_->stream);
+    if (impl_->semReady) sem_destroy(&impl_->cb.wake);
+    if (impl_->libraryHeld) TerminateLibrary();
+}
+
+WaveResult PortAudioDevice::Prepare(WaveHeader* header) {
+    if (!header || (header->length > 0 && !header->data) || header->length % 4 != 0) return kWaveBadParameter;
+    if (LoadFlags(header) & kWaveHeaderQueued) return kWaveStillQueued;
+    SetFlags(header, kWaveHeaderPrepared, kWaveHeaderDone);
+    return kWaveOk;
+}
+
+WaveResult PortAudioDevice::Unprepare(WaveHeader* header) {
+    if (!header) return kWaveBadParameter;
+    if (LoadFlags(header) & kWaveHeaderQueued) return kWaveStillQueued;
+    SetFlags(header, 0, kWaveHeaderPrepared);
+    return kWaveOk;
+}
+
+WaveResult PortAudioDevice::Write(WaveHeader* header) {
+    if (!header || (header->length > 0 && !header->data) || header->length % 4 != 0) return kWaveBadParameter;
+    Impl& d = *impl_;
+    std::lock_guard lock(d.writeMutex);
+    if (d.closed) return kWaveDeviceClosed;
+    const uint32_t flags = LoadFlags(header);
+    if (!(flags & kWaveHeaderPrepared)) return kWaveUnprepared;
+    if (flags & kWaveHeaderQueued) return kWaveStillQueued;
+    if (d.held.load(std::memory_order_acquire) >= kMaxQueuedBuffers) return kWaveQueueFull;
+    SetFlags(header, kWaveHeaderQueued, kWaveHeaderDone);
+    d.held.fetch_add(1, std::memory_order_acq_rel);
+    d.cb.queued.Push(header);
+    return kWaveOk;
+}
+
+WaveResult PortAudioDevice::Pause() {
+    std::lock_guard lock(impl_->writeMutex);
+    if (impl_->closed) return kWaveDeviceClosed;
+    impl_->cb.paused.store(true, std::memory_order_release);
+    return kWaveOk;
+}
+
+WaveResult PortAudioDevice::Restart() {
+    std::lock_guard lock(impl_->writeMutex);
+    if (impl_->closed) return kWaveDeviceClosed;
+    impl_->cb.paused.store(false, std::memory_order_release);
+    return kWaveOk;
+}
+
+WaveResult PortAudioDevice::Reset() {
+    Impl& d = *impl_;
+    std::lock_guard writeLock(d.writeMutex);
+    if (d.closed) return kWaveDeviceClosed;
+    if (d.held.load(std::memory_order_acquire) == 0) return kWaveOk;
+    std::lock_guard notifyLock(d.notifyMutex);
+    const PaError stopped = d.Discard();
+    const PaError started = Pa_StartStream(d.stream);
+    return stopped != paNoError ? stopped : started;
+}
+
+WaveResult PortAudioDevice::Drain() {
+    Impl& d = *impl_;
+    {
+        std::lock_guard lock(d.writeMutex);
+        if (d.closed) return kWaveDeviceClosed;
+    }
+    d.cb.quietEpoch.fetch_add(1, std::memory_order_acq_rel);
+    std::unique_lock lock(d.notifyMutex);
+    while (d.held.load(std::memory_order_acquire) > 0) {
+        if (d.idle.wait_for(lock, std::chrono::milliseconds(250)) == std::cv_status::no_timeout) continue;
+        // Nothing for a while: make sure the stream still runs (a paused
+        // stream runs too, playing silence).  Reset and Close stop it for
+        // a moment with writeMutex held, so look with writeMutex held.
+        lock.unlock();
+        {
+            std::lock_guard writeLock(d.writeMutex);
+            if (!d.closed && d.held.load(std::memory_order_acquire) > 0 && Pa_IsStreamActive(d.stream) != 1) {
+                std::lock_guard notifyLock(d.notifyMutex);
+                d.Discard();
+                Pa_StartStream(d.stream);
+                return kWaveStreamStopped;
+            }
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    d.cb.quietEpoch.fetch_add(1, std::memory_order_acq_rel);
+    return kWaveOk;
+}
+
+WaveResult PortAudioDevice::Close() {
+    Impl& d = *impl_;
+    PaError result = paNoError;
+    {
+        std::lock_guard writeLock(d.writeMutex);
+        if (d.closed) return kWaveDeviceClosed;
+        d.closed = true;
+        std::lock_guard notifyLock(d.notifyMutex);
+        // With buffers still held, Close is a Reset.  Otherwise only
+        // silence is left (every Done came once its last sample had left
+        // the DAC), and stopping the stream rather than aborting it plays
+        // out what was handed over all the same, in case the host's DAC
+        // times run early.
+        if (d.held.load(std::memory_order_acquire) > 0)
+            result = d.Discard();
+        else if (Pa_IsStreamStopped(d.stream) == 0)
+            result = Pa_StopStream(d.stream);
+    }
+    d.StopNotifier();
+    const PaError closed = Pa_CloseStream(d.stream);
+    d.stream = nullptr;
+    d.notify->PostWaveNotice(WaveNotice::Closed, nullptr);
+    return result != paNoError ? result : closed;
+}
+
+uint64_t PortAudioDevice::HostUnderflows() const { return impl_->cb.hostUnderflows.load(std::memory_order_relaxed); }
+uint64_t PortAudioDevice::QueueGaps() const { return impl_->cb.queueGaps.load(std::memory_order_relaxed); }
+uint64_t PortAudioDevice::Underruns() const { return HostUnderflows() + QueueGaps(); }
+
+double PortAudioDevice::OutputLatency() const {
+    const PaStreamInfo* info = impl_->stream ? Pa_GetStreamInfo(impl_->stream) : nullptr;
+    return info ? info->outputLatency : impl_->cb.latency;
+}
+
+// ---- Devices ---------------------------------------------------------------------
+
+PortAudioOutput::PortAudioOutput() : underruns_(std::make_shared<std::atomic<uint64_t>>(0)) {
+    initResult_ = InitializeLibrary();
+    if (initResult_ != paNoError) return;
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    const PaDeviceIndex standard = Pa_GetDefaultOutputDevice();
+    for (PaDeviceIndex i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info && info->maxOutputChannels > 0 && i != standard) devices_.push_back(i);
+    }
+    if (standard != paNoDevice) devices_.push_back(standard);
+}
+
+PortAudioOutput::~PortAudioOutput() {
+    if (initResult_ == paNoError) TerminateLibrary();
+}
+
+unsigned PortAudioOutput::DeviceCount() { return static_cast<unsigned>(devices_.size()); }
+
+bool PortAudioOutput::GetDeviceName(unsigned device, std::string& name) {
+    if (device >= devices_.size()) return false;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(devices_[device]);
+    if (!info || !info->name) return false;
+    name = info->name;
+    return true;
+}
+
+WaveResult PortAudioOutput::Open(unsigned device, uint32_t sampleRate, WaveNotify* notify,
+                                 std::unique_ptr<WaveOutDevice>& out) {
+    out.reset();
+    if (initResult_ != paNoError) return initResult_;
+    if (!notify || sampleRate == 0) return kWaveBadParameter;
+    if (device >= devices_.size()) return kWaveBadDevice;
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(devices_[device]);
+    if (!info) return kWaveBadDevice;
+
+    std::unique_ptr<PortAudioDevice::Impl> impl(new (std::nothrow) PortAudioDevice::Impl(underruns_));
+    if (!impl) return kWaveNoMemory;
+    if (sem_init(&impl->cb.wake, 0, 0) != 0) return kWaveNoMemory;
+    impl->semReady = true;
+    std::unique_ptr<PortAudioDevice> opened(new (std::nothrow) PortAudioDevice(std::move(impl)));
+    if (!opened) return kWaveNoMemory;
+    PortAudioDevice::Impl& d = *opened->impl_;
+    const PaError init = InitializeLibrary();
+    if (init != paNoError) return init;
+    d.libraryHeld = true;
+    d.closed = true;  // until the stream runs: nothing to close if this fails
+
+    PaStreamParameters params{};
+    params.device = devices_[device];
+    params.channelCount = 2;
+    params.sampleFormat = paInt16;
+    params.suggestedLatency = std::max(0.1, info->defaultHighOutputLatency);
+    PaStream* stream = nullptr;
+    PaError err = Pa_OpenStream(&stream, nullptr, &params, sampleRate, paFramesPerBufferUnspecified, paNoFlag,
+                                &StreamCallback, &d.cb);
+    if (err != paNoError) return err;
+    d.stream = stream;
+    const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream);
+    if (!d.Start(notify, stream, sampleRate, streamInfo ? streamInfo->outputLatency : params.suggestedLatency))
+        return kWaveNoMemory;
+    err = Pa_StartStream(stream);
+    if (err != paNoError) return err;
+    d.closed = false;
+    notify->PostWaveNotice(WaveNotice::Opened, nullptr);
+    out = std::move(opened);
+    return kWaveOk;
+}
+
+std::string PortAudioOutput::ErrorText(WaveResult error) {
+    std::string text;
+    switch (error) {
+        case kWaveOk: text = "No error"; break;
+        case kWaveBadDevice: text = "There is no output device with this number"; break;
+        case kWaveBadParameter: text = "Invalid buffer or parameter"; break;
+        case kWaveUnprepared: text = "The buffer was not prepared"; break;
+        case kWaveStillQueued: text = "The device still holds the buffer"; break;
+        case kWaveQueueFull: text = "Too many buffers queued on the device"; break;
+        case kWaveDeviceClosed: text = "The device has been closed"; break;
+        case kWaveStreamStopped: text = "The audio stream stopped by itself"; break;
+        case kWaveNoMemory: text = "Not enough memory"; break;
+        default:
+            if (error < 0) {
+                const char* pa = Pa_GetErrorText(error);
+                text = pa ? pa : "";
+            }
+            if (text.empty()) text = "Unknown audio error " + std::to_string(error);
+            break;
+    }
+    if (text.size() > 256) text.resize(256);
+    return text;
+}
+
+}  // namespace miravel
