@@ -27,22 +27,28 @@ std::mutex& LibraryMutex() {
 }
 
 // ALSA reports every configuration it cannot open (80 to 110 lines when
-// PortAudio looks for devices) on stderr.  Its handler is replaced by one
-// that says nothing.  ALSA is reached through PortAudio, so its function is
-// looked up among the libraries already loaded; without ALSA nothing is done.
+// PortAudio looks for devices) on stderr, and JACK's client library that no
+// JACK server runs.  Their handlers are replaced by ones that say nothing.
+// Both libraries come in with PortAudio, so their functions are looked up
+// among the libraries already loaded; one that is missing is left alone.
 void QuietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+void QuietJackHandler(const char*) {}
 
-void SilenceAlsa() {
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    using SetHandler = int (*)(Handler);
+void SilenceLibraries() {
+    using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetAlsaHandler = int (*)(AlsaHandler);
+    using JackHandler = void (*)(const char*);
+    using SetJackHandler = void (*)(JackHandler);
     if (void* f = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
-        reinterpret_cast<SetHandler>(f)(&QuietAlsaHandler);
+        reinterpret_cast<SetAlsaHandler>(f)(&QuietAlsaHandler);
+    for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
+        if (void* f = dlsym(RTLD_DEFAULT, name)) reinterpret_cast<SetJackHandler>(f)(&QuietJackHandler);
 }
 
 PaError InitializeLibrary() {
     std::lock_guard lock(LibraryMutex());
     static std::once_flag quiet;
-    std::call_once(quiet, SilenceAlsa);
+    std::call_once(quiet, SilenceLibraries);
     return Pa_Initialize();
 }
 

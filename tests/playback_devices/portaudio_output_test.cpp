@@ -117,6 +117,7 @@ TEST_F(PulseDevice, ListsTheServersDevicesWithTheDefaultLast) {
     EXPECT_TRUE(names.count("pulse") || names.count("default")) << "ALSA's pulse plugin is not among the devices";
     std::string last;
     ASSERT_TRUE(output_.GetDeviceName(device_, last));
+    ASSERT_NE(Pa_GetDefaultOutputDevice(), paNoDevice);
     EXPECT_STREQ(last.c_str(), Pa_GetDeviceInfo(Pa_GetDefaultOutputDevice())->name);
     std::string none;
     EXPECT_FALSE(output_.GetDeviceName(output_.DeviceCount(), none));
@@ -149,14 +150,12 @@ TEST_F(PulseDevice, PlaysAToneWholeWithOneDonePerBufferInOrder) {
 
     const std::vector<Notice> notices = log.Snapshot();
     ExpectDoneInOrder(notices, tone, tone.Count(), true);
-    // Done means played: buffer k is done no earlier than k buffers' time
-    // after the first one, and the last one no earlier than the whole tone
-    // after the first Write.
-    for (size_t k = 1; k < notices.size() - 1; ++k) {
-        const double since = Seconds(notices[k].at - notices[1].at);
-        EXPECT_GE(since, FramesToSeconds(static_cast<double>((k - 1) * kFrame)) - kTolerance) << "Done " << k - 1;
+    // Done means played: buffer k cannot have been played before k + 1
+    // buffers' time has passed since the first Write.
+    for (size_t k = 0; k < tone.Count(); ++k) {
+        const double since = Seconds(notices[k + 1].at - start);
+        EXPECT_GE(since, FramesToSeconds(static_cast<double>((k + 1) * kFrame)) - kTolerance) << "Done " << k;
     }
-    EXPECT_GE(Seconds(notices[notices.size() - 2].at - start), duration - kTolerance);
 
     const Span sound = FindSound(rec, kLoud);
     ASSERT_GE(sound.first, 0) << "nothing recorded";
@@ -183,7 +182,7 @@ TEST_F(PulseDevice, DrainWaitsUntilEverythingHasBeenPlayed) {
     WriteAll(*d, tone);
     ASSERT_EQ(d->Drain(), kWaveOk);
     EXPECT_EQ(log.DoneCount(), tone.Count()) << "Drain returned before every Done";
-    EXPECT_GE(Seconds(Clock::now() - start), FramesToSeconds(20.0 * kFrame) - kTolerance);
+    EXPECT_GE(Seconds(Clock::now() - start), FramesToSeconds(20.0 * kFrame + kLead) - kTolerance);
     ASSERT_EQ(d->Drain(), kWaveOk) << "with nothing queued";
     ASSERT_EQ(d->Close(), kWaveOk);
     std::this_thread::sleep_for(milliseconds(800));
