@@ -329,3 +329,55 @@ TEST_F(EngineTest, ASamplingRateChangeReopensTheDevice) {
 
 }  // namespace
 }  // namespace miravel::playtest
+
+namespace miravel::playtest {
+namespace {
+
+// The worker holds the play lock while it reports a played buffer; a stop
+// that cannot get the lock within 200 ms goes on without it and leaves the
+// parser to the worker.
+class SlowDocument : public PlayDocument {
+public:
+    using PlayDocument::PlayDocument;
+    std::atomic<bool> slow{false};
+    std::atomic<int> frameDones{0};
+
+protected:
+    void FrameDone() override {
+        ++frameDones;
+        AudioDocument::FrameDone();
+        if (slow) std::this_thread::sleep_for(400ms);
+    }
+};
+
+TEST(EngineStop, AStopWithoutThePlayLockLeavesTheParserToTheWorker) {
+    const std::string path = ToneFile44k();
+    ASSERT_FALSE(path.empty());
+    testing::RecordingUserInterface ui;
+    VirtualWaveOutput output;
+    output.SetManual(true);
+    CountingView view;
+    SlowDocument doc(&ui, &output);
+    ASSERT_TRUE(doc.Load(path));
+    doc.SetPlaybackView(&view);
+    ASSERT_TRUE(doc.Play(0, 500));
+    doc.slow = true;
+    output.PlayBuffers(1);
+    ASSERT_TRUE(output.WaitFor([&] { return doc.frameDones == 1; }, 5s));
+    const auto t0 = std::chrono::steady_clock::now();
+    doc.StopPlay();
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 190ms);  // waited for the lock, then went on
+    EXPECT_EQ(output.BuffersQueued(), 0u);                     // the sound stopped at once
+    ASSERT_TRUE(output.WaitFor([&] { return doc.BuffersInExistence() == 1 && output.OpenDevices() == 0; }, 10s));
+    EXPECT_EQ(doc.frameDones, 1);
+    EXPECT_EQ(view.ended, 0);
+    // The engine starts again normally.
+    doc.slow = false;
+    output.SetManual(false);
+    doc.Play(10, 19);
+    ASSERT_TRUE(view.WaitEnded());
+    EXPECT_EQ(doc.frameDones, 1 + 10 + 2);
+}
+
+}  // namespace
+}  // namespace miravel::playtest
