@@ -8,6 +8,76 @@
 
 namespace miravel {
 
+namespace {
+
+using FrameTable = ChunkedPtrArray<FrameEntry>;
+
+// Deletes entries first..first+n-1 of `table` (the pointers stay).
+void DeleteEntries(FrameTable& table, size_t first, size_t n) {
+    table.ForEachRun(first, n, [](FrameEntry* const* run, size_t len) { DeleteFrameEntries(run, len); });
+}
+
+// Deletes every entry of `table` and empties it.
+void DeleteAll(FrameTable& table) {
+    DeleteEntries(table, 0, table.Count());
+    table.Truncate(0);
+}
+
+// Appends copies of entries first..first+n-1 of `from` to `to`; stops at
+// the first copy that cannot be made (memory ran out).
+void AppendCopies(FrameTable& to, const FrameTable& from, size_t first, size_t n) {
+    const size_t at = to.Count();
+    const size_t appended = to.AppendFrom(from, first, n);
+    size_t made = 0;
+    to.ForEachRun(at, appended, [&made](FrameEntry** run, size_t len) { made += CopyFrameEntries(run, len); });
+    if (made == appended) return;
+    // Keep the copies before the first that failed, as if copying had
+    // stopped there.
+    size_t firstMissing = at;
+    while (to.Get(firstMissing)) ++firstMissing;
+    DeleteEntries(to, firstMissing, at + appended - firstMissing);
+    to.Truncate(firstMissing);
+}
+
+// Removes entries s..e of `table` as AudioDocument::DeleteFrames does: the
+// frames on either side of the gap become cut edges (e = s - 1 removes
+// nothing and only marks the sides), e is limited to the last entry.  The
+// removed entries move to the end of `keep` when it is given, otherwise
+// they are deleted.  True when entries were removed (s..e, with e as
+// limited); the second result is the number that went to `keep` (fewer
+// than removed when memory for it ran out; the rest are deleted).
+bool RemoveEntries(FrameTable& table, uint32_t s, uint32_t& e, FrameTable* keep, size_t* kept = nullptr) {
+    const size_t count = table.Count();
+    if (count == 0 || s > count) return false;
+    const uint32_t last = static_cast<uint32_t>(count - 1);
+    // e = s - 1 (also 0 - 1) asks for no frame: only the sides are marked.
+    const uint32_t asked = e + 1u - s;
+    if (asked != 0 && e > last) e = last;
+    if (s > 0) table.Get(s - 1)->cutEdge = 1;
+    if (asked == 0 ? s <= last : e < last) table.Get(asked == 0 ? s : e + 1)->cutEdge = 1;
+    if (asked == 0 || s > last) return false;
+    const uint32_t n = e - s + 1;
+    const size_t moved = keep ? keep->AppendFrom(table, s, n) : 0;
+    if (kept) *kept = moved;
+    DeleteEntries(table, s + moved, n - moved);
+    table.Remove(s, n);
+    return true;
+}
+
+// Removes frames s..e of `table` (as RemoveEntries) into `step`, an undo
+// step of removed frames that PushUndo has just made empty: the step takes
+// the removed entries themselves, which are exactly the copies PushUndo
+// would have made of them before the removal (removing changes only the
+// frames on either side).  True when entries were removed.
+bool RemoveIntoStep(FrameTable& table, UndoRecord& step, uint32_t s, uint32_t& e) {
+    size_t kept = 0;
+    const bool removed = RemoveEntries(table, s, e, step.frames.get(), &kept);
+    step.count = static_cast<uint32_t>(kept);
+    return removed;
+}
+
+}  // namespace
+
 AudioDocument::AudioDocument(UserInterface* ui, const SettingsStore* settings, FrameClipboard* clipboard)
     : StreamLoader(ui),
       StreamExporter(ui),
@@ -25,8 +95,7 @@ AudioDocument::~AudioDocument() {
 }
 
 void AudioDocument::FreeFrames() {
-    for (size_t i = 0; i < frames_.Count(); ++i) DeleteFrameEntry(frames_.Get(i));
-    frames_.Truncate(0);
+    DeleteAll(frames_);
     segments_.clear();
 }
 
@@ -108,17 +177,18 @@ void AudioDocument::RebuildSegments() {
     if (n == 0) return;
     const FrameEntry* first = frames_.Get(0);
     Segment current{first->index, first->entry, first->entry, 0, 0, 1};
-    for (uint32_t k = 1; k < n; ++k) {
-        const FrameEntry* e = frames_.Get(k);
+    uint32_t k = 1;
+    frames_.ForEach(1, n - 1, [&](const FrameEntry* e) {
         if (e->index == current.index && e->entry == current.lastEntry + 1) {
             current.lastEntry = e->entry;
-            current.documentLast = k;
-            continue;
+            current.documentLast = k++;
+            return;
         }
         current.count = current.lastEntry - current.firstEntry + 1;
         segments_.push_back(current);
         current = Segment{e->index, e->entry, e->entry, k, k, 1};
-    }
+        ++k;
+    });
     current.count = current.lastEntry - current.firstEntry + 1;
     segments_.push_back(current);
 }
@@ -128,23 +198,10 @@ void AudioDocument::RebuildSegments() {
 void AudioDocument::CopyFrames(ClipboardBlock& block, uint32_t a, uint32_t b) const {
     if (frames_.Count() == 0 || a > b || b >= frames_.Count()) return;
     ReleaseClipboardFrames(block);
-    auto copies = std::make_unique<ChunkedPtrArray<FrameEntry>>();
-    for (uint32_t i = a; i <= b; ++i) {
-        FrameEntry* c = CopyFrameEntry(*frames_.Get(i));
-        if (!c || !copies->Append(c)) {
-            DeleteFrameEntry(c);
-            break;
-        }
-    }
+    auto copies = std::make_unique<FrameTable>();
+    AppendCopies(*copies, frames_, a, size_t{b} - a + 1);
     block.count = static_cast<uint32_t>(copies->Count());
     block.frames = std::move(copies);
-}
-
-// Opens k empty slots before position p, moving the entries from p on up.
-void AudioDocument::InsertSlots(uint32_t p, uint32_t k) {
-    const size_t oldCount = frames_.Count();
-    for (uint32_t j = 0; j < k; ++j) frames_.Append(nullptr);
-    for (size_t i = oldCount; i-- > p;) frames_.Set(i + k, frames_.Get(i));
 }
 
 void AudioDocument::PasteFrames(const ClipboardBlock& block, uint32_t p) {
@@ -153,8 +210,12 @@ void AudioDocument::PasteFrames(const ClipboardBlock& block, uint32_t p) {
     WaitCursor wait(ui_);
     const uint32_t k = static_cast<uint32_t>(block.frames->Count());
     PushUndo(UndoInserted, p, k);
-    InsertSlots(p, k);
-    for (uint32_t j = 0; j < k; ++j) frames_.Set(p + j, CopyFrameEntry(*block.frames->Get(j)));
+    // The block's pointers go in first and are then replaced by copies.
+    if (!frames_.InsertFrom(p, *block.frames, 0, k)) {
+        undo_.pop_front();  // memory ran out: nothing was pasted
+        return;
+    }
+    frames_.ForEachRun(p, k, [](FrameEntry** run, size_t len) { CopyFrameEntries(run, len); });
     // A copy that could not be made leaves no hole behind.
     for (uint32_t j = k; j-- > 0;)
         if (!frames_.Get(p + j)) DeleteFrames(p + j, p + j);
@@ -182,28 +243,15 @@ void AudioDocument::MarkersRemoved(uint32_t s, uint32_t e) {
 }
 
 void AudioDocument::DeleteFrames(uint32_t s, uint32_t e) {
-    const size_t count = frames_.Count();
-    if (count == 0 || s > count) return;
-    const uint32_t last = static_cast<uint32_t>(count - 1);
-    // e = s - 1 (also 0 - 1) asks for no frame: only the sides are marked.
-    const uint32_t asked = e + 1u - s;
-    if (asked != 0 && e > last) e = last;
-    if (s > 0) frames_.Get(s - 1)->cutEdge = 1;
-    if (asked == 0 ? s <= last : e < last) frames_.Get(asked == 0 ? s : e + 1)->cutEdge = 1;
-    if (asked == 0 || s > last) return;
-    const uint32_t n = e - s + 1;
-    for (uint32_t i = s; i <= e; ++i) DeleteFrameEntry(frames_.Get(i));
-    for (size_t i = size_t{e} + 1; i < count; ++i) frames_.Set(i - n, frames_.Get(i));
-    frames_.Truncate(count - n);
-    MarkersRemoved(s, e);
+    if (RemoveEntries(frames_, s, e, nullptr)) MarkersRemoved(s, e);
 }
 
 void AudioDocument::EraseFrames(uint32_t a, uint32_t b) {
     if (frames_.Count() == 0 || a > b || a >= frames_.Count()) return;
     WaitCursor wait(ui_);
     if (b >= frames_.Count()) b = GetFrameCount() - 1;
-    PushUndo(UndoRemoved, a, b - a + 1);
-    DeleteFrames(a, b);
+    PushUndo(UndoRemoved, a, 0);
+    if (RemoveIntoStep(frames_, undo_.front(), a, b)) MarkersRemoved(a, b);
     SetModifiedFlag(true);
     RebuildSegments();
 }
@@ -213,10 +261,12 @@ void AudioDocument::CropFrames(uint32_t a, uint32_t b) {
     WaitCursor wait(ui_);
     const uint32_t last = GetFrameCount() - 1;
     if (b > last) b = last;
-    PushUndo(UndoRemoved, b + 1, last - b);
-    DeleteFrames(b + 1, last);
-    PushUndo(UndoRemoved, 0, a);
-    DeleteFrames(0, a - 1);
+    uint32_t e = last;
+    PushUndo(UndoRemoved, b + 1, 0);
+    if (RemoveIntoStep(frames_, undo_.front(), b + 1, e)) MarkersRemoved(b + 1, e);
+    e = a - 1;
+    PushUndo(UndoRemoved, 0, 0);
+    if (RemoveIntoStep(frames_, undo_.front(), 0, e)) MarkersRemoved(0, e);
     SetModifiedFlag(true);
     RebuildSegments();
 }
@@ -225,7 +275,7 @@ void AudioDocument::CropFrames(uint32_t a, uint32_t b) {
 
 void AudioDocument::DeleteUndoRecord(UndoRecord& r) {
     if (r.frames) {
-        for (size_t i = 0; i < r.frames->Count(); ++i) DeleteFrameEntry(r.frames->Get(i));
+        DeleteAll(*r.frames);
         r.frames.reset();
     }
     r.markers.clear();
@@ -241,14 +291,12 @@ void AudioDocument::PushUndo(int kind, uint32_t first, uint32_t count) {
     r.first = first;
     r.count = count;
     if (kind == UndoRemoved) {
-        r.frames = std::make_unique<ChunkedPtrArray<FrameEntry>>();
-        for (uint32_t i = first; i < first + count && i < frames_.Count(); ++i) {
-            FrameEntry* c = CopyFrameEntry(*frames_.Get(i));
-            if (!c || !r.frames->Append(c)) {
-                DeleteFrameEntry(c);
-                break;
-            }
-        }
+        r.frames = std::make_unique<FrameTable>();
+        // Copies of first..first+count-1 as far as the table goes (none
+        // when the end wraps around).
+        const uint32_t end = first + count;
+        if (first < end && first < frames_.Count())
+            AppendCopies(*r.frames, frames_, first, std::min<size_t>(end, frames_.Count()) - first);
         r.count = static_cast<uint32_t>(r.frames->Count());
     }
     r.markers = markers_;
@@ -267,10 +315,12 @@ void AudioDocument::Undo() {
     if (r.kind == UndoRemoved) {
         const uint32_t first = std::min<uint32_t>(r.first, GetFrameCount());
         const uint32_t count = r.frames ? static_cast<uint32_t>(r.frames->Count()) : 0;
-        InsertSlots(first, count);
-        // The copies pass into the table with their references.
-        for (uint32_t j = 0; j < count; ++j) frames_.Set(first + j, r.frames->Get(j));
-        r.frames->Truncate(0);
+        // The step's entries pass into the table with their references.
+        if (count > 0 && !frames_.InsertFrom(first, *r.frames, 0, count)) {
+            undo_.push_front(std::move(r));  // memory ran out: the step stays for another try
+            return;
+        }
+        if (r.frames) r.frames->Truncate(0);
         r.frames.reset();
     } else if (r.count > 0) {
         DeleteFrames(r.first, r.first + r.count - 1);

@@ -4,7 +4,8 @@ namespace miravel {
 
 void ReleaseClipboardFrames(ClipboardBlock& block) {
     if (block.frames) {
-        for (size_t i = 0; i < block.frames->Count(); ++i) DeleteFrameEntry(block.frames->Get(i));
+        block.frames->ForEachRun(0, block.frames->Count(),
+                                 [](FrameEntry* const* run, size_t len) { DeleteFrameEntries(run, len); });
         block.frames.reset();
     }
     block.count = 0;

@@ -2,17 +2,20 @@
 
 #include <new>
 
+#include "document/slab_pool.h"
+
 namespace miravel {
 
+namespace {
+
+using EntryPool = SlabPool<sizeof(FrameEntry), alignof(FrameEntry)>;
+
+}  // namespace
+
 FrameEntry* NewFrameEntry(FrameIndex* index, uint32_t entry, int16_t level, int32_t cutEdge, float gain) {
-    auto* e = new (std::nothrow) FrameEntry;
-    if (!e) return nullptr;
-    e->index = index;
-    e->entry = entry;
-    e->level = level;
-    e->cutEdge = cutEdge;
-    e->gain = gain;
-    return e;
+    void* cell = EntryPool::Instance().Take();
+    if (!cell) return nullptr;
+    return new (cell) FrameEntry{index, entry, level, cutEdge, gain};
 }
 
 FrameEntry* CopyFrameEntry(const FrameEntry& from) {
@@ -21,10 +24,68 @@ FrameEntry* CopyFrameEntry(const FrameEntry& from) {
     return e;
 }
 
+size_t CopyFrameEntries(FrameEntry** entries, size_t n) {
+    size_t made = 0;
+    {
+        EntryPool& pool = EntryPool::Instance();
+        const auto hold = pool.Hold();
+        for (size_t i = 0; i < n; ++i) {
+            if (!entries[i]) continue;
+            void* cell = pool.TakeHeld();
+            entries[i] = cell ? new (cell) FrameEntry(*entries[i]) : nullptr;
+            if (cell) ++made;
+        }
+    }
+    // One AddRef per run of copies of one index.
+    FrameIndex* run = nullptr;
+    uint32_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const FrameEntry* e = entries[i];
+        if (!e) continue;
+        if (e->index != run) {
+            if (run) run->AddRef(k);
+            run = e->index;
+            k = 0;
+        }
+        ++k;
+    }
+    if (run) run->AddRef(k);
+    return made;
+}
+
 void DeleteFrameEntry(FrameEntry* e) {
     if (!e) return;
     if (e->index) e->index->Release(1);
-    delete e;
+    e->~FrameEntry();
+    EntryPool::Instance().Give(e);
 }
+
+void DeleteFrameEntries(FrameEntry* const* entries, size_t n) {
+    // One Release per run of entries of one index.  The release that ends
+    // an index deletes it, which is safe: every entry of the run was read
+    // before, and no later entry refers to it (it would hold a reference).
+    FrameIndex* run = nullptr;
+    uint32_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const FrameEntry* e = entries[i];
+        if (!e) continue;
+        if (e->index != run) {
+            if (run) run->Release(k);
+            run = e->index;
+            k = 0;
+        }
+        ++k;
+    }
+    if (run) run->Release(k);
+    EntryPool& pool = EntryPool::Instance();
+    const auto hold = pool.Hold();
+    for (size_t i = 0; i < n; ++i) {
+        if (!entries[i]) continue;
+        entries[i]->~FrameEntry();
+        pool.GiveHeld(entries[i]);
+    }
+}
+
+size_t FrameEntrySlabBytes() { return EntryPool::Instance().Bytes(); }
 
 }  // namespace miravel

@@ -2,8 +2,15 @@
 // file's FrameIndex, with its fade gain and the level derived from it.
 // Every FrameEntry (in a frame table, an undo record or the clipboard)
 // holds one reference on its FrameIndex.
+//
+// Entries are made and deleted only through the functions below, which
+// take them from slabs of a few tens of thousands side by side
+// (document/slab_pool.h).  The functions may be called from any thread; the
+// entries themselves, and their FrameIndex's reference count, are not
+// guarded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "stream/frame_index.h"
@@ -25,7 +32,21 @@ FrameEntry* NewFrameEntry(FrameIndex* index, uint32_t entry, int16_t level, int3
 // A copy adding a reference on the index; null when memory ran out.
 FrameEntry* CopyFrameEntry(const FrameEntry& from);
 
+// Replaces each of the n pointers at `entries` by a copy of the entry it
+// points to (adding a reference on its index); a copy that could not be
+// made leaves null in its place, and null stays null.  Returns the number
+// of copies made.
+size_t CopyFrameEntries(FrameEntry** entries, size_t n);
+
 // Deletes the entry and gives its reference back.
 void DeleteFrameEntry(FrameEntry* e);
+
+// Deletes the n entries at `entries` (null ones are passed over) and gives
+// their references back.
+void DeleteFrameEntries(FrameEntry* const* entries, size_t n);
+
+// Bytes of the slabs held now: those with an entry in them, and at most one
+// empty slab kept back for the next entries.
+size_t FrameEntrySlabBytes();
 
 }  // namespace miravel

@@ -144,6 +144,71 @@ TEST(Edits, CropKeepsTheSelectionAndTakesTwoUndoSteps) {
     }
 }
 
+// Tables longer than a storage chunk (1000 entries): edits whose ends lie
+// on, next to and across chunk edges, and the whole table, each undone.
+TEST(Edits, LongTablesAcrossChunkEdges) {
+    Source a(3000);
+    const uint32_t n = 2500;
+    enum Op { Erase, Crop, Paste };
+    struct Case {
+        const char* name;
+        Op op;
+        uint32_t a, b;  // the range erased, cropped to or copied
+        uint32_t at;    // where the copy is pasted
+    };
+    const Case cases[] = {
+        {"erase across an edge", Erase, 999, 1000, 0},
+        {"erase the first chunk", Erase, 0, 999, 0},
+        {"erase a whole middle chunk", Erase, 1000, 1999, 0},
+        {"erase the partial last chunk", Erase, 2000, 2499, 0},
+        {"erase all but the ends", Erase, 1, 2498, 0},
+        {"erase everything", Erase, 0, 2499, 0},
+        {"crop to a middle chunk", Crop, 1000, 1999, 0},
+        {"crop to two frames across an edge", Crop, 999, 1000, 0},
+        {"crop to the first chunk", Crop, 0, 999, 0},
+        {"crop to everything", Crop, 0, 2499, 0},
+        {"paste a chunk at the front", Paste, 0, 999, 0},
+        {"paste a chunk at an edge", Paste, 1000, 1999, 1000},
+        {"paste before the last slot of a chunk", Paste, 999, 1500, 999},
+        {"paste at the end", Paste, 0, 499, 2500},
+        {"paste the whole table into its middle", Paste, 0, 2499, 1234},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDocument doc;
+        doc.Add(a, 0, n - 1);
+        const auto before = doc.Table();
+        auto expected = before;
+        size_t undos = 1;
+        ClipboardBlock block;
+        switch (c.op) {
+            case Erase:
+                doc.EraseFrames(c.a, c.b);
+                expected.erase(expected.begin() + c.a, expected.begin() + c.b + 1);
+                break;
+            case Crop:
+                doc.CropFrames(c.a, c.b);
+                expected = Range("a.mp3", c.a, c.b);
+                undos = 2;
+                break;
+            case Paste: {
+                doc.CopyFrames(block, c.a, c.b);
+                doc.PasteFrames(block, c.at);
+                const auto copied = Range("a.mp3", c.a, c.b);
+                expected.insert(expected.begin() + c.at, copied.begin(), copied.end());
+                break;
+            }
+        }
+        EXPECT_EQ(doc.Table(), expected);
+        EXPECT_EQ(doc.GetFrameCount(), expected.size());
+        for (size_t u = 0; u < undos; ++u) doc.Undo();
+        EXPECT_EQ(doc.Table(), before);
+        ASSERT_EQ(doc.Segments().size(), 1u);
+        EXPECT_EQ(doc.Segments()[0].documentLast, n - 1);
+        ReleaseClipboardFrames(block);
+    }
+}
+
 TEST(Undo, FifteenStepsDeepThenAMessage) {
     Source a(100);
     testing::RecordingUserInterface ui;

@@ -1,0 +1,203 @@
+// Cells of one size, handed out from slabs of 2 MiB: the frame entries of
+// documents and the chunks of their frame tables.
+//
+// A ten-hour document has well over a million frame entries and a
+// thousand table chunks, and an edit may copy or move half of them.  Taken
+// one by one from the general allocator, each would bring its own overhead
+// and, where fresh memory is needed, a page fault every 4 KiB; on some
+// virtual machines those faults cost more than everything else an edit
+// does.  A slab is one mapping of the size of a huge page, aligned to that
+// size and marked for huge pages, so where the system offers them a slab
+// costs one fault.  The slab of a cell is found by rounding the cell's
+// address down to the slab size.
+//
+// Cells given back are used again first.  A slab whose last cell comes back
+// is unmapped, except for one empty slab kept back so that a table growing
+// and shrinking across a slab's edge does not map and unmap each time.
+// One pool serves every thread (a mutex guards it); the Held variants let
+// a caller take or give many cells under one lock.  Under AddressSanitizer
+// a cell is poisoned while nobody holds it, so a use after giving it back
+// is reported.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MIRAVEL_SLAB_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIRAVEL_SLAB_POOL_ASAN 1
+#endif
+#endif
+#ifdef MIRAVEL_SLAB_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace miravel {
+
+inline constexpr size_t kSlabBytes = size_t{2} << 20;
+
+template <size_t CellBytes, size_t CellAlign>
+class SlabPool {
+    static_assert(CellAlign >= alignof(void*) && CellBytes % CellAlign == 0 && CellBytes >= sizeof(void*));
+
+public:
+    // The pool for cells of this size.  It is never destroyed, so cells
+    // may come back during the destruction of static objects.
+    static SlabPool& Instance() {
+        static SlabPool* const pool = new SlabPool;
+        return *pool;
+    }
+
+    SlabPool(const SlabPool&) = delete;
+    SlabPool& operator=(const SlabPool&) = delete;
+
+    // A cell of CellBytes, or null when memory ran out.
+    void* Take() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return TakeHeld();
+    }
+    // Gives back a cell that Take returned.
+    void Give(void* cell) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        GiveHeld(cell);
+    }
+
+    // The lock, for many TakeHeld and GiveHeld calls in a row.
+    std::unique_lock<std::mutex> Hold() { return std::unique_lock<std::mutex>(lock_); }
+    void* TakeHeld() {
+        Slab* s = open_;
+        if (!s) {
+            s = spare_ ? std::exchange(spare_, nullptr) : NewSlab();
+            if (!s) return nullptr;
+            Link(s);
+        }
+        void* cell;
+        if (s->freed) {
+            Unpoison(s->freed, CellBytes);
+            cell = s->freed;
+            s->freed = s->freed->next;
+        } else {
+            cell = reinterpret_cast<unsigned char*>(s) + kFirstCell + size_t{s->fresh++} * CellBytes;
+            Unpoison(cell, CellBytes);
+        }
+        ++s->live;
+        if (!s->freed && s->fresh == kCells) Unlink(s);
+        return cell;
+    }
+    void GiveHeld(void* cell) {
+        auto* s = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(cell) & ~uintptr_t{kSlabBytes - 1});
+        s->freed = new (cell) FreeCell{s->freed};
+        Poison(cell, CellBytes);
+        if (--s->live == 0) {
+            if (s->listed) Unlink(s);
+            if (!spare_) {
+                spare_ = s;
+            } else {
+                DeleteSlab(s);
+            }
+        } else if (!s->listed) {
+            Link(s);
+        }
+    }
+
+    // Bytes of the slabs mapped now, the one kept back included.
+    size_t Bytes() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        return bytes_;
+    }
+
+    // Cells per slab.
+    static constexpr size_t CellsPerSlab() { return kCells; }
+
+private:
+    struct FreeCell {
+        FreeCell* next;
+    };
+
+    struct Slab {
+        Slab* prev = nullptr;  // in the list of slabs with a free cell
+        Slab* next = nullptr;
+        FreeCell* freed = nullptr;  // cells given back, the last first
+        uint32_t live = 0;          // cells handed out
+        uint32_t fresh = 0;         // cells from this one on were never handed out
+        bool listed = false;
+    };
+
+    static constexpr size_t kFirstCell = (sizeof(Slab) + CellAlign - 1) / CellAlign * CellAlign;
+    static constexpr uint32_t kCells = static_cast<uint32_t>((kSlabBytes - kFirstCell) / CellBytes);
+    static_assert(kCells >= 2);
+
+    SlabPool() = default;
+
+    static void Poison(void* p, size_t n) {
+#ifdef MIRAVEL_SLAB_POOL_ASAN
+        ASAN_POISON_MEMORY_REGION(p, n);
+#else
+        (void)p, (void)n;
+#endif
+    }
+    static void Unpoison(void* p, size_t n) {
+#ifdef MIRAVEL_SLAB_POOL_ASAN
+        ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+        (void)p, (void)n;
+#endif
+    }
+
+    // A new slab: twice its size mapped, the aligned middle kept.
+    Slab* NewSlab() {
+        void* map = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) return nullptr;
+        const auto at = reinterpret_cast<uintptr_t>(map);
+        const uintptr_t aligned = (at + kSlabBytes - 1) & ~uintptr_t{kSlabBytes - 1};
+        if (aligned > at) ::munmap(map, aligned - at);
+        if (at + kSlabBytes > aligned)
+            ::munmap(reinterpret_cast<void*>(aligned + kSlabBytes), at + kSlabBytes - aligned);
+        void* p = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+        ::madvise(p, kSlabBytes, MADV_HUGEPAGE);  // a hint: without huge pages the slab fills page by page
+#endif
+        bytes_ += kSlabBytes;
+        Poison(static_cast<unsigned char*>(p) + kFirstCell, kSlabBytes - kFirstCell);
+        return new (p) Slab;
+    }
+
+    void DeleteSlab(Slab* s) {
+        Unpoison(s, kSlabBytes);
+        s->~Slab();
+        ::munmap(s, kSlabBytes);
+        bytes_ -= kSlabBytes;
+    }
+
+    void Link(Slab* s) {
+        s->prev = nullptr;
+        s->next = open_;
+        if (open_) open_->prev = s;
+        open_ = s;
+        s->listed = true;
+    }
+
+    void Unlink(Slab* s) {
+        if (s->prev)
+            s->prev->next = s->next;
+        else
+            open_ = s->next;
+        if (s->next) s->next->prev = s->prev;
+        s->prev = s->next = nullptr;
+        s->listed = false;
+    }
+
+    std::mutex lock_;
+    Slab* open_ = nullptr;   // slabs with a free cell, the last one opened first
+    Slab* spare_ = nullptr;  // an empty slab kept back
+    size_t bytes_ = 0;
+};
+
+}  // namespace miravel

@@ -1,0 +1,188 @@
+// Frame entries and the slabs they (and the frame tables' chunks) live in:
+// cells handed out and taken back, slabs mapped and unmapped, and the
+// references that copying and deleting entries in runs add and give back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/frame_entry.h"
+#include "document/slab_pool.h"
+#include "tests/document/document_fixture.h"
+
+namespace miravel {
+namespace {
+
+// A cell size no other code uses, so this test has the pool to itself.
+using TestPool = SlabPool<4096, 8>;
+
+uintptr_t SlabOf(const void* p) { return reinterpret_cast<uintptr_t>(p) & ~uintptr_t{kSlabBytes - 1}; }
+
+TEST(SlabPool, HandsOutCellsReusesThemAndUnmapsEmptySlabs) {
+    TestPool& pool = TestPool::Instance();
+    ASSERT_EQ(pool.Bytes(), 0u);
+    const size_t perSlab = TestPool::CellsPerSlab();
+    ASSERT_GT(perSlab, 100u);
+
+    // One slab's worth: distinct, aligned, non-overlapping cells of one slab.
+    std::vector<void*> cells;
+    for (size_t i = 0; i < perSlab; ++i) {
+        void* c = pool.Take();
+        ASSERT_NE(c, nullptr);
+        cells.push_back(c);
+    }
+    EXPECT_EQ(pool.Bytes(), kSlabBytes);
+    std::vector<void*> sorted = cells;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < perSlab; ++i) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(sorted[i]) % 8, 0u);
+        EXPECT_EQ(SlabOf(sorted[i]), SlabOf(sorted[0]));
+        if (i > 0) {
+            EXPECT_GE(static_cast<char*>(sorted[i]) - static_cast<char*>(sorted[i - 1]), 4096);
+        }
+    }
+    for (size_t i = 0; i < perSlab; ++i) std::memset(cells[i], static_cast<int>(i & 0xFF), 4096);
+    for (size_t i = 0; i < perSlab; ++i) {
+        const auto* bytes = static_cast<const unsigned char*>(cells[i]);
+        ASSERT_EQ(bytes[0], i & 0xFF);
+        ASSERT_EQ(bytes[4095], i & 0xFF);
+    }
+
+    // The slab is full: the next cell needs a second one.
+    void* extra = pool.Take();
+    ASSERT_NE(extra, nullptr);
+    EXPECT_NE(SlabOf(extra), SlabOf(cells[0]));
+    EXPECT_EQ(pool.Bytes(), 2 * kSlabBytes);
+
+    // A cell given back to the full slab is the next one handed out.
+    void* middle = cells[perSlab / 2];
+    pool.Give(middle);
+    EXPECT_EQ(pool.Take(), middle);
+
+    // The second slab empties: it is kept back, still mapped.
+    pool.Give(extra);
+    EXPECT_EQ(pool.Bytes(), 2 * kSlabBytes);
+    // The first empties too: with one kept back already, it is unmapped.
+    {
+        const auto hold = pool.Hold();
+        for (void* c : cells) pool.GiveHeld(c);
+    }
+    EXPECT_EQ(pool.Bytes(), kSlabBytes);
+
+    // The kept slab serves the next cells without a new mapping.
+    void* again = pool.Take();
+    EXPECT_EQ(pool.Bytes(), kSlabBytes);
+    pool.Give(again);
+    EXPECT_EQ(pool.Bytes(), kSlabBytes);
+}
+
+// A file of its own for a frame index, so the index can be found while it
+// lives (FrameIndex::ForEachNaming).
+struct TempFile {
+    TempFile() {
+        char name[] = "/tmp/miravel-frame-entry-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd >= 0) ::close(fd);
+        path = name;
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
+int LiveIndexesOf(const std::string& path) {
+    int n = 0;
+    FrameIndex::ForEachNaming(path.c_str(), [&n](FrameIndex&) { ++n; });
+    return n;
+}
+
+TEST(FrameEntries, CopiesAndDeletesInRunsKeepEveryIndexCounted) {
+    Source a(10, "a.mp3"), b(10, "b.mp3");
+    const uint32_t refsA = a.index->RefCount(), refsB = b.index->RefCount();
+    // Runs of one index, a change of index, a null slot, and one index
+    // coming back after another.
+    const struct {
+        FrameIndex* index;
+        uint32_t entry;
+    } layout[] = {{a.index, 0}, {a.index, 1}, {b.index, 5}, {nullptr, 0}, {a.index, 7}, {b.index, 6}};
+    std::vector<FrameEntry*> entries;
+    for (const auto& l : layout) {
+        if (!l.index) {
+            entries.push_back(nullptr);
+            continue;
+        }
+        l.index->AddRef(1);
+        entries.push_back(NewFrameEntry(l.index, l.entry, static_cast<int16_t>(l.entry + 10), 1, 0.5f));
+        ASSERT_NE(entries.back(), nullptr);
+    }
+    EXPECT_EQ(a.index->RefCount(), refsA + 3);
+    EXPECT_EQ(b.index->RefCount(), refsB + 2);
+
+    std::vector<FrameEntry*> copies = entries;
+    EXPECT_EQ(CopyFrameEntries(copies.data(), copies.size()), 5u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i]) {
+            EXPECT_EQ(copies[i], nullptr);
+            continue;
+        }
+        ASSERT_NE(copies[i], nullptr);
+        EXPECT_NE(copies[i], entries[i]);
+        EXPECT_EQ(copies[i]->index, entries[i]->index);
+        EXPECT_EQ(copies[i]->entry, entries[i]->entry);
+        EXPECT_EQ(copies[i]->level, entries[i]->level);
+        EXPECT_EQ(copies[i]->cutEdge, entries[i]->cutEdge);
+        EXPECT_EQ(copies[i]->gain, entries[i]->gain);
+    }
+    EXPECT_EQ(a.index->RefCount(), refsA + 6);
+    EXPECT_EQ(b.index->RefCount(), refsB + 4);
+
+    DeleteFrameEntries(copies.data(), copies.size());
+    EXPECT_EQ(a.index->RefCount(), refsA + 3);
+    EXPECT_EQ(b.index->RefCount(), refsB + 2);
+    DeleteFrameEntries(entries.data(), entries.size());
+    EXPECT_EQ(a.index->RefCount(), refsA);
+    EXPECT_EQ(b.index->RefCount(), refsB);
+}
+
+TEST(FrameEntries, TheLastReleaseInARunDeletesTheIndex) {
+    TempFile file;
+    FrameIndex* x = FrameIndex::Create();
+    ASSERT_NE(x, nullptr);
+    x->SetSourceName(file.path);
+    std::vector<FrameEntry*> entries;
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(x->Append(i * 3336ull, 100, 44100, 1, 128, 26, 26 * (i + 1)));  // one reference each
+        entries.push_back(NewFrameEntry(x, i, 100, 0, 1.0f));
+    }
+    EXPECT_EQ(LiveIndexesOf(file.path), 1);
+    DeleteFrameEntries(entries.data(), 2);
+    EXPECT_EQ(LiveIndexesOf(file.path), 1);  // the third entry still holds it
+    DeleteFrameEntries(entries.data() + 2, 1);
+    EXPECT_EQ(LiveIndexesOf(file.path), 0);
+}
+
+TEST(FrameEntries, SlabsGoBackWhenTheEntriesGo) {
+    const size_t before = FrameEntrySlabBytes();
+    Source a(10);
+    {
+        TestDocument doc;
+        // More entries than one slab holds, so that several slabs fill up
+        // and empty again.
+        const uint32_t n = 200000;
+        for (uint32_t i = 0; i < n; ++i) {
+            a.index->AddRef(1);
+            ASSERT_TRUE(doc.AppendFrame(a.index, i % 10, 0));
+        }
+        EXPECT_GE(FrameEntrySlabBytes(), before + 2 * kSlabBytes);
+        doc.EraseFrames(1000, n - 1000);  // into the undo step, still held
+        EXPECT_GE(FrameEntrySlabBytes(), before + 2 * kSlabBytes);
+    }
+    EXPECT_LE(FrameEntrySlabBytes(), before + kSlabBytes);
+}
+
+}  // namespace
+}  // namespace miravel
