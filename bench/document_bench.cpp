@@ -1,8 +1,9 @@
 // Speed and memory of the document on a long file.
 //
-//   document_bench [--runs N] [--tsv] [--out DIR] [--span FRAMES]... FILE
+//   document_bench [--runs N] [--tsv] [--out DIR] [--span FRAMES]...
+//                  [--only open|edits|fades|save] FILE
 //       open    AudioDocument::Load (open, then index every frame into the
-//               frame table) of FILE, best of N.
+//               frame table) of FILE.
 //       edits   on one loaded document, at the start, the middle and the
 //               end, for every selection length (--span, repeatable;
 //               default one minute, one hour and half the document):
@@ -11,12 +12,15 @@
 //               selection, and the undo of each (for crop, both of its
 //               undo steps together).  Each edit and its undo are timed
 //               separately; every undo puts the table back as it was, so
-//               the N runs meet the same document.  The best of N for each.
+//               the N runs meet the same document.  Then the erase that
+//               pushes out of a full undo history a step holding all but
+//               the last minute of the document (each run on a freshly
+//               loaded document).
 //       fades   FadeIn, FadeOut, FadeAuto and GainDown over the whole
-//               document, then FadeDelete over it, best of N.
+//               document, then FadeDelete over it.
 //       save    OnSaveDocument of a freshly loaded, unedited document to a
-//               raw file in DIR (the bytes of FILE again), best of N; the
-//               written file is deleted after each run.
+//               raw file in DIR (the bytes of FILE again); the written file
+//               is deleted after each run.
 //   document_bench --rss FILE
 //       Loads FILE once and, with the document still open, prints the
 //       process's peak resident set size in KiB and the frame count.  The
@@ -25,9 +29,10 @@
 //       document costs: its frame index entry and its frame table entry.
 //
 // No user interface is attached (as for the command-line tool without a
-// terminal): no progress window, no message dispatch.  With --tsv, one
-// tab-separated line per measurement: kind, operation, position, span in
-// frames, best seconds, frames of the document; for
+// terminal): no progress window, no message dispatch.  Each measurement
+// reports the best and the slowest of its N runs.  With --tsv, one
+// tab-separated line per measurement: kind, operation, place, span in
+// frames, best seconds, frames of the document, slowest seconds; for
 // scripts/bench-document.sh.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -65,12 +70,25 @@ bool LoadInto(AudioDocument& doc, const char* path) {
     return true;
 }
 
-void Report(const char* kind, const std::string& op, const char* where, uint32_t span, double seconds,
+// The best and the slowest of the runs of one measurement.
+struct Timing {
+    double best = 0;
+    double slowest = 0;
+    int runs = 0;
+    void Add(double seconds) {
+        if (runs == 0 || seconds < best) best = seconds;
+        if (runs == 0 || seconds > slowest) slowest = seconds;
+        ++runs;
+    }
+};
+
+void Report(const char* kind, const std::string& op, const char* where, uint32_t span, const Timing& t,
             uint32_t frames) {
     if (tsv) {
-        std::printf("%s\t%s\t%s\t%u\t%.6f\t%u\n", kind, op.c_str(), where, span, seconds, frames);
+        std::printf("%s\t%s\t%s\t%u\t%.6f\t%u\t%.6f\n", kind, op.c_str(), where, span, t.best, frames, t.slowest);
     } else {
-        std::printf("%-6s %-14s %-7s %9u frames  %10.3f ms\n", kind, op.c_str(), where, span, seconds * 1e3);
+        std::printf("%-6s %-15s %-7s %9u frames  best %10.3f ms  slowest %10.3f ms\n", kind, op.c_str(), where, span,
+                    t.best * 1e3, t.slowest * 1e3);
     }
     std::fflush(stdout);
 }
@@ -98,17 +116,16 @@ Fingerprint TakeFingerprint(const AudioDocument& doc) {
 }
 
 bool Open(const char* path) {
-    double best = 0;
+    Timing t;
     uint32_t frames = 0;
     for (int r = 0; r < runs; ++r) {
         AudioDocument doc;
         const auto t0 = Clock::now();
         if (!LoadInto(doc, path)) return false;
-        const double s = Seconds(t0);
-        if (r == 0 || s < best) best = s;
+        t.Add(Seconds(t0));
         frames = doc.GetFrameCount();
     }
-    Report("open", "load", "-", frames, best, frames);
+    Report("open", "load", "-", frames, t, frames);
     return true;
 }
 
@@ -124,19 +141,16 @@ struct Step {
 bool TimeEditAndUndo(AudioDocument& doc, const std::string& name, const char* where, uint32_t span,
                      const std::function<void()>& edit, const std::function<void()>& undo) {
     Fingerprint first;
-    double bestEdit = 0, bestUndo = 0;
+    Timing editTime, undoTime;
     for (int r = 0; r < runs; ++r) {
         auto t0 = Clock::now();
         edit();
-        const double e = Seconds(t0);
-        double u = 0;
+        editTime.Add(Seconds(t0));
         if (undo) {
             t0 = Clock::now();
             undo();
-            u = Seconds(t0);
+            undoTime.Add(Seconds(t0));
         }
-        if (r == 0 || e < bestEdit) bestEdit = e;
-        if (r == 0 || u < bestUndo) bestUndo = u;
         const Fingerprint now = TakeFingerprint(doc);
         if (r == 0) {
             first = now;
@@ -146,8 +160,8 @@ bool TimeEditAndUndo(AudioDocument& doc, const std::string& name, const char* wh
             return false;
         }
     }
-    Report("edit", name, where, span, bestEdit, doc.GetFrameCount());
-    if (undo) Report("undo", name, where, span, bestUndo, doc.GetFrameCount());
+    Report("edit", name, where, span, editTime, doc.GetFrameCount());
+    if (undo) Report("undo", name, where, span, undoTime, doc.GetFrameCount());
     return true;
 }
 
@@ -211,6 +225,36 @@ bool Edits(const char* path, std::vector<uint32_t> spans) {
     return true;
 }
 
+// The edit that pushes the oldest undo step out of a full history, when
+// that step holds all but the last minute of the document: every entry it
+// kept is deleted then.  Each run loads the document afresh (untimed),
+// erases all but the last minute, makes 14 more steps by erasing frame 0,
+// and times the 15th, which evicts the big step.
+bool Evict(const char* path) {
+    Timing t;
+    uint32_t evicted = 0;
+    const uint32_t kept = 2297;
+    for (int r = 0; r < runs; ++r) {
+        AudioDocument doc;
+        if (!LoadInto(doc, path)) return false;
+        const uint32_t n = doc.GetFrameCount();
+        if (n <= kept + kMaxUndoSteps) return true;  // too short to show anything
+        doc.EraseFrames(0, n - kept - 1);
+        evicted = n - kept;
+        for (size_t i = 1; i < kMaxUndoSteps; ++i) doc.EraseFrames(0, 0);
+        const uint32_t before = doc.GetFrameCount();
+        const auto t0 = Clock::now();
+        doc.EraseFrames(0, 0);
+        t.Add(Seconds(t0));
+        if (doc.UndoDepth() != kMaxUndoSteps || doc.GetFrameCount() != before - 1) {
+            std::fprintf(stderr, "document_bench: the erase evicting an undo step went wrong\n");
+            return false;
+        }
+    }
+    Report("edit", "erase-evicting", "start", evicted, t, 0);
+    return true;
+}
+
 bool Fades(const char* path) {
     AudioDocument doc;
     if (!LoadInto(doc, path)) return false;
@@ -221,21 +265,20 @@ bool Fades(const char* path) {
         {"fade-delete", [&] { doc.FadeDelete(0, n - 1); }},
     };
     for (const Step& step : steps) {
-        double best = 0;
+        Timing t;
         for (int r = 0; r < runs; ++r) {
             const auto t0 = Clock::now();
             step.run();
-            const double s = Seconds(t0);
-            if (r == 0 || s < best) best = s;
+            t.Add(Seconds(t0));
         }
-        Report("fade", step.name, "all", n, best, n);
+        Report("fade", step.name, "all", n, t, n);
     }
     return true;
 }
 
 bool Save(const char* path, const std::string& outDir) {
     const std::string out = outDir + "/document-bench-save.mp3";
-    double best = 0;
+    Timing t;
     uint32_t frames = 0;
     for (int r = 0; r < runs; ++r) {
         bool ok;
@@ -245,8 +288,7 @@ bool Save(const char* path, const std::string& outDir) {
             frames = doc.GetFrameCount();
             const auto t0 = Clock::now();
             ok = doc.OnSaveDocument(out);
-            const double s = Seconds(t0);
-            if (r == 0 || s < best) best = s;
+            t.Add(Seconds(t0));
             ok = ok && doc.GetFrameCount() == frames;
         }
         std::remove(out.c_str());
@@ -255,7 +297,7 @@ bool Save(const char* path, const std::string& outDir) {
             return false;
         }
     }
-    Report("save", "save-raw", "-", frames, best, frames);
+    Report("save", "save-raw", "-", frames, t, frames);
     return true;
 }
 
@@ -315,6 +357,7 @@ int main(int argc, char** argv) {
     }
     if ((only.empty() || only == "open") && !Open(file)) return 1;
     if ((only.empty() || only == "edits") && !Edits(file, spans)) return 1;
+    if ((only.empty() || only == "edits") && !Evict(file)) return 1;
     if ((only.empty() || only == "fades") && !Fades(file)) return 1;
     if ((only.empty() || only == "save") && !Save(file, outDir)) return 1;
     return 0;

@@ -16,8 +16,10 @@
 #            table) against `cat FILE > /dev/null`; target within 3x of cat
 #   edits    copy, cut, erase, paste and crop, and the undo of each, at the
 #            start, the middle and the end, for selections of one minute,
-#            one hour and half the document; target every edit and every
-#            undo under 50 ms (the slowest place and selection counts)
+#            one hour and half the document, and an erase that pushes out
+#            of a full undo history a step holding all but a minute of the
+#            document; target every edit and every undo under 50 ms (the
+#            slowest place and selection counts)
 #   fades    FadeIn, FadeOut, FadeAuto, GainDown and FadeDelete over the
 #            whole document; no target, shown for the record
 #   save     OnSaveDocument of the unedited document to a raw file (the
@@ -47,7 +49,7 @@ while (($#)); do
       ;;
     --delete-long) delete_long=1; shift ;;
     -h | --help)
-      sed -n '2,34p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,36p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     -*) echo "bench-document: unknown option $1" >&2; exit 2 ;;
@@ -159,21 +161,27 @@ printf '\n%s: %s bytes, %s frames\n' "$file" "$bytes" "$frames_big"
 printf 'best of %d runs; MB = 10^6 bytes; %s, %s cores; load %s before, %s after\n' "$runs" "$(uname -m)" \
   "$(nproc)" "$load_before" "$load_after"
 
-# Edit and undo times by selection and place.
+# Edit and undo times (best of the runs) by selection and place.
 awk -F '\t' '
   $1 == "edit" || $1 == "undo" {
     key = $1 " " $2; span = $4
     if (!(span in seen)) { seen[span] = 1; spans[++ns] = span }
     if (!(key in kseen)) { kseen[key] = 1; keys[++nk] = key }
-    t[span, key, $3] = $5 * 1000
+    t[span, key, $3] = sprintf("%.2f", $5 * 1000)
+    any[span, key] = 1
   }
   END {
     for (s = 1; s <= ns; s++) {
       printf "\n%-28s %9s  %9s  %9s\n", "selection of " spans[s] " frames", "start", "middle", "end (ms)"
       for (k = 1; k <= nk; k++) {
-        if (!((spans[s], keys[k], "start") in t)) continue
-        printf "  %-26s %9.2f  %9.2f  %9.2f\n", keys[k], t[spans[s], keys[k], "start"],
-          t[spans[s], keys[k], "middle"], t[spans[s], keys[k], "end"]
+        if (!((spans[s], keys[k]) in any)) continue
+        printf "  %-26s", keys[k]
+        split("start middle end", places, " ")
+        for (p = 1; p <= 3; p++) {
+          cell = (spans[s], keys[k], places[p]) in t ? t[spans[s], keys[k], places[p]] : "-"
+          printf " %9s ", cell
+        }
+        printf "\n"
       }
     }
   }' "$results"
@@ -190,19 +198,21 @@ read -r ours ref ratio met < <(awk -F '\t' -v c="$cat_us" '$1 == "open" {
   printf "%.1f %.1f %.2f %s\n", $5 * 1000, c / 1000, x, (x <= 3.0 ? "yes" : "no") }' "$results")
 row open "$ours ms load" "$ref ms cat" "${ratio}x" "<= 3x" "$met"
 
-# The slowest place and selection of each edit and of its undo.
-while read -r name ms where met; do
-  row "$name" "$ms ms worst ($where)" "" "" "< 50 ms" "$met"
+# The slowest place and selection of each edit and of its undo (best of the
+# runs there), and beside it the slowest single run anywhere.
+while read -r name ms where slowest met; do
+  row "$name" "$ms ms at $where" "slowest run $slowest ms" "" "< 50 ms" "$met"
 done < <(awk -F '\t' '
   $1 == "edit" || $1 == "undo" {
     key = ($1 == "edit" ? $2 : "undo-" $2)
     if (!(key in worst)) order[++n] = key
     if (!(key in worst) || $5 > worst[key]) { worst[key] = $5; where[key] = $3 "/" $4 "fr" }
+    if (!(key in slow) || $7 > slow[key]) slow[key] = $7
   }
   END {
     for (i = 1; i <= n; i++) {
       k = order[i]
-      printf "%s %.2f %s %s\n", k, worst[k] * 1000, where[k], (worst[k] < 0.050 ? "yes" : "no")
+      printf "%s %.2f %s %.2f %s\n", k, worst[k] * 1000, where[k], slow[k] * 1000, (worst[k] < 0.050 ? "yes" : "no")
     }
   }' "$results")
 
@@ -227,7 +237,8 @@ row memory "$ours B/frame" "${ref//_/ }" "" "<= 100 B" "$met"
 cat <<'EOF'
 
 open: in-process Load time; ratio = its time / the time of cat FILE > /dev/null.
-edits: best of the runs at each place and selection; the row shows the slowest of those.
+edits: best of the runs at each place and selection; each row shows the slowest place and selection,
+  and the slowest single run of any (which includes whatever else the machine was doing).
 save: in-process OnSaveDocument (export, flush to the disk, rename, adopting the written file); ratio = its time / cp's.
 memory: peak RSS with FILE open minus with its first 100 kB open, per extra frame.
 EOF
