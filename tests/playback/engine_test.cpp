@@ -313,6 +313,7 @@ TEST_F(EngineTest, ASamplingRateChangeReopensTheDevice) {
     ClipboardBlock block;
     source.CopyFrames(block, 0, 49);
     doc_->PasteFrames(block, 100);
+    ReleaseClipboardFrames(block);
     doc_->Play(80, 169);  // 20 at 44.1 kHz, 50 at 22.05 kHz, 20 at 44.1 kHz
     ASSERT_TRUE(view_.WaitEnded());
     const auto sessions = output_.Sessions();
