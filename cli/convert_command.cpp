@@ -1,7 +1,13 @@
 // miravel convert IN OUT [--raw | --riff]: the whole file through the
 // exporter.  The output is written to OUT.TMP first and renamed over OUT
 // only when the export succeeded, so a failure never destroys OUT.
+//
+// A raw IN is not indexed first: the exporter reads it once from its first
+// bit and takes its frames the way the loader indexes a raw file.  Other
+// files are loaded (from their index chunk or by a scan) and the exporter
+// writes the range from their first to their last indexed frame.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +19,65 @@
 #include "stream/stream_exporter.h"
 
 namespace miravel::cli {
+namespace {
+
+// Removes OUT.TMP and prints the error line; returns the exit status.
+int Fail(const std::string& temp, const char* format, const char* path) {
+    std::remove(temp.c_str());
+    std::fprintf(stderr, format, path);
+    return 1;
+}
+
+// Renames OUT.TMP over OUT.
+int Finish(const std::string& temp, const char* out, uint32_t frames) {
+    if (std::rename(temp.c_str(), out) != 0) {
+        std::fprintf(stderr, "miravel convert: cannot replace %s: %s\n", out, std::strerror(errno));
+        std::remove(temp.c_str());
+        return 1;
+    }
+    std::printf("%u frames written to %s\n", frames, out);
+    return 0;
+}
+
+// A raw file in one pass: the exporter reads it from bit 0 to its end.  A
+// raw file has no markers and no other chunks; a raw output needs no index.
+int ConvertRaw(const char* in, const char* out, const std::string& temp, bool riff, UserInterface& ui) {
+    StreamExporter exporter(&ui);
+    bool ok = false;
+    int createError = 0;
+    if (riff) {
+        FrameIndex* written = FrameIndex::Create();
+        ok = written && exporter.ExportRiff(in, temp.c_str(), in, 0, UINT64_MAX, 0, written, nullptr, 0);
+        if (written) written->Release(written->RefCount());
+    } else {
+        const bitstream::FileHandle file = bitstream::CreateForWrite(temp.c_str());
+        if (file == bitstream::kNoFile) {
+            createError = errno;
+        } else {
+            ok = exporter.ExportFrames(file, in, 0, UINT64_MAX, 0, nullptr);
+            bitstream::CloseFile(file);
+        }
+    }
+    const uint32_t frames = exporter.FramesWritten();
+    if (ok && frames == 0) return Fail(temp, "miravel convert: %s has a bad format: no MPEG audio Layer III frames\n", in);
+    if (!ok && frames == 0) {
+        // What is wrong with IN is told first, as when IN is indexed
+        // before OUT is written.
+        LoadedFile loaded;
+        if (!loaded.Load("miravel convert", in, ui)) {
+            std::remove(temp.c_str());
+            return 1;
+        }
+    }
+    if (createError != 0) {
+        std::fprintf(stderr, "miravel convert: cannot create %s: %s\n", temp.c_str(), std::strerror(createError));
+        return 1;
+    }
+    if (!ok) return Fail(temp, "miravel convert: writing %s failed\n", out);
+    return Finish(temp, out, frames);
+}
+
+}  // namespace
 
 int RunConvert(int argc, char** argv) {
     enum class Form { Same, Raw, Riff } form = Form::Same;
@@ -42,6 +107,9 @@ int RunConvert(int argc, char** argv) {
         return 2;
     }
     TerminalUserInterface ui;
+    const std::string temp = std::string(paths[1]) + ".TMP";
+    if (IsRawFile(paths[0])) return ConvertRaw(paths[0], paths[1], temp, form == Form::Riff, ui);
+
     LoadedFile in;
     if (!in.Load("miravel convert", paths[0], ui)) return 1;
     if (form == Form::Same) form = in.container == Container::RiffIndexed ? Form::Riff : Form::Raw;
@@ -49,45 +117,33 @@ int RunConvert(int argc, char** argv) {
     const FrameIndex& index = *in.index;
     const uint64_t start = index.BitOffsetAt(0);
     const uint64_t end = index.BitOffsetAt(index.Count() - 1);
-    const std::string temp = std::string(paths[1]) + ".TMP";
     StreamExporter exporter(&ui);
-    FrameIndex* written = FrameIndex::Create();
-    bool ok = written != nullptr;
-    if (ok && form == Form::Riff) {
-        ok = exporter.ExportRiff(paths[0], temp.c_str(), index.SourceName().c_str(), start, end, start, written,
-                                 in.markers.data(), static_cast<uint32_t>(in.markers.size()));
-    } else if (ok) {
+    bool ok = true;
+    if (form == Form::Riff) {
+        FrameIndex* written = FrameIndex::Create();
+        ok = written && exporter.ExportRiff(paths[0], temp.c_str(), index.SourceName().c_str(), start, end, start,
+                                            written, in.markers.data(), static_cast<uint32_t>(in.markers.size()));
+        if (written) written->Release(written->RefCount());
+    } else {
         const bitstream::FileHandle out = bitstream::CreateForWrite(temp.c_str());
         if (out == bitstream::kNoFile) {
             std::fprintf(stderr, "miravel convert: cannot create %s: %s\n", temp.c_str(), std::strerror(errno));
-            written->Release(0);
             return 1;
         }
-        ok = exporter.ExportFrames(out, index.SourceName().c_str(), start, end, start, written);
+        ok = exporter.ExportFrames(out, index.SourceName().c_str(), start, end, start, nullptr);
         bitstream::CloseFile(out);
     }
-    const uint32_t frames = written ? written->Count() : 0;
-    if (written) written->Release(written->RefCount());
-    if (!ok) {
-        std::remove(temp.c_str());
-        std::fprintf(stderr, "miravel convert: writing %s failed\n", paths[1]);
-        return 1;
-    }
+    if (!ok) return Fail(temp, "miravel convert: writing %s failed\n", paths[1]);
     // Fewer frames than the file lists means its index points where there
     // are no frames: the output would silently lack audio.
+    const uint32_t frames = exporter.FramesWritten();
     if (frames < index.Count()) {
         std::remove(temp.c_str());
         std::fprintf(stderr, "miravel convert: only %u of the %u frames %s lists were found; %s left unchanged\n",
                      frames, index.Count(), paths[0], paths[1]);
         return 1;
     }
-    if (std::rename(temp.c_str(), paths[1]) != 0) {
-        std::fprintf(stderr, "miravel convert: cannot replace %s: %s\n", paths[1], std::strerror(errno));
-        std::remove(temp.c_str());
-        return 1;
-    }
-    std::printf("%u frames written to %s\n", frames, paths[1]);
-    return 0;
+    return Finish(temp, paths[1], frames);
 }
 
 }  // namespace miravel::cli

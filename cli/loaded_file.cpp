@@ -26,6 +26,14 @@ const char* ContainerName(Container c) {
     return "";
 }
 
+bool IsRawFile(const char* path) {
+    const bitstream::FileHandle probe = bitstream::OpenForRead(path);
+    if (probe == bitstream::kNoFile) return false;
+    bitstream::CloseFile(probe);
+    RiffChunkFile riff;
+    return !riff.OpenRead(path, "WAVE") && !riff.OpenRead(path, "MPEG");
+}
+
 LoadedFile::~LoadedFile() {
     if (index) index->Release(index->RefCount());
 }

@@ -15,6 +15,10 @@ enum class Container { Raw, RiffIndexed, RiffScanned, RiffMpegForm };
 
 const char* ContainerName(Container c);
 
+// True when `path` is a regular file that is neither a RIFF "WAVE" nor a
+// RIFF "MPEG" file: one that Load opens as raw MPEG audio.
+bool IsRawFile(const char* path);
+
 class LoadedFile {
 public:
     LoadedFile() = default;

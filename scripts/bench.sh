@@ -193,7 +193,7 @@ cat <<'EOF'
 
 parser, index: throughput reading FILE; ratio = cat's throughput / ours.
 reopen: ratio = time to index the raw file by a scan / time to open the RIFF file from its 'syn1' chunk.
-export: whole miravel convert --raw process (it indexes, then writes); ratio = its time / cp's.
+export: whole miravel convert --raw process (one pass over a raw file: it parses and writes); ratio = its time / cp's.
 memory: peak RSS after indexing FILE minus after indexing its first 100 kB, per extra frame.
 EOF
 if ((missed)); then

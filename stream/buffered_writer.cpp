@@ -1,12 +1,45 @@
 #include "stream/buffered_writer.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace miravel {
 
 using namespace bitstream;
+
+namespace {
+
+// Writes all of both pieces, the first one first, in as few system calls as
+// the kernel allows; false on any failure or short write.
+bool WritePieces(FileHandle file, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+    iovec pieces[2] = {{const_cast<uint8_t*>(a), na}, {const_cast<uint8_t*>(b), nb}};
+    iovec* next = na > 0 ? pieces : pieces + 1;
+    int count = na > 0 ? 2 : 1;
+    while (count > 0) {
+        const ssize_t k = ::writev(file, next, count);
+        if (k < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (k == 0) return false;
+        auto done = static_cast<size_t>(k);
+        while (count > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --count;
+        }
+        if (count > 0) {
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool BufferedWriter::Create(const char* path) {
     Close();
@@ -42,13 +75,12 @@ bool BufferedWriter::Write(const void* data, size_t n) {
     if (failed_ || file_ == kNoFile) return false;
     const auto* p = static_cast<const uint8_t*>(data);
     offset_ += n;
-    if (used_ + n > kBufferSize) {
-        if (!Flush()) return false;
-        if (n >= kBufferSize) {
-            if (!WriteFile(file_, p, n)) failed_ = true;
-            return !failed_;
-        }
+    if (n >= kWriteThroughBytes) {
+        if (!WritePieces(file_, buffer_.get(), used_, p, n)) failed_ = true;
+        used_ = 0;
+        return !failed_;
     }
+    if (used_ + n > kBufferSize && !Flush()) return false;
     std::memcpy(buffer_.get() + used_, p, n);
     used_ += n;
     return true;

@@ -1,5 +1,8 @@
 // Sequential file output through a large buffer, so that writing a file
 // frame by frame costs one system call per megabyte rather than per frame.
+// Large pieces (kWriteThroughBytes or more) are not copied: they are
+// written from the caller's memory, together with what is buffered, in one
+// system call.
 // A failed write (full disk, I/O error) is remembered: every later call
 // reports failure, and Close returns false.
 #pragma once
@@ -15,6 +18,7 @@ namespace miravel {
 class BufferedWriter {
 public:
     static constexpr size_t kBufferSize = 1 << 20;
+    static constexpr size_t kWriteThroughBytes = 16 << 10;
 
     BufferedWriter() = default;
     ~BufferedWriter() { Close(); }

@@ -1,5 +1,6 @@
 #include "stream/stream_exporter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bitstream/frame_level.h"
@@ -20,45 +21,24 @@ void StreamExporter::TakePending() {
     pending_.sideInfo = parser_->sideInfo;
     pending_.start = parser_->frameStartReader;
     pending_.first = parser_->frameFirstByte;
-    pending_.end = parser_->frameEndByte;
-    pending_.detached = false;
+    pending_.bitPosition = parser_->lastFramePosition;
+    if (pending_.header.layer == kLayerIII) layer3Taken_ = true;
 }
 
-// Copies the pending frame out of the ring; its bit reader then walks the
-// copy.
-void StreamExporter::DetachPending() {
-    if (!pending_.present || pending_.detached) return;
-    unsigned n;
-    if (pending_.first < pending_.end) {
-        n = static_cast<unsigned>(pending_.end - pending_.first);
-        std::memcpy(pending_.copy, pending_.first, n);
-    } else {  // lies across the ring's end
-        const uint8_t* ringEnd = parser_->ring + parser_->ringSize;
-        const auto head = static_cast<unsigned>(ringEnd - pending_.first);
-        const auto tail = static_cast<unsigned>(pending_.end - parser_->ring);
-        std::memcpy(pending_.copy, pending_.first, head);
-        std::memcpy(pending_.copy + head, parser_->ring, tail);
-        n = head + tail;
-    }
-    const unsigned bitInByte = 8u - pending_.start.bitsLeft;
-    pending_.start.Init(pending_.copy, pending_.copy + n - 1);
-    pending_.start.bitsLeft = static_cast<uint16_t>(8u - bitInByte);
-    pending_.start.Refresh();
-    pending_.first = pending_.copy;
-    pending_.end = pending_.copy + n;
-    pending_.detached = true;
-}
-
-bool StreamExporter::WriteBytes(const uint8_t* bytes, size_t n, uint64_t& frameOffset) {
-    if (riffMode_) {
-        const uint64_t at = riff_.AppendData(bytes, n);
-        if (at == 0) return false;
-        if (frameOffset == UINT64_MAX) frameOffset = at;
-        return true;
-    }
-    if (frameOffset == UINT64_MAX) frameOffset = outputOffset_;
-    outputOffset_ += n;
+bool StreamExporter::WriteOut(const uint8_t* bytes, size_t n) {
+    if (riffMode_) return riff_.AppendData(bytes, n) != 0;
     return raw_.Write(bytes, n);
+}
+
+// Writes the run of unchanged frames from the ring, in two pieces when it
+// wraps around the ring's end.
+void StreamExporter::FlushRun() {
+    if (runBytes_ == 0) return;
+    const uint8_t* ringEnd = parser_->ring + parser_->ringSize;
+    const size_t head = std::min(runBytes_, static_cast<size_t>(ringEnd - runFirst_));
+    if (!WriteOut(runFirst_, head) || (runBytes_ > head && !WriteOut(parser_->ring, runBytes_ - head)))
+        writeFailed_ = true;
+    runBytes_ = 0;
 }
 
 void StreamExporter::WritePending() {
@@ -73,36 +53,53 @@ void StreamExporter::WritePending() {
         uint8_t format[kMpegFormatBytes];
         BuildMpegFormat(h, sampleRate, bitrate, format);
         if (!riff_.WriteFormat(format, sizeof format)) writeFailed_ = true;
+        dataStart_ = riff_.BeginData();
+        if (dataStart_ == 0) writeFailed_ = true;
     }
 
-    // The frame is rewritten in a copy of its own, never in the ring: a
-    // frame found after a loss of sync may share bytes with the one before
-    // it.  A frame that does not start on a byte boundary is shifted onto
-    // one, so that the output holds whole frames.
     const unsigned bytes = h.frameBits / 8u;
-    RingBitReader src = pending_.start;
-    if (src.bitsLeft == 8) {
-        const auto untilEnd = static_cast<unsigned>(src.last - src.cur + 1);
-        if (bytes <= untilEnd) {
-            std::memcpy(frame_, src.cur, bytes);
-        } else {
-            std::memcpy(frame_, src.cur, untilEnd);
-            std::memcpy(frame_ + untilEnd, src.first, bytes - untilEnd);
-        }
-    } else {
-        for (unsigned i = 0; i < bytes; ++i) frame_[i] = static_cast<uint8_t>(src.GetBits(8));
-    }
-    RingBitReader copy;
-    copy.Init(frame_, frame_ + bytes - 1);
-
     const uint16_t target = TargetGain(framesWritten_);
     const GainChange change = ApplyTargetGain(h, pending_.sideInfo, target);
-    if (change.changed) WriteGlobalGains(copy, h, pending_.sideInfo);
-    RenewCrc(copy, h);
+    const uint64_t frameOffset = dataStart_ + outputBytes_;
+    RingBitReader src = pending_.start;
+    bool unchanged = !change.changed && src.bitsLeft == 8;
+    if (unchanged && h.protectionBit == 0) {
+        RingBitReader field = src;
+        field.SkipBits(32);
+        unchanged = field.GetBits(16) == ComputeCrc(src, h);
+    }
+    if (unchanged) {
+        // As it lies in the ring: joins the run when it follows the run's
+        // last frame in the source.
+        if (runBytes_ > 0 && pending_.bitPosition != runEndBits_) FlushRun();
+        if (runBytes_ == 0) runFirst_ = pending_.first;
+        runBytes_ += bytes;
+        runEndBits_ = pending_.bitPosition + h.frameBits;
+    } else {
+        // Rewritten in a copy of its own, never in the ring: a frame found
+        // after a loss of sync may share bytes with the one before it.  A
+        // frame that does not start on a byte boundary is shifted onto one,
+        // so that the output holds whole frames.
+        FlushRun();
+        if (src.bitsLeft == 8) {
+            const auto untilEnd = static_cast<unsigned>(src.last - src.cur + 1);
+            if (bytes <= untilEnd) {
+                std::memcpy(frame_, src.cur, bytes);
+            } else {
+                std::memcpy(frame_, src.cur, untilEnd);
+                std::memcpy(frame_ + untilEnd, src.first, bytes - untilEnd);
+            }
+        } else {
+            for (unsigned i = 0; i < bytes; ++i) frame_[i] = static_cast<uint8_t>(src.GetBits(8));
+        }
+        RingBitReader copy;
+        copy.Init(frame_, frame_ + bytes - 1);
+        if (change.changed) WriteGlobalGains(copy, h, pending_.sideInfo);
+        RenewCrc(copy, h);
+        if (!WriteOut(frame_, bytes)) writeFailed_ = true;
+    }
     ++framesWritten_;
-
-    uint64_t frameOffset = UINT64_MAX;
-    if (!WriteBytes(frame_, bytes, frameOffset)) writeFailed_ = true;
+    outputBytes_ += bytes;
 
     if (newIndex_) {
         const float duration = FrameDurationMs(h);
@@ -134,8 +131,11 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     }
     pending_.present = false;
     framesWritten_ = 0;
+    layer3Taken_ = false;
     runningMs_ = 0;
-    outputOffset_ = 0;
+    dataStart_ = 0;
+    outputBytes_ = 0;
+    runBytes_ = 0;
     writeFailed_ = false;
     newIndex_ = newIndex;
     bool sourceFailed = false;
@@ -149,12 +149,14 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         const int rc = NextFrame(parser_);
         bool segmentDone = false;
         if (rc == NeedData) {
-            DetachPending();
+            // The refill may overwrite what lies behind the reader.
+            WritePending();
+            FlushRun();
             segmentDone = !Fill(parser_, source);
         } else if (rc == FrameReady) {
             if (parser_->lastFramePosition > endBits) {
                 segmentDone = true;
-            } else if (startBits == 0 && !pending_.present && framesWritten_ == 0 && parser_->confirmedFrames == 0) {
+            } else if (startBits == 0 && !layer3Taken_ && parser_->confirmedFrames == 0) {
                 parser_->framesInSequence = 0;  // an unconfirmed frame at the start of a file
             } else {
                 WritePending();
@@ -173,12 +175,17 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             sourceFailed = true;
             break;
         }
-        DetachPending();
+        WritePending();
+        FlushRun();
         Reposition(parser_, source, static_cast<int64_t>(seekBits / 8u));
         parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
         Fill(parser_, source);
     }
-    if (!sourceFailed) WritePending();
+    if (!sourceFailed) {
+        WritePending();
+        FlushRun();
+    }
+    runBytes_ = 0;
     if (!riffMode_ && !raw_.Close()) writeFailed_ = true;
     CloseFile(source);
     Destroy(parser_);

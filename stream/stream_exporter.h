@@ -5,12 +5,21 @@
 // whose bit position lies inside the requested range is copied, after its
 // globalGain values were shifted to the level the owner asks for
 // (TargetGain) and its CRC renewed.  Segments follow one another through
-// NextSegment.  A frame is written one step after it was parsed, while it
-// still lies in the bytes the parser keeps behind its reader; before the
-// parser refills its ring or moves to another place, the pending frame is
-// copied out of the ring so that no refill can overwrite it.  Gains and CRC
-// are rewritten in a copy of the frame, which is what gets written.  A
-// fresh FrameIndex of the written frames is built on the way.
+// NextSegment.  A range that starts at bit 0 takes a file's frames the way
+// the loader indexes a raw file: until the first Layer III frame has been
+// taken, a frame that no frame before it confirms (leading junk, a tag) is
+// left out, so a whole raw file is exported in one pass without indexing
+// it first.
+//
+// A frame is written one step after it was parsed, at the latest before the
+// parser refills its ring or moves to another place, while it still lies
+// in the bytes the parser keeps behind its reader.  A frame that is written
+// unchanged (no gain change, a CRC that is already right, starting on a
+// byte boundary) is not copied: such frames that follow one another in the
+// source are written together straight from the ring.  Any other frame is
+// rewritten in a copy of its own, which is what gets written: gains and CRC
+// in place, a frame off the byte boundary shifted onto one.  A fresh
+// FrameIndex of the written frames is built on the way when one is passed.
 //
 // The export fails, so that no incomplete file replaces a document's file,
 // when the first or a later source cannot be opened or any write fails.
@@ -65,28 +74,34 @@ private:
         bool present = false;
         bitstream::FrameHeader header;
         bitstream::Layer3SideInfo sideInfo;
-        bitstream::RingBitReader start;  // first bit of the frame, in the ring or in `copy`
-        const uint8_t* first = nullptr;  // first byte and byte after, in the ring or in `copy`
-        const uint8_t* end = nullptr;
-        bool detached = false;
-        uint8_t copy[bitstream::kMaxFrameBytes + 1 + bitstream::kBufferPadding];
+        bitstream::RingBitReader start;  // first bit of the frame, in the ring
+        const uint8_t* first = nullptr;  // first byte of the frame in the ring
+        uint64_t bitPosition = 0;        // first bit of the frame in its source
     };
 
     void TakePending();
-    void DetachPending();
     void WritePending();
-    bool WriteBytes(const uint8_t* bytes, size_t n, uint64_t& frameOffset);
+    void FlushRun();
+    bool WriteOut(const uint8_t* bytes, size_t n);
 
     UserInterface* ui_;
     bitstream::BitstreamParser* parser_ = nullptr;
     PendingFrame pending_;
     uint32_t framesWritten_ = 0;
+    bool layer3Taken_ = false;  // a Layer III frame was taken: later unconfirmed frames are too
     double runningMs_ = 0;
-    uint64_t outputOffset_ = 0;
+    uint64_t dataStart_ = 0;     // output offset of the first frame byte
+    uint64_t outputBytes_ = 0;   // frame bytes handed out so far, the run included
+    // Unchanged frames that follow one another in the source, not yet
+    // written: runBytes_ bytes from runFirst_ in the ring (wrapping around
+    // its end), ending at source bit runEndBits_.
+    const uint8_t* runFirst_ = nullptr;
+    size_t runBytes_ = 0;
+    uint64_t runEndBits_ = 0;
     bool riffMode_ = false;
     bool writeFailed_ = false;
     FrameIndex* newIndex_ = nullptr;
-    uint8_t frame_[bitstream::kMaxFrameBytes + bitstream::kBufferPadding];  // the frame being written
+    uint8_t frame_[bitstream::kMaxFrameBytes + bitstream::kBufferPadding];  // a frame being rewritten
     BufferedWriter raw_;
     RiffChunkFile riff_;
 };

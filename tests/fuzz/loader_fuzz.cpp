@@ -40,6 +40,10 @@
 //      writes the same range as a RIFF file, which the loader then reopens
 //      from its index chunk: the same frames, entries shifted by the 'data'
 //      offset, the markers passed in.
+//   4. For a raw file (not RIFF): ExportFrames from bit 0 to the end, the
+//      one pass in which `miravel convert` writes a raw file without
+//      indexing it first, writes the loader's frames as in round 3 (none
+//      when the loader found none).
 //
 // Input layout: kKnobBytes knob bytes, then the file.
 //   [0]  flags (kFlag*)
@@ -484,6 +488,7 @@ struct LoaderExpectation {
     uint64_t markerFrom = 0;
     uint32_t markerBytes = 0;
     std::vector<FrameIndexEntry> records;  // index-chunk mode: the frames it yields
+    bool raw = false;                      // neither a RIFF "WAVE" nor a RIFF "MPEG" file
 };
 
 LoaderExpectation Expect(const std::vector<uint8_t>& file, bool withMarkers, uint32_t markerCapacity) {
@@ -521,6 +526,8 @@ LoaderExpectation Expect(const std::vector<uint8_t>& file, bool withMarkers, uin
         }
     } else if (m.Open("MPEG")) {
         if (withMarkers) x.markersRead = m.Markers(markerCapacity, x.markerFrom, x.markerBytes);
+    } else {
+        x.raw = true;
     }
     return x;
 }
@@ -647,6 +654,7 @@ void CheckSameFrames(const char* sizeCheck, const char* bitsCheck, const std::ve
 struct ExportResult {
     std::vector<uint8_t> bytes;
     std::vector<FrameIndexEntry> entries;
+    const char* structure = "export-index";  // the check name for frames off the byte boundary or overlapping
 };
 
 ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, const FrameIndex& loaded, bool scanned,
@@ -683,6 +691,7 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
     }
     stats.offBoundary = offBoundary;
     const char* structure = offBoundary ? "export-unaligned" : overlapping ? "export-overlap" : "export-index";
+    result.structure = structure;
     CheckConsecutive(structure, "raw export", *written, result.bytes, 0, result.bytes.size());
 
     if (scanned) {
@@ -722,6 +731,32 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
     }
     written->Release(written->RefCount());
     return result;
+}
+
+// --- Round 4: one pass over a raw file ------------------------------------------
+
+// ExportFrames from bit 0 to the end of a raw file: the exporter takes the
+// frames by the loader's rule for a raw file, so it writes the loader's
+// frames without their index.
+void OnePassRound(const std::vector<uint8_t>& file, const char* path, const FrameIndex& loaded, const char* structure) {
+    FrameIndex* written = FrameIndex::Create();
+    if (!written) std::abort();
+    StreamExporter exporter;
+    RawOutput().Empty();
+    const bool ok = exporter.ExportFrames(RawOutput().fd, path, 0, UINT64_MAX, 0, written);
+    CHECK("one-pass", ok, "ExportFrames from bit 0 failed");
+    const uint32_t n = exporter.FramesWritten();
+    CHECK(n < loaded.Count() ? "one-pass-missing" : "one-pass-extra", n == loaded.Count(),
+          "one pass from bit 0 wrote %u frames, the loader indexed %u", n, loaded.Count());
+    const std::vector<uint8_t> bytes = RawOutput().Contents();
+    if (n == 0) {
+        CHECK("one-pass-extra", bytes.empty(), "one pass wrote %zu bytes and no frame", bytes.size());
+    } else if (n == loaded.Count()) {
+        const bool plain = std::strcmp(structure, "export-index") == 0;
+        CheckSameFrames(plain ? "one-pass-size" : structure, plain ? "one-pass-frames" : structure, file, loaded,
+                        *written, bytes);
+    }
+    written->Release(written->RefCount());
 }
 
 // ExportRiff of the same range, then the loader reopens the RIFF file from
@@ -860,8 +895,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     index->AddRef();  // ours, while the loader may open another file
+    if (n == 0 && x.raw) OnePassRound(file, path, *index, "export-index");
     if (n > 0) {
         const ExportResult raw = ExportRound(file, path, *index, scanned, stats);
+        if (x.raw) OnePassRound(file, path, *index, raw.structure);
         if (flags & kFlagRiffExport) {
             const uint32_t markerBytes = withMarkers ? markerLength : 0;
             const std::vector<uint8_t> markers(markerBuffer.get(), markerBuffer.get() + markerBytes);

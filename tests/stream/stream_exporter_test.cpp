@@ -251,6 +251,89 @@ TEST(StreamExporter, FramesOffTheByteBoundaryAreWrittenAligned) {
     index->Release(index->RefCount());
 }
 
+// From bit 0 the exporter takes a raw file's frames the way the loader
+// indexes it (the frame after leading junk or Layer II frames is left out
+// until a Layer III frame was taken), so that `miravel convert` of a raw
+// file needs no scan first: the output is exactly the loader's frames.
+struct OnePassCase {
+    const char* name;
+    std::vector<uint8_t> (*make)();
+};
+
+std::vector<uint8_t> Frames(int count, int layer, int gainBase) {
+    std::vector<TestFrame> specs = Specs(count);
+    for (TestFrame& f : specs) {
+        f.layer = layer;
+        if (layer == 2) f.bitrateIndex = 8;  // 128 kbit/s: 417 bytes as well
+        f.gains[0][0] += gainBase;
+        f.protect = false;
+    }
+    return Concat(specs);
+}
+
+const OnePassCase kOnePassCases[] = {
+    {"JunkBeforeTheFirstFrame",
+     [] {
+         std::vector<uint8_t> b(500, 0x40);
+         Append(b, Frames(20, 1, 0));
+         return b;
+     }},
+    {"LayerIIBeforeTheFirstLayerIII",
+     [] {
+         std::vector<uint8_t> b(500, 0x40);
+         Append(b, Frames(3, 2, 0));  // the first is unconfirmed, the others continue its run
+         b.resize(b.size() + 300, 0x40);
+         Append(b, Frames(10, 1, 20));
+         return b;
+     }},
+    {"FrameAtBitZeroThenJunkBetweenRuns",
+     [] {
+         std::vector<uint8_t> b = Frames(10, 1, 0);
+         b.resize(b.size() + 777, 0x00);
+         Append(b, Frames(10, 1, 30));
+         return b;
+     }},
+};
+
+void PrintTo(const OnePassCase& c, std::ostream* os) { *os << c.name; }
+
+class OnePassExport : public ::testing::TestWithParam<OnePassCase> {};
+
+TEST_P(OnePassExport, WritesExactlyTheLoadersFrames) {
+    const std::vector<uint8_t> bytes = GetParam().make();
+    TempFile in(bytes), out;
+
+    class Loader : public StreamLoader {
+    public:
+        std::vector<uint64_t> offsets;
+        void OnFrameIndexed(FrameIndex* i, uint32_t, uint16_t, uint64_t bit, uint32_t, uint16_t, uint16_t, uint16_t,
+                            uint32_t) override {
+            i->Release(1);
+            offsets.push_back(bit);
+        }
+    } loader;
+    uint32_t none = 0;
+    ASSERT_TRUE(loader.Open(in.path(), nullptr, none));
+    loader.Scan();
+    ASSERT_FALSE(loader.offsets.empty());
+    std::vector<uint8_t> expected;
+    for (uint64_t bit : loader.offsets) {
+        ASSERT_EQ(bit % 8, 0u);
+        expected.insert(expected.end(), bytes.begin() + static_cast<long>(bit / 8),
+                        bytes.begin() + static_cast<long>(bit / 8 + 417));
+    }
+
+    ScriptedExporter e;
+    FrameIndex* index = FrameIndex::Create();
+    ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), 0, UINT64_MAX, index));
+    EXPECT_EQ(ReadFileBytes(out.path()), expected);
+    EXPECT_EQ(index->Count(), loader.offsets.size());
+    index->Release(index->RefCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Raw, OnePassExport, ::testing::ValuesIn(kOnePassCases),
+                         [](const ::testing::TestParamInfo<OnePassCase>& p) { return std::string(p.param.name); });
+
 TEST(StreamExporter, FailuresEndTheExportWithFailure) {
     auto specs = Specs(20);
     std::vector<uint64_t> starts;
