@@ -3,10 +3,11 @@
 //   parser_bench [--runs N] [--ring BYTES] [--tsv] FILE...
 //
 // Scans each FILE the way indexing does (Create with the index ring size,
-// Fill, NextFrame until Fill returns 0), N times, and reports the best run:
-// bytes per second, Layer III frames per second and the frame counts.  The
-// process's peak resident set size is printed at the end: the parser reads
-// through its ring, so it stays the same whatever the size of the file.
+// Fill, then ScanFrames: NextFrame until Fill returns 0), N times, and
+// reports the best run: bytes per second, Layer III frames per second and
+// the frame counts.  The process's peak resident set size is printed at the
+// end: the parser reads through its ring, so it stays the same whatever the
+// size of the file.
 //
 // MB are 10^6 bytes.  With --tsv, one tab-separated line per file (path,
 // bytes, Layer III frames, all frames, best seconds) and a last line with
@@ -23,10 +24,12 @@
 #include <vector>
 
 #include "bitstream/bitstream_parser.h"
+#include "stream/frame_scan.h"
 
 namespace {
 
 using namespace miravel::bitstream;
+using miravel::ScanFrames;
 
 struct Scan {
     uint64_t bytes = 0;
@@ -50,16 +53,11 @@ bool ScanFile(const char* path, uint16_t ringSize, Scan& out) {
     }
     uint64_t frames = 0, layer3 = 0;
     Fill(p, file);
-    for (;;) {
-        const int rc = NextFrame(p);
-        if (rc == NeedData) {
-            if (!Fill(p, file)) break;
-            continue;
-        }
-        if (rc != FrameReady) continue;
+    ScanFrames(p, file, [&] {
         ++frames;
         layer3 += p->header.layer == kLayerIII;
-    }
+        return true;
+    });
     out.bytes = p->loadedBits / 8u;
     Destroy(p);
     CloseFile(file);

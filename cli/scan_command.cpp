@@ -1,5 +1,6 @@
 // miravel scan FILE: walks the file with the bitstream parser alone and
-// reports what it found.
+// reports what it found, taking frames by the rule the loader indexes a raw
+// file with.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_level.h"
 #include "cli/commands.h"
+#include "stream/frame_scan.h"
 
 namespace miravel::cli {
 namespace {
@@ -63,32 +65,24 @@ int RunScan(int argc, char** argv) {
     double runningMs = 0;
     int minKbps = 0, maxKbps = 0;
     FrameHeader first{};
-    bool acceptUnconfirmed = false;
+    IndexingRule rule;  // a raw file's rule, as the loader scans it
     Fill(p, file);
-    for (;;) {
-        const int rc = NextFrame(p);
-        if (rc == NeedData) {
-            if (!Fill(p, file)) break;
-            continue;
+    ScanFrames(p, file, [&] {
+        switch (rule.Judge(p)) {
+            case IndexingRule::Unconfirmed: break;
+            case IndexingRule::LayerII: ++layer2Frames; break;
+            case IndexingRule::Take: {
+                if (frames == 0) first = p->header;
+                ++frames;
+                runningMs += FrameDurationMs(p->header);
+                const int kbps = p->bitrateKbps;
+                if (minKbps == 0 || kbps < minKbps) minKbps = kbps;
+                if (kbps > maxKbps) maxKbps = kbps;
+                break;
+            }
         }
-        if (rc != FrameReady) continue;
-        if (!acceptUnconfirmed && p->confirmedFrames == 0) {
-            p->framesInSequence = 0;  // an unconfirmed frame: wait for the next one to follow it
-            continue;
-        }
-        if (p->header.layer != kLayerIII) {
-            ++layer2Frames;
-            p->framesInSequence -= 1;
-            continue;
-        }
-        if (frames == 0) first = p->header;
-        acceptUnconfirmed = true;
-        ++frames;
-        runningMs += FrameDurationMs(p->header);
-        const int kbps = p->bitrateKbps;
-        if (minKbps == 0 || kbps < minKbps) minKbps = kbps;
-        if (kbps > maxKbps) maxKbps = kbps;
-    }
+        return true;
+    });
     Destroy(p);
     CloseFile(file);
 

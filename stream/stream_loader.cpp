@@ -39,7 +39,7 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
     Close();
     DropIndex();
     indexChunkMode_ = false;
-    acceptUnconfirmed_ = false;  // whatever the file opened before was
+    rule_ = IndexingRule(false);  // whatever the file opened before was
     const uint32_t capacity = markerBuffer ? markerLength : 0;
     markerLength = 0;
     runningMs_ = 0;
@@ -74,7 +74,7 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
             DropIndex();
             return false;
         }
-        acceptUnconfirmed_ = true;
+        rule_ = IndexingRule(true);
         if (records > 0 && chunks_.OpenRead(path, "WAVE")) {
             indexChunkMode_ = true;
             index_->SetLayerCode(kLayerIII);
@@ -135,29 +135,9 @@ void StreamLoader::ScanIndexChunk() {
 }
 
 void StreamLoader::ScanBitstream() {
-    while (parser_) {
-        const int rc = NextFrame(parser_);
-        if (rc == NeedData) {
-            if (!Fill(parser_, file_)) {
-                OnScanFinished();
-                break;
-            }
-            continue;
-        }
-        if (rc != FrameReady) continue;
-        if (!acceptUnconfirmed_ && parser_->confirmedFrames == 0) {
-            // Unconfirmed: dropped, and the next frame is compared with it.
-            parser_->framesInSequence = 0;
-            continue;
-        }
+    ScanFrames(parser_, file_, [this] {
+        if (rule_.Judge(parser_) != IndexingRule::Take) return true;
         const FrameHeader& h = parser_->header;
-        if (h.layer != kLayerIII) {
-            // Layer II frames are never indexed and do not count in the run;
-            // a run made of this frame alone stays open, so that the search
-            // goes back inside it when no frame follows (it may be false).
-            if (parser_->framesInSequence > 1) parser_->framesInSequence -= 1;
-            continue;
-        }
         const auto level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
         const float duration = FrameDurationMs(h);
         runningMs_ += duration;
@@ -165,16 +145,15 @@ void StreamLoader::ScanBitstream() {
         const auto endTimeMs = static_cast<uint32_t>(runningMs_);
         const uint64_t bitOffset = parser_->lastFramePosition;
         if (!index_->Append(bitOffset, level, parser_->sampleRate, parser_->mode, parser_->bitrateKbps, durationMs,
-                            endTimeMs)) {
-            OnScanFinished();
-            break;
-        }
-        acceptUnconfirmed_ = true;
+                            endTimeMs))
+            return false;
         index_->SetLayerCode(h.layer);
         index_->SetVersionCode(VersionCode(h));
         OnFrameIndexed(index_, index_->Count(), level, bitOffset, parser_->sampleRate, parser_->mode,
                        parser_->bitrateKbps, durationMs, endTimeMs);
-    }
+        return true;
+    });
+    OnScanFinished();
 }
 
 void StreamLoader::Close() {

@@ -18,6 +18,7 @@
 
 #include "bitstream/bitstream_parser.h"
 #include "stream/frame_index.h"
+#include "stream/frame_scan.h"
 #include "stream/riff_chunk_file.h"
 
 namespace miravel {
@@ -70,7 +71,7 @@ private:
     FrameIndex* index_ = nullptr;
     bitstream::FileHandle file_ = bitstream::kNoFile;
     double runningMs_ = 0;
-    bool acceptUnconfirmed_ = false;
+    IndexingRule rule_;
     RiffChunkFile chunks_;
     uint64_t fileSizeBits_ = 0;
     bool indexChunkMode_ = false;
