@@ -247,7 +247,7 @@ void AudioDocument::DeleteFrames(uint32_t s, uint32_t e) {
 }
 
 void AudioDocument::EraseFrames(uint32_t a, uint32_t b) {
-    if (frames_.Count() == 0 || a > b || a >= frames_.Count()) return;
+    if (frames_.Count() == 0 || m_nPlaying != 0 || a > b || a >= frames_.Count()) return;
     WaitCursor wait(ui_);
     if (b >= frames_.Count()) b = GetFrameCount() - 1;
     PushUndo(UndoRemoved, a, 0);

@@ -167,7 +167,8 @@ void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& pat
 }
 
 bool AudioDocument::OnSaveDocument(const std::string& path) {
-    if (segments_.empty()) return false;
+    // A running play reads the segment list that a save rebuilds.
+    if (segments_.empty() || m_nPlaying != 0) return false;
     const std::string temp = path + ".TMP";
     FrameIndex* written = FrameIndex::Create();
     if (!written) return false;

@@ -119,6 +119,24 @@ TEST_F(EngineTest, PauseHoldsEveryBufferUntilResume) {
     EXPECT_EQ(output_.BuffersPlayed(), 100u);
 }
 
+// While a play runs the document takes no structural edit and no save.
+TEST_F(EngineTest, APlayingDocumentRefusesEditsAndSaving) {
+    output_.SetManual(true);
+    ASSERT_TRUE(doc_->Play(0, 500));
+    roundtrip::ScratchDir dir;
+    EXPECT_FALSE(doc_->OnSaveDocument(dir.File("saved.mp3")));
+    EXPECT_FALSE(roundtrip::Exists(dir.File("saved.mp3")));
+    EXPECT_FALSE(roundtrip::Exists(dir.File("saved.mp3.TMP")));
+    const uint32_t frames = doc_->GetFrameCount();
+    doc_->EraseFrames(10, 20);
+    doc_->CropFrames(10, 20);
+    EXPECT_EQ(doc_->GetFrameCount(), frames);
+    doc_->StopPlay();
+    doc_->EraseFrames(10, 20);
+    EXPECT_EQ(doc_->GetFrameCount(), frames - 11);
+    EXPECT_TRUE(doc_->OnSaveDocument(dir.File("saved.mp3")));
+}
+
 TEST_F(EngineTest, AUserStopReturnsEveryQueuedBufferAtOnce) {
     output_.SetManual(true);
     ASSERT_TRUE(doc_->Play(0, 500));
