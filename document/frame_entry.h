@@ -4,10 +4,9 @@
 // holds one reference on its FrameIndex.
 //
 // Entries are made and deleted only through the functions below, which
-// take them from slabs of a few tens of thousands side by side
-// (document/slab_pool.h).  The functions may be called from any thread; the
-// entries themselves, and their FrameIndex's reference count, are not
-// guarded.
+// take them from slabs of about 87,000 side by side (document/slab_pool.h).
+// The functions may be called from any thread; the entries themselves, and
+// their FrameIndex's reference count, are not guarded.
 #pragma once
 
 #include <cstddef>

@@ -186,10 +186,10 @@ awk -F '\t' '
     }
   }' "$results"
 
-printf '\n%-12s %-34s %-28s %8s %10s %4s\n' measure ours reference ratio target met
+printf '\n%-15s %-34s %-28s %8s %10s %4s\n' measure ours reference ratio target met
 missed=0
 row() { # measure ours reference ratio target met
-  printf '%-12s %-34s %-28s %8s %10s %4s\n' "$@"
+  printf '%-15s %-34s %-28s %8s %10s %4s\n' "$@"
   [[ $6 == yes || $6 == - ]] || missed=1
 }
 
