@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -12,28 +13,29 @@ using namespace bitstream;
 
 namespace {
 
-// Writes all of both pieces, the first one first, in as few system calls as
-// the kernel allows; false on any failure or short write.
-bool WritePieces(FileHandle file, const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
-    iovec pieces[2] = {{const_cast<uint8_t*>(a), na}, {const_cast<uint8_t*>(b), nb}};
-    iovec* next = na > 0 ? pieces : pieces + 1;
-    int count = na > 0 ? 2 : 1;
+// Writes all of the pieces, in order, in as few system calls as the kernel
+// allows; false on any failure or short write.
+bool WriteAll(FileHandle file, iovec* pieces, int count) {
+    while (count > 0 && pieces->iov_len == 0) {
+        ++pieces;
+        --count;
+    }
     while (count > 0) {
-        const ssize_t k = ::writev(file, next, count);
+        const ssize_t k = ::writev(file, pieces, count);
         if (k < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (k == 0) return false;
         auto done = static_cast<size_t>(k);
-        while (count > 0 && done >= next->iov_len) {
-            done -= next->iov_len;
-            ++next;
+        while (count > 0 && done >= pieces->iov_len) {
+            done -= pieces->iov_len;
+            ++pieces;
             --count;
         }
         if (count > 0) {
-            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
-            next->iov_len -= done;
+            pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + done;
+            pieces->iov_len -= done;
         }
     }
     return true;
@@ -71,18 +73,24 @@ bool BufferedWriter::Flush() {
     return !failed_;
 }
 
-bool BufferedWriter::Write(const void* data, size_t n) {
+bool BufferedWriter::Write(const void* data, size_t n) { return Write(data, n, nullptr, 0); }
+
+bool BufferedWriter::Write(const void* first, size_t n, const void* second, size_t n2) {
     if (failed_ || file_ == kNoFile) return false;
-    const auto* p = static_cast<const uint8_t*>(data);
-    offset_ += n;
-    if (n >= kWriteThroughBytes) {
-        if (!WritePieces(file_, buffer_.get(), used_, p, n)) failed_ = true;
+    if (n + n2 >= kWriteThroughBytes) {
+        offset_ += n + n2;
+        iovec pieces[3] = {{buffer_.get(), used_}, {const_cast<void*>(first), n}, {const_cast<void*>(second), n2}};
+        if (!WriteAll(file_, pieces, 3)) failed_ = true;
         used_ = 0;
         return !failed_;
     }
-    if (used_ + n > kBufferSize && !Flush()) return false;
-    std::memcpy(buffer_.get() + used_, p, n);
-    used_ += n;
+    for (const auto& [p, k] : {std::pair{first, n}, std::pair{second, n2}}) {
+        if (k == 0) continue;
+        offset_ += k;
+        if (used_ + k > kBufferSize && !Flush()) return false;
+        std::memcpy(buffer_.get() + used_, p, k);
+        used_ += k;
+    }
     return true;
 }
 

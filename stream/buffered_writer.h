@@ -1,8 +1,8 @@
 // Sequential file output through a large buffer, so that writing a file
 // frame by frame costs one system call per megabyte rather than per frame.
-// Large pieces (kWriteThroughBytes or more) are not copied: they are
-// written from the caller's memory, together with what is buffered, in one
-// system call.
+// Large writes (kWriteThroughBytes or more) are not copied: they are
+// written from the caller's memory, after what is buffered, in one system
+// call.
 // A failed write (full disk, I/O error) is remembered: every later call
 // reports failure, and Close returns false.
 #pragma once
@@ -32,6 +32,8 @@ public:
     bool Attach(bitstream::FileHandle file, uint64_t offset);
 
     bool Write(const void* data, size_t n);
+    // Writes `n` bytes from `first`, then `n2` from `second`.
+    bool Write(const void* first, size_t n, const void* second, size_t n2);
     // Writes `n` bytes of value `byte`.
     bool WriteFill(uint8_t byte, size_t n);
     // Overwrites bytes already written at `offset` (flushes first).

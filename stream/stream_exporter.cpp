@@ -25,9 +25,9 @@ void StreamExporter::TakePending() {
     if (pending_.header.layer == kLayerIII) layer3Taken_ = true;
 }
 
-bool StreamExporter::WriteOut(const uint8_t* bytes, size_t n) {
-    if (riffMode_) return riff_.AppendData(bytes, n) != 0;
-    return raw_.Write(bytes, n);
+bool StreamExporter::WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more, size_t n2) {
+    if (!riffMode_) return raw_.Write(bytes, n, more, n2);
+    return riff_.AppendData(bytes, n) != 0 && (n2 == 0 || riff_.AppendData(more, n2) != 0);
 }
 
 // Writes the run of unchanged frames from the ring, in two pieces when it
@@ -36,8 +36,7 @@ void StreamExporter::FlushRun() {
     if (runBytes_ == 0) return;
     const uint8_t* ringEnd = parser_->ring + parser_->ringSize;
     const size_t head = std::min(runBytes_, static_cast<size_t>(ringEnd - runFirst_));
-    if (!WriteOut(runFirst_, head) || (runBytes_ > head && !WriteOut(parser_->ring, runBytes_ - head)))
-        writeFailed_ = true;
+    if (!WriteOut(runFirst_, head, parser_->ring, runBytes_ - head)) writeFailed_ = true;
     runBytes_ = 0;
 }
 

@@ -82,7 +82,8 @@ private:
     void TakePending();
     void WritePending();
     void FlushRun();
-    bool WriteOut(const uint8_t* bytes, size_t n);
+    // Writes `n` bytes, then `n2` bytes from `more`.
+    bool WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more = nullptr, size_t n2 = 0);
 
     UserInterface* ui_;
     bitstream::BitstreamParser* parser_ = nullptr;
