@@ -1,6 +1,7 @@
 #include "playback/portaudio_output.h"
 
 #include <dlfcn.h>
+#include <pa_linux_alsa.h>
 #include <portaudio.h>
 #include <semaphore.h>
 
@@ -107,8 +108,8 @@ private:
 // A buffer whose last sample has been handed to PortAudio.
 struct Finished {
     WaveHeader* header = nullptr;
-    double streamTime = 0;  // when its last sample has left the DAC, on the stream's clock
-    double latest = 0;      // the same moment on the monotonic clock, plus a second's grace
+    double streamTime = 0;     // when its last sample has left the DAC, on the stream's clock
+    double monotonicTime = 0;  // the same moment on the monotonic clock
 };
 
 // ---- What the callback works with -------------------------------------------
@@ -137,7 +138,9 @@ struct CallbackState {
     std::atomic<uint64_t>* total = nullptr;  // the PortAudioOutput's count
 };
 
-constexpr double kClockGrace = 1.0;  // seconds, see Finished::latest
+// How long a Done may wait for the stream's clock after the monotonic
+// clock has passed the buffer's time (a clock that stopped or jumped back).
+constexpr double kClockGrace = 1.0;
 
 void CountUnderrun(CallbackState& s, std::atomic<uint64_t>& counter) {
     counter.fetch_add(1, std::memory_order_relaxed);
@@ -182,7 +185,7 @@ int StreamCallback(const void*, void* output, unsigned long frames, const PaStre
             const double after = static_cast<double>(done / 4) / s.sampleRate;
             // Cannot fail: the device holds at most as many buffers as the
             // ring has room for.
-            s.finished.Push(Finished{s.current, dac + after, monoDac + after + kClockGrace});
+            s.finished.Push(Finished{s.current, dac + after, monoDac + after});
             sem_post(&s.wake);
             s.current = nullptr;
         }
@@ -303,10 +306,12 @@ void PortAudioDevice::Impl::NotifierLoop() {
             if (stopNotifier) return;
             Finished f;
             while (cb.finished.Front(f)) {
+                // Seconds until the buffer is due by each clock; without a
+                // stream clock the monotonic one decides alone.
                 const double streamNow = Pa_GetStreamTime(stream);
                 const double monoNow = MonotonicSeconds();
-                const double byStream = streamNow > 0 ? f.streamTime - streamNow : f.latest - monoNow;
-                const double byMono = f.latest - monoNow;
+                const double byStream = streamNow > 0 ? f.streamTime - streamNow : f.monotonicTime - monoNow;
+                const double byMono = f.monotonicTime + (streamNow > 0 ? kClockGrace : 0) - monoNow;
                 if (byStream > 0 && byMono > 0) {
                     // A millisecond more, so that the wait does not end
                     // just before the time and spin.
@@ -519,6 +524,12 @@ WaveResult PortAudioOutput::Open(unsigned device, uint32_t sampleRate, WaveNotif
                                 &StreamCallback, &d.cb);
     if (err != paNoError) return err;
     d.stream = stream;
+    // Through ALSA the callback runs on a thread of PortAudio's; at real-time
+    // priority, where the process may have it, a busy machine does not
+    // delay it into a gap.  Without the permission PortAudio goes on at
+    // normal priority.
+    const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
+    if (host && host->type == paALSA) PaAlsa_EnableRealtimeScheduling(stream, 1);
     const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream);
     if (!d.Start(notify, stream, sampleRate, streamInfo ? streamInfo->outputLatency : params.suggestedLatency))
         return kWaveNoMemory;
