@@ -95,7 +95,6 @@ public:
         return true;
     }
     void Pop() { head_.store(Next(head_.load(std::memory_order_relaxed)), std::memory_order_release); }
-    bool Empty() const { return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire); }
 
 private:
     size_t Next(size_t i) const { return i + 1 == slots_.size() ? 0 : i + 1; }

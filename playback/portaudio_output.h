@@ -10,7 +10,9 @@
 // An open device (PortAudioDevice) runs one PortAudio callback stream, 16-bit
 // stereo at the rate asked for, from Open to Close, with a suggested latency
 // of at least 0.1 s (the device's default high latency when that is more):
-// shorter latencies gave gaps when the machine was busy.
+// shorter latencies gave gaps when the machine was busy.  Through ALSA the
+// callback thread asks for real-time priority (granted where the process
+// may have it).
 //
 // How buffers travel:
 //   Write -> queue -> callback -> finished ring -> notifier thread -> Done
@@ -25,9 +27,9 @@
 // its time, until that time) and posts Done once Pa_GetStreamTime has passed
 // it.  So Done means "has been played", and closing the device after the
 // last Done loses nothing (Close stops the stream rather than aborting it,
-// which plays out the silence behind as well).  Should the stream clock stop or jump back, a
-// buffer's Done comes at the latest one second after its time measured on
-// the monotonic clock.
+// which plays out the silence behind as well).  Should the stream clock stop
+// or jump back, a buffer's Done comes at the latest one second after its
+// time measured on the monotonic clock.
 //
 // Reset aborts the stream (so the callback no longer touches any buffer),
 // posts Done for every buffer the device still holds, oldest first, on the
@@ -36,7 +38,9 @@
 // waits for Restart (or for a Reset or Close from another thread).  Should
 // the stream stop by itself meanwhile, Drain resets and says so.  Close
 // resets when buffers are still held, stops the stream, stops the notifier
-// thread, closes the stream and posts Closed.
+// thread, closes the stream and posts Closed.  A stream that stops by itself
+// (the sound server went away) keeps the buffers written to it until Reset,
+// Drain or Close.
 //
 // Underruns are counted two ways: PortAudio's paOutputUnderflow flag (the
 // host ran dry: the callback came too late), and queue gaps, where the
