@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/settings_store.h"
@@ -168,6 +169,10 @@ int RunPlay(int argc, char** argv) {
         settings = chosen.Store();
     }
     PortAudioOutput output;
+    // Declared before the document, so destroyed after it: the document
+    // stops its worker first, and no notice can reach them afterwards.
+    std::unique_ptr<PlayModeState> playModes;
+    std::unique_ptr<PlaybackNoticeQueue> queue;
     AudioDocument doc(&ui, settings);
     doc.SetWaveOutput(&output);
     if (!doc.Load(file)) return 1;  // the document said why
@@ -179,8 +184,10 @@ int RunPlay(int argc, char** argv) {
     b = std::min(b, doc.GetFrameCount() - 1);
     if (a > b) return Fail("--from lies after --to");
 
-    PlayModeState state(&doc);
-    PlaybackNoticeQueue notices(&state);
+    playModes = std::make_unique<PlayModeState>(&doc);
+    queue = std::make_unique<PlaybackNoticeQueue>(playModes.get());
+    PlayModeState& state = *playModes;
+    PlaybackNoticeQueue& notices = *queue;
     doc.SetPlaybackView(&notices);
     long played = 0;
     state.onPlayheadMoved = [&](uint32_t) { ++played; };

@@ -165,11 +165,11 @@ void PlayModeState::OnPlayEnded() { m_playState = m_lastPlayMode = kPlayStopped;
 
 // --- PlaybackNoticeQueue ---
 
+// Notifies under the lock: once the owning thread has seen the notice,
+// this call no longer touches the queue, which may then be destroyed.
 void PlaybackNoticeQueue::Push(Notice n) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(n);
-    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(n);
     arrived_.notify_all();
 }
 

@@ -13,5 +13,5 @@ ctest --test-dir build/plain --output-on-failure -j "$(nproc)"
 echo "== sanitizer build =="
 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
 echo "== thread sanitizer build (playback) =="
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" -L playback
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/playback_devices/tsan-audio.supp \
+  ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" -L 'playback|audio'
