@@ -1,20 +1,29 @@
 #include "document/progress_window.h"
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdio>
 
 #include "resources/user_interface.h"
 
 namespace miravel {
 
-ProgressWindow::ProgressWindow(UserInterface* ui, std::function<int64_t()> clock) : ui_(ui), clock_(std::move(clock)) {
-    if (!clock_) {
-        clock_ = [] {
-            return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        };
-    }
+namespace {
+
+// Whole seconds of the wall clock.  Update runs once per frame of a load or
+// save, so the clock must cost next to nothing: the coarse clock is a read
+// of a value the kernel keeps current, never a call into the kernel.
+int64_t SystemSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now.tv_sec;
 }
+
+}  // namespace
+
+ProgressWindow::ProgressWindow(UserInterface* ui, std::function<int64_t()> clock) : ui_(ui), clock_(std::move(clock)) {}
+
+int64_t ProgressWindow::Now() const { return clock_ ? clock_() : SystemSeconds(); }
 
 std::string ProgressWindow::FormatSpan(int64_t seconds) {
     if (seconds < 0) seconds = 0;
@@ -27,7 +36,7 @@ std::string ProgressWindow::FormatSpan(int64_t seconds) {
 void ProgressWindow::Begin(int64_t minimum, int64_t maximum, StringId caption, std::string_view fileName) {
     minimum_ = minimum;
     maximum_ = maximum;
-    start_ = lastUpdate_ = clock_();
+    start_ = lastUpdate_ = Now();
     elapsed_.clear();
     remaining_.clear();
     visible_ = true;
@@ -35,7 +44,7 @@ void ProgressWindow::Begin(int64_t minimum, int64_t maximum, StringId caption, s
 }
 
 void ProgressWindow::Update(int64_t position) {
-    const int64_t now = clock_();
+    const int64_t now = Now();
     if (now == lastUpdate_) return;
     lastUpdate_ = now;
     const int64_t elapsed = now - start_;

@@ -32,6 +32,8 @@ public:
     static std::string FormatSpan(int64_t seconds);
 
 private:
+    int64_t Now() const;
+
     UserInterface* ui_;
     std::function<int64_t()> clock_;
     int64_t minimum_ = 0;
