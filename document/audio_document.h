@@ -53,7 +53,7 @@ struct UndoRecord {
     uint32_t first = 0;
     uint32_t count = 0;
     std::vector<Marker> markers;                         // the marker list before the edit
-    std::unique_ptr<ChunkedPtrArray<FrameEntry>> frames;  // UndoRemoved: copies of the removed entries
+    std::unique_ptr<ChunkedPtrArray<FrameEntry>> frames;  // UndoRemoved: the removed entries (a copy for PushUndo)
 };
 
 inline constexpr size_t kMaxUndoSteps = 15;
@@ -200,7 +200,6 @@ protected:
     std::string m_strPath;
 
 private:
-    void InsertSlots(uint32_t p, uint32_t k);
     void FreeFrames();
     void DeleteUndoRecord(UndoRecord& r);
     void MarkersRemoved(uint32_t s, uint32_t e);
