@@ -1,6 +1,7 @@
 #include "document/audio_document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "document/wait_cursor.h"
@@ -139,7 +140,8 @@ uint16_t AudioDocument::GetFrameGain(uint32_t i, uint16_t* unfaded) const {
         return 0;
     }
     if (unfaded) *unfaded = e->index->LevelAt(e->entry);
-    return static_cast<uint16_t>(e->level);
+    // Playback reads this on its worker thread while a fade may be changing it.
+    return static_cast<uint16_t>(std::atomic_ref<int16_t>(const_cast<FrameEntry*>(e)->level).load(std::memory_order_relaxed));
 }
 
 int64_t AudioDocument::FrameToMs(uint32_t n) const {

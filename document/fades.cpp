@@ -3,6 +3,7 @@
 // One level step is one global-gain step of the frame: 2^(1/4) in
 // amplitude.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "app/settings_store.h"
@@ -29,9 +30,12 @@ float AudioDocument::FadeDepth() const {
     return static_cast<float>(percent) * 0.01f;
 }
 
+// Fades are allowed while the document plays: the playback worker reads the
+// level as it decodes, so the level is stored as one atomic value.
 void AudioDocument::SetGain(FrameEntry& f, float gain) {
     f.gain = gain;
-    f.level = static_cast<int16_t>(static_cast<float>(f.index->LevelAt(f.entry)) * gain);
+    std::atomic_ref<int16_t>(f.level).store(static_cast<int16_t>(static_cast<float>(f.index->LevelAt(f.entry)) * gain),
+                                           std::memory_order_relaxed);
 }
 
 // Limits a..b to the table; false when nothing of it lies in the table.

@@ -119,6 +119,24 @@ TEST_F(EngineTest, PauseHoldsEveryBufferUntilResume) {
     EXPECT_EQ(output_.BuffersPlayed(), 100u);
 }
 
+// Fades are allowed while playing: the worker reads the levels the user
+// thread changes.  The frames lowered before they were decoded come out
+// quieter; nothing breaks (and ThreadSanitizer sees no race).
+TEST_F(EngineTest, AFadeWhilePlayingReachesTheFramesNotYetPlayed) {
+    output_.SetSpeed(8.0);
+    ASSERT_TRUE(doc_->Play(0, 399));
+    ASSERT_TRUE(output_.WaitFor([&] { return output_.BuffersPlayed() >= 50; }, 10s));
+    for (int i = 0; i < 3; ++i) doc_->GainDown(0, doc_->GetFrameCount() - 1);
+    ASSERT_TRUE(view_.WaitEnded());
+    const std::vector<int16_t> pcm = output_.Played();
+    ASSERT_EQ(pcm.size(), 400u * 2304);
+    // The chord is steady: the last frames, decoded after the fade, are
+    // several level steps quieter than frames decoded before it.
+    const double before = Rms(&pcm[20 * 2304], 2304), after = Rms(&pcm[390 * 2304], 2304);
+    EXPECT_LT(after, before * 0.8);
+    EXPECT_GT(after, 0.0);
+}
+
 // While a play runs the document takes no structural edit and no save.
 TEST_F(EngineTest, APlayingDocumentRefusesEditsAndSaving) {
     output_.SetManual(true);
