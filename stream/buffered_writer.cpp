@@ -43,6 +43,11 @@ bool WriteAll(FileHandle file, iovec* pieces, int count) {
 
 }  // namespace
 
+BufferedWriter::~BufferedWriter() {
+    Close();
+    StopThread();
+}
+
 bool BufferedWriter::Create(const char* path) {
     Close();
     const FileHandle f = CreateForWrite(path);
@@ -56,30 +61,98 @@ bool BufferedWriter::Create(const char* path) {
 }
 
 bool BufferedWriter::Attach(FileHandle file, uint64_t offset) {
-    if (!buffer_) buffer_.reset(new (std::nothrow) uint8_t[kBufferSize]);
-    if (!buffer_) return false;
+    Drain();
+    for (auto& b : buffers_) {
+        if (!b) b.reset(new (std::nothrow) uint8_t[kBufferSize]);
+        if (!b) return false;
+    }
     file_ = file;
     ownsFile_ = false;
     used_ = 0;
     offset_ = offset;
     failed_ = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobFailed_ = false;
+    return true;
+}
+
+void BufferedWriter::RunThread() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return job_ != nullptr || stop_; });
+        if (!job_) return;
+        const uint8_t* bytes = job_;
+        const size_t n = jobBytes_;
+        const FileHandle file = jobFile_;
+        lock.unlock();
+        const bool ok = WriteFile(file, bytes, n);
+        lock.lock();
+        if (!ok) jobFailed_ = true;
+        job_ = nullptr;
+        changed_.notify_all();
+    }
+}
+
+void BufferedWriter::StopThread() {
+    if (!thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    stop_ = false;
+}
+
+bool BufferedWriter::Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return job_ == nullptr; });
+    if (jobFailed_) failed_ = true;
+    return !failed_;
+}
+
+bool BufferedWriter::Submit() {
+    if (!Drain()) return false;
+    if (used_ == 0) return true;
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread(&BufferedWriter::RunThread, this);
+        } catch (...) {
+            // No thread: the buffer is written here.
+        }
+    }
+    if (!thread_.joinable()) {
+        if (!WriteFile(file_, buffers_[current_].get(), used_)) failed_ = true;
+        used_ = 0;
+        return !failed_;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = buffers_[current_].get();
+        jobBytes_ = used_;
+        jobFile_ = file_;
+    }
+    changed_.notify_all();
+    current_ ^= 1;
+    used_ = 0;
     return true;
 }
 
 bool BufferedWriter::Flush() {
     if (failed_) return false;
-    if (used_ > 0 && !WriteFile(file_, buffer_.get(), used_)) failed_ = true;
-    used_ = 0;
-    return !failed_;
+    Submit();
+    return Drain();
 }
 
 bool BufferedWriter::Write(const void* data, size_t n) { return Write(data, n, nullptr, 0); }
 
 bool BufferedWriter::Write(const void* first, size_t n, const void* second, size_t n2) {
     if (failed_ || file_ == kNoFile) return false;
-    if (n + n2 >= kWriteThroughBytes) {
+    if (n + n2 >= kBufferSize) {
+        if (!Drain()) return false;
         offset_ += n + n2;
-        iovec pieces[3] = {{buffer_.get(), used_}, {const_cast<void*>(first), n}, {const_cast<void*>(second), n2}};
+        iovec pieces[3] = {
+            {buffers_[current_].get(), used_}, {const_cast<void*>(first), n}, {const_cast<void*>(second), n2}};
         if (!WriteAll(file_, pieces, 3)) failed_ = true;
         used_ = 0;
         return !failed_;
@@ -87,8 +160,8 @@ bool BufferedWriter::Write(const void* first, size_t n, const void* second, size
     for (const auto& [p, k] : {std::pair{first, n}, std::pair{second, n2}}) {
         if (k == 0) continue;
         offset_ += k;
-        if (used_ + k > kBufferSize && !Flush()) return false;
-        std::memcpy(buffer_.get() + used_, p, k);
+        if (used_ + k > kBufferSize && !Submit()) return false;
+        std::memcpy(buffers_[current_].get() + used_, p, k);
         used_ += k;
     }
     return true;
@@ -124,6 +197,7 @@ bool BufferedWriter::Patch(uint64_t offset, const void* data, size_t n) {
 bool BufferedWriter::Close() {
     if (file_ == kNoFile) return !failed_;
     Flush();
+    StopThread();
     if (ownsFile_ && ::close(file_) != 0) failed_ = true;
     file_ = kNoFile;
     ownsFile_ = false;

@@ -1,15 +1,22 @@
-// Sequential file output through a large buffer, so that writing a file
-// frame by frame costs one system call per megabyte rather than per frame.
-// Large writes (kWriteThroughBytes or more) are not copied: they are
-// written from the caller's memory, after what is buffered, in one system
-// call.
+// Sequential file output through buffers, so that writing a file frame by
+// frame costs one system call per 256 KiB rather than per frame (file
+// systems charge much per write call, more than copying costs).  A full
+// buffer is written by a thread of the writer's own while the caller fills
+// the other buffer, so a producer that parses what it writes (the exporter)
+// does not wait for the file system.  A write of a whole buffer's size or
+// more is not copied: it goes from the caller's memory, after what is
+// buffered, in one system call.
 // A failed write (full disk, I/O error) is remembered: every later call
-// reports failure, and Close returns false.
+// reports failure once it is known (a full buffer's write at the latest by
+// the next buffer's, Flush, Patch or Close), and Close returns false.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "bitstream/file_io.h"
 
@@ -17,11 +24,10 @@ namespace miravel {
 
 class BufferedWriter {
 public:
-    static constexpr size_t kBufferSize = 1 << 20;
-    static constexpr size_t kWriteThroughBytes = 16 << 10;
+    static constexpr size_t kBufferSize = 256 << 10;
 
     BufferedWriter() = default;
-    ~BufferedWriter() { Close(); }
+    ~BufferedWriter();
     BufferedWriter(const BufferedWriter&) = delete;
     BufferedWriter& operator=(const BufferedWriter&) = delete;
 
@@ -45,17 +51,36 @@ public:
     bool Failed() const { return failed_; }
     bool IsOpen() const { return file_ != bitstream::kNoFile; }
 
-    // Flushes and, for a file this writer created, closes it.  False when
-    // any write failed.
+    // Flushes, ends the writing thread and, for a file this writer created,
+    // closes it.  False when any write failed.
     bool Close();
 
 private:
+    // Hands the current buffer to the writing thread (written here when
+    // the thread cannot be started) and goes on in the other buffer.
+    bool Submit();
+    // Waits until the writing thread has written what it was handed.
+    bool Drain();
+    void StopThread();
+    void RunThread();
+
     bitstream::FileHandle file_ = bitstream::kNoFile;
     bool ownsFile_ = false;
-    std::unique_ptr<uint8_t[]> buffer_;
+    std::unique_ptr<uint8_t[]> buffers_[2];
+    int current_ = 0;
     size_t used_ = 0;
     uint64_t offset_ = 0;
     bool failed_ = false;
+
+    // Shared with the writing thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread thread_;
+    const uint8_t* job_ = nullptr;  // a buffer being written
+    size_t jobBytes_ = 0;
+    bitstream::FileHandle jobFile_ = bitstream::kNoFile;
+    bool jobFailed_ = false;
+    bool stop_ = false;
 };
 
 }  // namespace miravel

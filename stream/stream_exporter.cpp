@@ -15,16 +15,6 @@ bool StreamExporter::NextSegment(std::string&, uint64_t&, uint64_t&, uint64_t&) 
 
 uint16_t StreamExporter::TargetGain(uint32_t) { return kTargetUnchanged; }
 
-void StreamExporter::TakePending() {
-    pending_.present = true;
-    pending_.header = parser_->header;
-    pending_.sideInfo = parser_->sideInfo;
-    pending_.start = parser_->frameStartReader;
-    pending_.first = parser_->frameFirstByte;
-    pending_.bitPosition = parser_->lastFramePosition;
-    if (pending_.header.layer == kLayerIII) layer3Taken_ = true;
-}
-
 bool StreamExporter::WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more, size_t n2) {
     if (!riffMode_) return raw_.Write(bytes, n, more, n2);
     return riff_.AppendData(bytes, n) != 0 && (n2 == 0 || riff_.AppendData(more, n2) != 0);
@@ -40,40 +30,45 @@ void StreamExporter::FlushRun() {
     runBytes_ = 0;
 }
 
-void StreamExporter::WritePending() {
-    if (!pending_.present) return;
-    pending_.present = false;
-    FrameHeader& h = pending_.header;
+// Writes the frame the parser has just handed out.
+void StreamExporter::WriteFrame() {
+    const FrameHeader& h = parser_->header;
     if (h.layer != kLayerIII) return;  // Layer II frames are left out
+    layer3Taken_ = true;
 
-    const uint32_t sampleRate = SamplingRateHz(h);
-    const auto bitrate = static_cast<uint16_t>(BitrateKbps(h));
     if (riffMode_ && framesWritten_ == 0) {
         uint8_t format[kMpegFormatBytes];
-        BuildMpegFormat(h, sampleRate, bitrate, format);
+        BuildMpegFormat(h, SamplingRateHz(h), static_cast<uint16_t>(BitrateKbps(h)), format);
         if (!riff_.WriteFormat(format, sizeof format)) writeFailed_ = true;
         dataStart_ = riff_.BeginData();
         if (dataStart_ == 0) writeFailed_ = true;
     }
 
     const unsigned bytes = h.frameBits / 8u;
-    const uint16_t target = TargetGain(framesWritten_);
-    const GainChange change = ApplyTargetGain(h, pending_.sideInfo, target);
     const uint64_t frameOffset = dataStart_ + outputBytes_;
-    RingBitReader src = pending_.start;
+    const uint16_t target = TargetGain(framesWritten_);
+    GainChange change{};
+    if (target != kTargetUnchanged) {
+        sideInfo_ = parser_->sideInfo;
+        change = ApplyTargetGain(h, sideInfo_, target);
+    } else if (newIndex_) {
+        change.level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
+    }
+    RingBitReader src = parser_->frameStartReader;
     bool unchanged = !change.changed && src.bitsLeft == 8;
     if (unchanged && h.protectionBit == 0) {
         RingBitReader field = src;
         field.SkipBits(32);
         unchanged = field.GetBits(16) == ComputeCrc(src, h);
     }
+    const uint64_t bitPosition = parser_->lastFramePosition;
     if (unchanged) {
         // As it lies in the ring: joins the run when it follows the run's
         // last frame in the source.
-        if (runBytes_ > 0 && pending_.bitPosition != runEndBits_) FlushRun();
-        if (runBytes_ == 0) runFirst_ = pending_.first;
+        if (runBytes_ > 0 && bitPosition != runEndBits_) FlushRun();
+        if (runBytes_ == 0) runFirst_ = parser_->frameFirstByte;
         runBytes_ += bytes;
-        runEndBits_ = pending_.bitPosition + h.frameBits;
+        runEndBits_ = bitPosition + h.frameBits;
     } else {
         // Rewritten in a copy of its own, never in the ring: a frame found
         // after a loss of sync may share bytes with the one before it.  A
@@ -93,8 +88,9 @@ void StreamExporter::WritePending() {
         }
         RingBitReader copy;
         copy.Init(frame_, frame_ + bytes - 1);
-        if (change.changed) WriteGlobalGains(copy, h, pending_.sideInfo);
-        RenewCrc(copy, h);
+        if (change.changed) WriteGlobalGains(copy, h, sideInfo_);
+        FrameHeader renewed = h;
+        RenewCrc(copy, renewed);
         if (!WriteOut(frame_, bytes)) writeFailed_ = true;
     }
     ++framesWritten_;
@@ -103,8 +99,9 @@ void StreamExporter::WritePending() {
     if (newIndex_) {
         const float duration = FrameDurationMs(h);
         runningMs_ += duration;
-        if (!newIndex_->Append(frameOffset * 8u, change.level, sampleRate, h.mode, bitrate,
-                               static_cast<uint16_t>(duration), static_cast<uint32_t>(runningMs_)))
+        if (!newIndex_->Append(frameOffset * 8u, change.level, SamplingRateHz(h), h.mode,
+                               static_cast<uint16_t>(BitrateKbps(h)), static_cast<uint16_t>(duration),
+                               static_cast<uint32_t>(runningMs_)))
             writeFailed_ = true;
     }
 }
@@ -128,7 +125,6 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         CloseFile(source);
         return false;
     }
-    pending_.present = false;
     framesWritten_ = 0;
     layer3Taken_ = false;
     runningMs_ = 0;
@@ -148,9 +144,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         const int rc = NextFrame(parser_);
         bool segmentDone = false;
         if (rc == NeedData) {
-            // The refill may overwrite what lies behind the reader.
-            WritePending();
-            FlushRun();
+            FlushRun();  // the refill may overwrite what lies behind the reader
             segmentDone = !Fill(parser_, source);
         } else if (rc == FrameReady) {
             if (parser_->lastFramePosition > endBits) {
@@ -158,8 +152,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             } else if (startBits == 0 && !layer3Taken_ && parser_->confirmedFrames == 0) {
                 parser_->framesInSequence = 0;  // an unconfirmed frame at the start of a file
             } else {
-                WritePending();
-                TakePending();
+                WriteFrame();
             }
         }
         if (!segmentDone) continue;
@@ -174,16 +167,12 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             sourceFailed = true;
             break;
         }
-        WritePending();
         FlushRun();
         Reposition(parser_, source, static_cast<int64_t>(seekBits / 8u));
         parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
         Fill(parser_, source);
     }
-    if (!sourceFailed) {
-        WritePending();
-        FlushRun();
-    }
+    if (!sourceFailed) FlushRun();
     runBytes_ = 0;
     if (!riffMode_ && !raw_.Close()) writeFailed_ = true;
     CloseFile(source);

@@ -11,14 +11,13 @@
 // left out, so a whole raw file is exported in one pass without indexing
 // it first.
 //
-// A frame is written one step after it was parsed, at the latest before the
-// parser refills its ring or moves to another place, while it still lies
-// in the bytes the parser keeps behind its reader.  A frame that is written
-// unchanged (no gain change, a CRC that is already right, starting on a
-// byte boundary) is not copied: such frames that follow one another in the
-// source are written together straight from the ring.  Any other frame is
-// rewritten in a copy of its own, which is what gets written: gains and CRC
-// in place, a frame off the byte boundary shifted onto one.  A fresh
+// A frame is written as soon as the parser hands it out.  A frame that is
+// written unchanged (no gain change, a CRC that is already right, starting
+// on a byte boundary) is not copied: such frames that follow one another in
+// the source are written together straight from the parser's ring before
+// the parser refills the ring or moves to another place.  Any other frame
+// is rewritten in a copy of its own, which is what gets written: gains and
+// CRC in place, a frame off the byte boundary shifted onto one.  A fresh
 // FrameIndex of the written frames is built on the way when one is passed.
 //
 // The export fails, so that no incomplete file replaces a document's file,
@@ -70,29 +69,18 @@ protected:
     virtual uint16_t TargetGain(uint32_t outputFrameNumber);
 
 private:
-    struct PendingFrame {
-        bool present = false;
-        bitstream::FrameHeader header;
-        bitstream::Layer3SideInfo sideInfo;
-        bitstream::RingBitReader start;  // first bit of the frame, in the ring
-        const uint8_t* first = nullptr;  // first byte of the frame in the ring
-        uint64_t bitPosition = 0;        // first bit of the frame in its source
-    };
-
-    void TakePending();
-    void WritePending();
+    void WriteFrame();
     void FlushRun();
     // Writes `n` bytes, then `n2` bytes from `more`.
     bool WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more = nullptr, size_t n2 = 0);
 
     UserInterface* ui_;
     bitstream::BitstreamParser* parser_ = nullptr;
-    PendingFrame pending_;
     uint32_t framesWritten_ = 0;
     bool layer3Taken_ = false;  // a Layer III frame was taken: later unconfirmed frames are too
     double runningMs_ = 0;
     uint64_t dataStart_ = 0;     // output offset of the first frame byte
-    uint64_t outputBytes_ = 0;   // frame bytes handed out so far, the run included
+    uint64_t outputBytes_ = 0;   // frame bytes written so far, the run included
     // Unchanged frames that follow one another in the source, not yet
     // written: runBytes_ bytes from runFirst_ in the ring (wrapping around
     // its end), ending at source bit runEndBits_.
@@ -102,6 +90,7 @@ private:
     bool riffMode_ = false;
     bool writeFailed_ = false;
     FrameIndex* newIndex_ = nullptr;
+    bitstream::Layer3SideInfo sideInfo_;  // the side information of a frame whose gains change
     uint8_t frame_[bitstream::kMaxFrameBytes + bitstream::kBufferPadding];  // a frame being rewritten
     BufferedWriter raw_;
     RiffChunkFile riff_;
