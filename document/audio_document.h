@@ -210,6 +210,7 @@ private:
 
     bool WriteFile(const std::string& temp, FrameIndex* written);
 
+    bool StartPlay(int mode, uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2);
     void StartRange(uint32_t first, uint32_t last, PlayRange& range);
     bool ContinueRange(PlayRange& range);
     void EndRule(const Segment& segment, PlayRange& range);

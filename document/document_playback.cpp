@@ -7,34 +7,20 @@
 
 namespace miravel {
 
-bool AudioDocument::Play(uint32_t first, uint32_t last) {
-    const uint32_t count = GetFrameCount();
-    if (count == 0 || segments_.empty()) return false;  // nothing to deliver: the engine is not started
-    last = std::min(last, count - 1);
-    if (first > last) return false;
-    m_playMode = 0;
-    m_range1First = first;
-    m_range1Last = last;
-    m_posStart = first;
-    m_posCount = m_posCountdown = static_cast<int32_t>(last - first + 1);
-    PlayRange range;
-    StartRange(first, last, range);
-    range.firstFrameNo = static_cast<int32_t>(first);
-    m_nPlaying = 2;
-    if (!BeginRun(range)) {
-        m_nPlaying = 0;
-        return false;
-    }
-    return m_nPlaying != 0;
-}
+bool AudioDocument::Play(uint32_t first, uint32_t last) { return StartPlay(0, first, last, 0, 0); }
 
 bool AudioDocument::PlayAround(uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2) {
+    return StartPlay(1, first1, last1, first2, last2);
+}
+
+// Play (mode 0, one range) and PlayAround (mode 1, two ranges).
+bool AudioDocument::StartPlay(int mode, uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2) {
     const uint32_t count = GetFrameCount();
-    if (count == 0 || segments_.empty()) return false;
+    if (count == 0 || segments_.empty()) return false;  // nothing to deliver: the engine is not started
     last1 = std::min(last1, count - 1);
     last2 = std::min(last2, count - 1);
-    if (first1 > last1 || first2 > last2) return false;
-    m_playMode = 1;
+    if (first1 > last1 || (mode == 1 && first2 > last2)) return false;
+    m_playMode = mode;
     m_range1First = first1;
     m_range1Last = last1;
     m_range2First = first2;
