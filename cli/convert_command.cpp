@@ -59,7 +59,8 @@ int ConvertRaw(const char* in, const char* out, const std::string& temp, bool ri
         }
     }
     const uint32_t frames = exporter.FramesWritten();
-    if (ok && frames == 0) return Fail(temp, "miravel convert: %s has a bad format: no MPEG audio Layer III frames\n", in);
+    if (ok && frames == 0)
+        return Fail(temp, "miravel convert: %s has a bad format: no MPEG audio Layer III frames\n", in);
     if (!ok && frames == 0) {
         // What is wrong with IN is told first, as when IN is indexed
         // before OUT is written.

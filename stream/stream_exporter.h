@@ -11,14 +11,15 @@
 // left out, so a whole raw file is exported in one pass without indexing
 // it first.
 //
-// A frame is written as soon as the parser hands it out.  A frame that is
-// written unchanged (no gain change, a CRC that is already right, starting
-// on a byte boundary) is not copied: such frames that follow one another in
-// the source are written together straight from the parser's ring before
-// the parser refills the ring or moves to another place.  Any other frame
-// is rewritten in a copy of its own, which is what gets written: gains and
-// CRC in place, a frame off the byte boundary shifted onto one.  A fresh
-// FrameIndex of the written frames is built on the way when one is passed.
+// A frame is written as soon as the parser hands it out.  A frame that
+// stays as it is (no gain change, a CRC that is already right, starting on
+// a byte boundary) is not copied on its own: such frames that follow one
+// another in the source go to the writer together, straight from the
+// parser's ring, before the parser refills the ring or moves to another
+// place.  Any other frame is rewritten in a copy of its own, which is what
+// gets written: gains and CRC in place, a frame off the byte boundary
+// shifted onto one.  A fresh FrameIndex of the written frames is built on
+// the way when one is passed.
 //
 // The export fails, so that no incomplete file replaces a document's file,
 // when the first or a later source cannot be opened or any write fails.

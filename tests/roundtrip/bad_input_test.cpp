@@ -298,6 +298,19 @@ TEST(ConvertFailures, OutIsLeftUntouched) {
     EXPECT_EQ(ReadAll(folder + "/inside"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// A raw IN is converted without being indexed first; when OUT cannot be
+// written either, what is wrong with IN is still what the tool reports.
+TEST(ConvertFailures, ABadRawInputIsToldBeforeAnUncreatableOutput) {
+    ScratchDir dir;
+    const std::string source = dir.File("garbage.mp3");
+    WriteAll(source, Garbage(20'000));
+    for (const char* form : {"--raw", "--riff"}) {
+        SCOPED_TRACE(form);
+        const RunResult r = Miravel({"convert", source, dir.File("no/such/dir/out"), form});
+        ExpectRefused(r, "convert", source, "bad format");
+    }
+}
+
 // An index whose records lie inside the file but on no frame.  The tool
 // lists the four records as frames; a conversion that writes fewer frames
 // than it listed has failed and must leave OUT alone.
