@@ -3,6 +3,7 @@
 #include <bit>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <sys/stat.h>
 #include <vector>
 #include <cstring>
@@ -61,8 +62,10 @@ FrameIndex::~FrameIndex() {
 FrameIndex* FrameIndex::Create() { return new (std::nothrow) FrameIndex; }
 
 void FrameIndex::RetargetSource(const std::string& path, std::shared_ptr<void> keeper) {
+    std::shared_ptr<void> previous;  // let go of outside the lock
+    std::lock_guard<std::mutex> lock(g_liveMutex);
     sourceName_ = path;
-    sourceKeeper_ = std::move(keeper);
+    previous = std::exchange(sourceKeeper_, std::move(keeper));
 }
 
 void FrameIndex::ForEachNaming(const char* path, const std::function<void(FrameIndex&)>& fn) {
@@ -121,9 +124,18 @@ const FrameIndexEntry& FrameIndex::Clamped(uint32_t i) const {
     return Entry(i < count_ ? i : count_ - 1);
 }
 
-void FrameIndex::SetSourceName(const std::string& path) { sourceName_ = path; }
+void FrameIndex::SetSourceName(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    sourceName_ = path;
+}
+
+std::string FrameIndex::SourceName() const {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return sourceName_;
+}
 
 size_t FrameIndex::CopySourceName(char* buffer, size_t capacity) const {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
     if (capacity > 0) {
         const size_t n = sourceName_.size() < capacity - 1 ? sourceName_.size() : capacity - 1;
         std::memcpy(buffer, sourceName_.data(), n);

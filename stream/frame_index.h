@@ -82,9 +82,11 @@ public:
     uint16_t DurationAt(uint32_t i) const { return Clamped(i).durationMs; }
     uint32_t EndTimeAt(uint32_t i) const { return Clamped(i).endTimeMs; }
 
-    // The file the bit offsets refer to.
+    // The file the bit offsets refer to.  A copy: a save in one document may
+    // point the index at another name (RetargetSource) while another
+    // document's playback reads it on its worker thread.
     void SetSourceName(const std::string& path);
-    const std::string& SourceName() const { return sourceName_; }
+    std::string SourceName() const;
     // Copies the name, NUL-terminated, into `buffer` of `capacity` bytes;
     // returns the name's length plus one.
     size_t CopySourceName(char* buffer, size_t capacity) const;

@@ -418,3 +418,42 @@ TEST(EngineStop, AStopWithoutThePlayLockLeavesTheParserToTheWorker) {
 
 }  // namespace
 }  // namespace miravel::playtest
+
+namespace miravel::playtest {
+namespace {
+
+// Another document saves over the file a play is reading, while it plays:
+// the play goes on with the old audio (the replaced file stays readable for
+// the indexes that name it, and their name changes under the worker).
+TEST(EngineSave, ASaveOverThePlayedFileLeavesThePlayIntact) {
+    roundtrip::ScratchDir dir;
+    const std::string file = dir.File("shared.mp3");
+    roundtrip::WriteAll(file, roundtrip::ReadAll(ToneFile44k()));
+    const std::vector<int16_t> original = DecodeWithMpg123(file);  // without the Info frame
+    testing::RecordingUserInterface ui;
+    VirtualWaveOutput output;
+    output.SetSpeed(6.0);
+    CountingView view;
+    PlayDocument player(&ui, &output), saver(&ui, &output);
+    ASSERT_TRUE(player.Load(file));
+    ASSERT_TRUE(saver.Load(file));
+    player.EraseFrames(100, 100);  // two segments: the second is opened by name during the play
+    player.SetPlaybackView(&view);
+    player.Play(0, 599);
+    ASSERT_TRUE(output.WaitFor([&] { return output.BuffersPlayed() >= 30; }, 10s));
+    saver.EraseFrames(0, 500);
+    ASSERT_TRUE(saver.OnSaveDocument(file));
+    ASSERT_TRUE(view.WaitEnded(1, 30s));
+    const std::vector<int16_t> pcm = output.Played();
+    ASSERT_EQ(pcm.size(), 600u * 2304);
+    // Output frame k >= 100 is source frame k + 1, which is frame k of
+    // mpg123's decoding (it skips the Info frame); a few frames after the
+    // splice the decoder has settled.
+    for (size_t k = 110; k < 600; ++k)
+        for (size_t i = 0; i < 2304; ++i)
+            ASSERT_LE(std::abs(pcm[k * 2304 + i] - original[k * 2304 + i]), 1) << "frame " << k;
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
+}  // namespace miravel::playtest
