@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "document/slab_pool.h"
 #include "stream/little_endian.h"
 
 namespace miravel {
@@ -84,12 +85,29 @@ void FrameIndex::ForEachNaming(const char* path, const std::function<void(FrameI
     for (FrameIndex* x : matches) fn(*x);
 }
 
+namespace {
+
+// Appended blocks come from 2 MiB slabs marked for huge pages: indexing a
+// long file touches tens of megabytes of fresh memory, and a page fault
+// every 4 KiB costs more than the indexing itself on some machines.
+using BlockPool = SlabPool<sizeof(FrameIndexEntry) << 10, 8>;
+
+}  // namespace
+
+void FrameIndex::StorageFree::operator()(FrameIndexEntry* p) const {
+    if (pooled)
+        BlockPool::Instance().Give(p);
+    else
+        delete[] p;
+}
+
 bool FrameIndex::Append(const FrameIndexEntry& entry) {
+    static_assert(sizeof(FrameIndexEntry) << 10 == sizeof(FrameIndexEntry) * kBlock);
     if (count_ == blocks_.size() * kBlock) {
-        std::unique_ptr<FrameIndexEntry[]> block(new (std::nothrow) FrameIndexEntry[kBlock]);
+        auto* block = static_cast<FrameIndexEntry*>(BlockPool::Instance().Take());
         if (!block) return false;
-        blocks_.push_back(block.get());
-        storage_.push_back(std::move(block));
+        storage_.emplace_back(block, StorageFree{true});
+        blocks_.push_back(block);
     }
     std::memcpy(&blocks_[count_ >> kBlockShift][count_ & (kBlock - 1)], &entry, sizeof entry);
     ++count_;
@@ -101,7 +119,8 @@ FrameIndexEntry* FrameIndex::Reserve(uint32_t n) {
     const size_t first = count_ >> kBlockShift;  // the block entry count_ goes into
     const size_t inFirst = count_ & (kBlock - 1);
     const size_t blocks = inFirst + n == 0 ? 1 : (inFirst + n + kBlock - 1) / kBlock;
-    std::unique_ptr<FrameIndexEntry[]> room(new (std::nothrow) FrameIndexEntry[blocks * kBlock]);
+    std::unique_ptr<FrameIndexEntry, StorageFree> room(new (std::nothrow) FrameIndexEntry[blocks * kBlock],
+                                                      StorageFree{false});
     if (!room) return nullptr;
     if (inFirst > 0) std::memcpy(room.get(), blocks_[first], inFirst * sizeof(FrameIndexEntry));
     // Blocks from `first` on are replaced; their memory stays with storage_

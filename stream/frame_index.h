@@ -122,7 +122,13 @@ private:
     // Entry i lies in block i / kBlock at slot i % kBlock; every block has
     // room for kBlock entries.
     std::vector<FrameIndexEntry*> blocks_;
-    std::vector<std::unique_ptr<FrameIndexEntry[]>> storage_;  // the allocations the blocks lie in
+    // Gives back an allocation of storage_: a block from the slab pool, or
+    // the room of a Reserve.
+    struct StorageFree {
+        bool pooled = false;
+        void operator()(FrameIndexEntry* p) const;
+    };
+    std::vector<std::unique_ptr<FrameIndexEntry, StorageFree>> storage_;  // the allocations the blocks lie in
     uint32_t count_ = 0;
     uint32_t refCount_ = 0;
     std::string sourceName_;
