@@ -4,7 +4,8 @@
 //   playback_bench cpu FILE SECONDS [--virtual]
 //       Loads FILE, plays SECONDS of it from its middle and reports the
 //       process's CPU time (user + system, every thread) per second of audio
-//       played.  With the sound card (PortAudio) the play runs in real time
+//       played, from the tenth buffer played to the end (the one-time cost of
+//       opening the sound system is left out).  With the sound card (PortAudio) the play runs in real time
 //       and the figure includes the sound system's client side; with
 //       --virtual it runs into the virtual device as fast as the engine can
 //       decode, which is the engine's own cost.
@@ -165,16 +166,24 @@ int Cpu(const char* path, double seconds, bool useVirtual) {
     AudioDocument& doc = *s.doc;
     const uint32_t first = doc.GetFrameCount() / 2;
     const uint32_t frames = FramesFor(doc, first, seconds);
-    const double audioSeconds = double(doc.FrameToMs(first + frames) - doc.FrameToMs(first)) / 1000.0;
-    const double cpu0 = CpuSeconds();
+    const double frameSeconds = double(doc.FrameToMs(first + frames) - doc.FrameToMs(first)) / 1000.0 / frames;
+    // Steady state: counted from the tenth played buffer on, so that the
+    // one-time costs of a first play (the sound system's plugin loading and
+    // connecting when the device opens) stay out; what the play costs
+    // through its whole length is the figure per second of audio.
     const auto t0 = Clock::now();
     doc.Play(first, first + frames - 1);
+    WaitUntil([&] { return s.counter.buffers.load() >= 10; }, 30);
+    const long buffers0 = s.counter.buffers.load();
+    const double cpu0 = CpuSeconds();
     if (!WaitUntil([&] { return s.counter.ended.load(); }, seconds * 3 + 30, std::chrono::milliseconds(200))) {
         std::fprintf(stderr, "playback_bench: the play did not end\n");
         return 1;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = CpuSeconds() - cpu0;
+    // The end adds two notices that are not buffers.
+    const double audioSeconds = double(s.counter.buffers.load() - 2 - buffers0) * frameSeconds;
     const uint64_t underruns = s.portAudio ? s.portAudio->Underruns() : 0;
     std::printf("cpu\t%s\t%.3f\t%.3f\t%.3f\t%.4f\t%llu\n", useVirtual ? "virtual" : "portaudio", audioSeconds, wall,
                 cpu, cpu / audioSeconds, static_cast<unsigned long long>(underruns));
