@@ -43,13 +43,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#define MIRAVEL_FUZZ_TARGET "bitstream_fuzz"
+#include "tests/fuzz/fuzz_check.h"
 
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_level.h"
@@ -68,28 +70,8 @@ constexpr uint8_t kFlagResetSequence = 1u << 2;   // the caller clears framesInS
 constexpr uint8_t kFlagSecondReposition = 1u << 3;
 constexpr unsigned kTargetModeShift = 4;          // bits 4..5: how targets are chosen
 
-bool Tolerated(const char* check) {
-    static const std::string list = [] {
-        const char* env = std::getenv("MIRAVEL_FUZZ_TOLERATE");
-        return std::string(",") + (env ? env : "") + ",";
-    }();
-    return list.find(std::string(",") + check + ",") != std::string::npos;
-}
-
-[[noreturn]] __attribute__((format(printf, 2, 3))) void Fail(const char* check, const char* fmt, ...) {
-    std::fprintf(stderr, "\n*** bitstream_fuzz: check '%s' failed: ", check);
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(stderr, fmt, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
-#define CHECK(name, cond, ...)                                          \
-    do {                                                                \
-        if (!(cond) && !Tolerated(name)) Fail(name, __VA_ARGS__);       \
-    } while (0)
+using ::miravel::fuzz::Fail;
+using ::miravel::fuzz::Tolerated;
 
 using u64 = unsigned long long;
 

@@ -61,7 +61,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +68,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#define MIRAVEL_FUZZ_TARGET "loader_fuzz"
+#include "tests/fuzz/fuzz_check.h"
 
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_header.h"
@@ -96,28 +98,8 @@ constexpr uint8_t kFlagRiffExport = 1u << 5;     // exporter: also ExportRiff an
 
 using u64 = unsigned long long;
 
-bool Tolerated(const char* check) {
-    static const std::string list = [] {
-        const char* env = std::getenv("MIRAVEL_FUZZ_TOLERATE");
-        return std::string(",") + (env ? env : "") + ",";
-    }();
-    return list.find(std::string(",") + check + ",") != std::string::npos;
-}
-
-[[noreturn]] __attribute__((format(printf, 2, 3))) void Fail(const char* check, const char* fmt, ...) {
-    std::fprintf(stderr, "\n*** loader_fuzz: check '%s' failed: ", check);
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(stderr, fmt, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
-#define CHECK(name, cond, ...)                                    \
-    do {                                                          \
-        if (!(cond) && !Tolerated(name)) Fail(name, __VA_ARGS__); \
-    } while (0)
+using ::miravel::fuzz::Fail;
+using ::miravel::fuzz::Tolerated;
 
 // --- Files -----------------------------------------------------------------
 
