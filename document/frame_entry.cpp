@@ -10,6 +10,26 @@ namespace {
 
 using EntryPool = SlabPool<sizeof(FrameEntry), alignof(FrameEntry)>;
 
+// Calls `fn(index, count)` once for each run of consecutive entries of one
+// index (null entries skipped), in order: reference counts change a run at
+// a time.  `fn` may delete the index of its run; no later entry refers to it.
+template <typename Fn>
+void ForEachIndexRun(FrameEntry* const* entries, size_t n, Fn fn) {
+    FrameIndex* run = nullptr;
+    uint32_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const FrameEntry* e = entries[i];
+        if (!e) continue;
+        if (e->index != run) {
+            if (run) fn(run, k);
+            run = e->index;
+            k = 0;
+        }
+        ++k;
+    }
+    if (run) fn(run, k);
+}
+
 }  // namespace
 
 FrameEntry* NewFrameEntry(FrameIndex* index, uint32_t entry, int16_t level, int32_t cutEdge, float gain) {
@@ -37,19 +57,7 @@ size_t CopyFrameEntries(FrameEntry** entries, size_t n) {
         }
     }
     // One AddRef per run of copies of one index.
-    FrameIndex* run = nullptr;
-    uint32_t k = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const FrameEntry* e = entries[i];
-        if (!e) continue;
-        if (e->index != run) {
-            if (run) run->AddRef(k);
-            run = e->index;
-            k = 0;
-        }
-        ++k;
-    }
-    if (run) run->AddRef(k);
+    ForEachIndexRun(entries, n, [](FrameIndex* index, uint32_t k) { index->AddRef(k); });
     return made;
 }
 
@@ -64,19 +72,7 @@ void DeleteFrameEntries(FrameEntry* const* entries, size_t n) {
     // One Release per run of entries of one index.  The release that ends
     // an index deletes it, which is safe: every entry of the run was read
     // before, and no later entry refers to it (it would hold a reference).
-    FrameIndex* run = nullptr;
-    uint32_t k = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const FrameEntry* e = entries[i];
-        if (!e) continue;
-        if (e->index != run) {
-            if (run) run->Release(k);
-            run = e->index;
-            k = 0;
-        }
-        ++k;
-    }
-    if (run) run->Release(k);
+    ForEachIndexRun(entries, n, [](FrameIndex* index, uint32_t k) { index->Release(k); });
     EntryPool& pool = EntryPool::Instance();
     const auto hold = pool.Hold();
     for (size_t i = 0; i < n; ++i) {
