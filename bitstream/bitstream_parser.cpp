@@ -103,6 +103,28 @@ void ReadSideInfo(const uint8_t* src, unsigned startBit, const FrameHeader& h, L
     }
 }
 
+// Reads mainDataBegin and the globalGain of every granule and channel of
+// the Layer III frame whose first bit is bit `startBit` of `src`: each
+// granule and channel record has a fixed length, with its globalGain 21 bits
+// into it.
+void ReadGains(const uint8_t* src, unsigned startBit, const FrameHeader& h, Layer3SideInfo& si) {
+    const bool lsf = h.id == 0;
+    const unsigned channels = ChannelCount(h);
+    const unsigned granules = GranuleCount(h);
+    unsigned bit = startBit + h.headerBits;
+    const unsigned mdbBits = lsf ? 8u : 9u;
+    si.mainDataBegin = Field(Window64(src, bit), 0, mdbBits);
+    // mainDataBegin, private bits and (MPEG-1) the scfsi bits.
+    bit += lsf ? (channels == 1 ? 9u : 10u) : (channels == 1 ? 18u : 20u);
+    const unsigned record = lsf ? 63u : 59u;
+    for (unsigned gr = 0; gr < granules; ++gr) {
+        for (unsigned ch = 0; ch < channels; ++ch) {
+            si.channel[ch].granule[gr].globalGain = Field(Window64(src, bit), 21, 8);
+            bit += record;
+        }
+    }
+}
+
 // Sync search from the reader's position.  Returns true with the reader
 // at a candidate sync (the 11 sync bits not consumed), or false when the
 // buffered data ran out; either way bitPosition has moved by the bits passed.
@@ -253,7 +275,11 @@ void Reposition(BitstreamParser* p, FileHandle file, int64_t byteOffset) {
     p->reader.Refresh();
 }
 
-int Fill(BitstreamParser* p, FileHandle file) {
+namespace {
+
+// Fill's work; `read(buffer, count, buffer2, count2)` reads like ReadFileInto.
+template <typename ReadFn>
+int FillFrom(BitstreamParser* p, ReadFn&& read) {
     const size_t ringSize = p->ringSize;
     size_t writeAt = 0;
     size_t count = ringSize;  // first fill: the whole ring
@@ -274,7 +300,7 @@ int Fill(BitstreamParser* p, FileHandle file) {
     }
     if (count == 0) return 0;
     // Both free pieces in one system call when the free region wraps.
-    const int64_t n = ReadFileInto(file, p->ring + writeAt, count, p->ring, wrapCount);
+    const int64_t n = read(p->ring + writeAt, count, p->ring, wrapCount);
     if (n == 0 && !p->atEnd) {
         // The end of the file: the buffered data is all there is, which
         // NextFrame now takes into account; report it as progress once.
@@ -288,6 +314,16 @@ int Fill(BitstreamParser* p, FileHandle file) {
     const uint64_t ringBits = static_cast<uint64_t>(ringSize) * 8u;
     if (p->loadedBits > ringBits) p->validFromBits = std::max(p->validFromBits, p->loadedBits - ringBits);
     return 1;
+}
+
+}  // namespace
+
+int Fill(BitstreamParser* p, FileHandle file) {
+    return FillFrom(p, [file](void* a, size_t n, void* b, size_t n2) { return ReadFileInto(file, a, n, b, n2); });
+}
+
+int Fill(BitstreamParser* p, ReadAheadFile& file) {
+    return FillFrom(p, [&file](void* a, size_t n, void* b, size_t n2) { return file.Read(a, n, b, n2); });
 }
 
 int NextFrame(BitstreamParser* p) {
@@ -367,7 +403,10 @@ int NextFrame(BitstreamParser* p) {
             std::memcpy(p->linear + head, p->ring, frameBytes - head);
             src = p->linear;
         }
-        ReadSideInfo(src, 8u - r.bitsLeft, h, p->sideInfo);
+        if (p->gainsOnly)
+            ReadGains(src, 8u - r.bitsLeft, h, p->sideInfo);
+        else
+            ReadSideInfo(src, 8u - r.bitsLeft, h, p->sideInfo);
     }
 
     p->frameStartReader = r;

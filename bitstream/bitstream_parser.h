@@ -26,6 +26,7 @@
 #include "bitstream/bit_readers.h"
 #include "bitstream/file_io.h"
 #include "bitstream/frame_header.h"
+#include "bitstream/read_ahead.h"
 
 namespace miravel::bitstream {
 
@@ -53,6 +54,11 @@ struct BitstreamParser {
     FrameHeader header;
     uint64_t bitPosition = 0;  // absolute bit of the reader (start of the next frame after FrameReady)
     Layer3SideInfo sideInfo;
+    // When set, a Layer III frame's side information is read only as far
+    // as its level and gains go: mainDataBegin and every globalGain; the
+    // other fields keep what they held.  Indexing and export need no more,
+    // and reading the rest costs as much as the scan's other work per frame.
+    bool gainsOnly = false;
 
     // Sync tracking.
     uint32_t framesInSequence = 0;  // frames handed out since the last loss of sync; callers may reset it
@@ -104,6 +110,8 @@ void Reposition(BitstreamParser* parser, FileHandle file, int64_t byteOffset);
 // left in the ring knowing that nothing follows); 0 after that, on a read
 // error, or while enough data is buffered ahead.
 int Fill(BitstreamParser* parser, FileHandle file);
+// The same, reading through a ReadAheadFile over the file.
+int Fill(BitstreamParser* parser, ReadAheadFile& file);
 
 // Finds the next frame.  FrameReady, NeedData or NoFrame.  A frame that
 // does not continue the current run of frames (after junk, at the start of

@@ -66,6 +66,7 @@ int RunScan(int argc, char** argv) {
     int minKbps = 0, maxKbps = 0;
     FrameHeader first{};
     IndexingRule rule;  // a raw file's rule, as the loader scans it
+    p->gainsOnly = true;  // headers are all the summary needs
     Fill(p, file);
     ScanFrames(p, file, [&] {
         switch (rule.Judge(p)) {

@@ -13,9 +13,16 @@ namespace miravel {
 // from where the parser stands to the end of the file.  The caller opens
 // the file and positions and fills the parser first.  Stops when onFrame
 // returns false; returns true when the end of the file (or a read error)
-// ended the scan.
+// ended the scan.  More than a few megabytes ahead are read on a second
+// thread (bitstream/read_ahead.h); the file's position is then past what
+// the parser has seen when the scan stops early.
 template <typename OnFrame>
-bool ScanFrames(bitstream::BitstreamParser* parser, bitstream::FileHandle file, OnFrame&& onFrame) {
+bool ScanFrames(bitstream::BitstreamParser* parser, bitstream::FileHandle file, OnFrame&& onFrame);
+
+namespace scan_detail {
+
+template <typename File, typename OnFrame>
+bool ScanFramesFrom(bitstream::BitstreamParser* parser, File& file, OnFrame& onFrame) {
     for (;;) {
         const int rc = bitstream::NextFrame(parser);
         if (rc == bitstream::NeedData) {
@@ -24,6 +31,19 @@ bool ScanFrames(bitstream::BitstreamParser* parser, bitstream::FileHandle file, 
             return false;
         }
     }
+}
+
+}  // namespace scan_detail
+
+template <typename OnFrame>
+bool ScanFrames(bitstream::BitstreamParser* parser, bitstream::FileHandle file, OnFrame&& onFrame) {
+    const int64_t size = bitstream::FileSize(file);
+    const int64_t at = bitstream::SeekTo(file, 0, bitstream::SeekOrigin::Current);
+    if (size >= 0 && at >= 0 && size - at >= bitstream::ReadAheadFile::kWorthwhileBytes) {
+        bitstream::ReadAheadFile ahead(file);
+        return scan_detail::ScanFramesFrom(parser, ahead, onFrame);
+    }
+    return scan_detail::ScanFramesFrom(parser, file, onFrame);
 }
 
 // Which of the frames a scan meets are a file's Layer III frames.

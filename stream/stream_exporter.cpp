@@ -118,6 +118,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         CloseFile(source);
         return false;
     }
+    parser_->gainsOnly = true;  // gains are all a fade rewrites
     riffMode_ = output == kNoFile;
     if (!riffMode_ && !raw_.Attach(output, 0)) {
         Destroy(parser_);

@@ -43,6 +43,7 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
     const uint32_t capacity = markerBuffer ? markerLength : 0;
     markerLength = 0;
     runningMs_ = 0;
+    durationKind_ = ~0u;
     index_ = FrameIndex::Create();
     if (!index_) return false;
     index_->AddRef(1);  // the loader's own, while it holds the index
@@ -90,6 +91,7 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
 
     // Scan set-up: raw files, "MPEG" forms and "WAVE" files without index.
     parser_ = Create(ringSize);
+    if (parser_) parser_->gainsOnly = true;  // the level is all the index keeps
     file_ = parser_ ? OpenForRead(path) : kNoFile;
     if (file_ == kNoFile) {
         Destroy(parser_);
@@ -139,7 +141,12 @@ void StreamLoader::ScanBitstream() {
         if (rule_.Judge(parser_) != IndexingRule::Take) return true;
         const FrameHeader& h = parser_->header;
         const auto level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
-        const float duration = FrameDurationMs(h);
+        const uint32_t kind = (uint32_t{h.id} << 24) | (uint32_t{h.syncBit12} << 16) | (uint32_t{h.layer} << 8) | h.samplingIndex;
+        if (kind != durationKind_) {
+            durationKind_ = kind;
+            duration_ = FrameDurationMs(h);
+        }
+        const float duration = duration_;
         runningMs_ += duration;
         const auto durationMs = static_cast<uint16_t>(duration);
         const auto endTimeMs = static_cast<uint32_t>(runningMs_);

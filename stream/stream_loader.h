@@ -71,6 +71,10 @@ private:
     FrameIndex* index_ = nullptr;
     bitstream::FileHandle file_ = bitstream::kNoFile;
     double runningMs_ = 0;
+    // The duration of the last frame's kind (version, layer, sampling
+    // rate), which nearly every frame of a file shares.
+    uint32_t durationKind_ = ~0u;
+    float duration_ = 0;
     IndexingRule rule_;
     RiffChunkFile chunks_;
     uint64_t fileSizeBits_ = 0;

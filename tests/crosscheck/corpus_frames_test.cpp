@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_header.h"
+#include "bitstream/read_ahead.h"
+#include "stream/frame_scan.h"
 #include "corpus_table.h"
 #include "crosscheck_support.h"
 
@@ -174,16 +178,24 @@ TEST_P(CorpusFrames, HeadersMatchEncoding) {
 
 // The ring size decides where frames wrap around the ring's end (side
 // information copied to the linear buffer, frames copied out in two pieces);
-// it must not change what is handed out.
+// it must not change what is handed out.  Nor may reading only the gains of
+// the side information (as indexing and export do) change the gains read.
 TEST_P(CorpusFrames, SameFramesWithAnyRingSize) {
     const std::string path = CorpusPath(GetParam());
     const std::vector<WalkedFrame> reference = CollectFrames(path, kMaxRingSize);
     ASSERT_FALSE(reference.empty());
-    for (const uint16_t ringSize : {kMinRingSize, uint16_t{8011}, uint16_t{9001}, kIndexRingSize, uint16_t{33331}}) {
-        const std::vector<WalkedFrame> frames = CollectFrames(path, ringSize);
+    struct Walk {
+        uint16_t ringSize;
+        bool gainsOnly;
+    };
+    for (const Walk w : {Walk{kMinRingSize, false}, Walk{8011, false}, Walk{9001, false}, Walk{kIndexRingSize, false},
+                         Walk{33331, false}, Walk{kMinRingSize, true}, Walk{kIndexRingSize, true}}) {
+        const uint16_t ringSize = w.ringSize;
+        const std::vector<WalkedFrame> frames = CollectFrames(path, ringSize, w.gainsOnly);
         ASSERT_EQ(frames.size(), reference.size()) << "ring " << ringSize;
         for (size_t i = 0; i < frames.size(); ++i) {
-            SCOPED_TRACE(::testing::Message() << "ring " << ringSize << ", frame " << i);
+            SCOPED_TRACE(::testing::Message() << "ring " << ringSize << (w.gainsOnly ? ", gains only" : "")
+                                              << ", frame " << i);
             EXPECT_EQ(frames[i].bitOffset, reference[i].bitOffset);
             EXPECT_EQ(frames[i].frameBits, reference[i].frameBits);
             EXPECT_EQ(frames[i].bytes, reference[i].bytes);
@@ -195,9 +207,58 @@ TEST_P(CorpusFrames, SameFramesWithAnyRingSize) {
             for (unsigned ch = 0; ch < 2; ++ch)
                 for (unsigned gr = 0; gr < 2; ++gr) {
                     EXPECT_EQ(a.channel[ch].granule[gr].globalGain, b.channel[ch].granule[gr].globalGain);
-                    EXPECT_EQ(a.channel[ch].granule[gr].part2_3Length, b.channel[ch].granule[gr].part2_3Length);
+                    if (!w.gainsOnly) {
+                        EXPECT_EQ(a.channel[ch].granule[gr].part2_3Length, b.channel[ch].granule[gr].part2_3Length);
+                    }
                 }
         }
+    }
+}
+
+// A scan of a long file reads it on a second thread (ScanFrames with a
+// ReadAheadFile); the frames and gains must be those of direct reads.
+TEST(LongFileScan, ReadingAheadChangesNoFrame) {
+    const std::vector<uint8_t> one = ReadWholeFile(std::string(MIRAVEL_CORPUS_DIR) + "/m1-32k-stereo-cbr320.mp3");
+    ASSERT_FALSE(one.empty());
+    std::vector<uint8_t> many;
+    while (many.size() < static_cast<size_t>(ReadAheadFile::kWorthwhileBytes) + 3 * ReadAheadFile::kBlockBytes / 2)
+        many.insert(many.end(), one.begin(), one.end());
+    const ScratchDir dir;
+    const std::string path = dir.File("long.mp3");
+    WriteWholeFile(path, many);
+
+    for (const uint16_t ringSize : {kMinRingSize, kIndexRingSize}) {
+        SCOPED_TRACE(::testing::Message() << "ring " << ringSize);
+        const std::vector<WalkedFrame> direct = CollectFrames(path, ringSize, /*gainsOnly=*/true);
+        ASSERT_GT(direct.size(), 1000u);
+        const FileHandle file = OpenForRead(path.c_str());
+        ASSERT_NE(file, kNoFile);
+        BitstreamParser* p = Create(ringSize);
+        ASSERT_NE(p, nullptr);
+        p->gainsOnly = true;
+        Fill(p, file);
+        size_t i = 0, mismatches = 0;
+        EXPECT_TRUE(ScanFrames(p, file, [&] {
+            if (i >= direct.size()) {
+                ++i;
+                return true;
+            }
+            const WalkedFrame& d = direct[i++];
+            bool same = d.bitOffset == p->lastFramePosition && d.frameBits == p->header.frameBits;
+            for (unsigned ch = 0; ch < 2; ++ch)
+                for (unsigned gr = 0; gr < 2; ++gr)
+                    same = same && d.sideInfo.channel[ch].granule[gr].globalGain ==
+                                       p->sideInfo.channel[ch].granule[gr].globalGain;
+            uint8_t bytes[2 * kMaxFrameBytes + 16];
+            const unsigned n = CopyFrameBytes(p, bytes);
+            same = same && d.bytes.size() == n && std::equal(d.bytes.begin(), d.bytes.end(), bytes);
+            mismatches += !same;
+            return true;
+        }));
+        Destroy(p);
+        CloseFile(file);
+        EXPECT_EQ(i, direct.size());
+        EXPECT_EQ(mismatches, 0u);
     }
 }
 

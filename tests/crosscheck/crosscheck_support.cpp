@@ -16,7 +16,8 @@ namespace miravel::crosscheck {
 
 using namespace miravel::bitstream;
 
-bool WalkFile(const std::string& path, uint16_t ringSize, const std::function<void(BitstreamParser&)>& onFrame) {
+bool WalkFile(const std::string& path, uint16_t ringSize, const std::function<void(BitstreamParser&)>& onFrame,
+              bool gainsOnly) {
     const FileHandle file = OpenForRead(path.c_str());
     if (file == kNoFile) {
         ADD_FAILURE() << "cannot open " << path;
@@ -28,6 +29,7 @@ bool WalkFile(const std::string& path, uint16_t ringSize, const std::function<vo
         ADD_FAILURE() << "parser allocation failed";
         return false;
     }
+    p->gainsOnly = gainsOnly;
     // Every call either moves the search forward or, after a loss of sync,
     // back to one bit after the last frame handed out; a walk that takes more
     // calls than this has stopped making progress.
@@ -54,7 +56,7 @@ bool WalkFile(const std::string& path, uint16_t ringSize, const std::function<vo
     return ok;
 }
 
-std::vector<WalkedFrame> CollectFrames(const std::string& path, uint16_t ringSize) {
+std::vector<WalkedFrame> CollectFrames(const std::string& path, uint16_t ringSize, bool gainsOnly) {
     std::vector<WalkedFrame> frames;
     WalkFile(path, ringSize, [&](BitstreamParser& p) {
         WalkedFrame f;
@@ -70,7 +72,7 @@ std::vector<WalkedFrame> CollectFrames(const std::string& path, uint16_t ringSiz
         EXPECT_LE(n, kCopyBound) << path << ": frame at byte " << f.bitOffset / 8 << " is longer than kMaxFrameBytes";
         f.bytes.assign(buf, buf + std::min<size_t>(n, sizeof buf));
         frames.push_back(std::move(f));
-    });
+    }, gainsOnly);
     return frames;
 }
 

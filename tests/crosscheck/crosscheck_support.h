@@ -29,10 +29,12 @@ struct WalkedFrame {
 // returns 0) and calls `onFrame` for every frame handed out.  Reports a
 // GoogleTest failure and returns false when the file cannot be opened or the
 // walk does not end.
+// With `gainsOnly` the parser reads only the gains of the side information.
 bool WalkFile(const std::string& path, uint16_t ringSize,
-              const std::function<void(bitstream::BitstreamParser&)>& onFrame);
+              const std::function<void(bitstream::BitstreamParser&)>& onFrame, bool gainsOnly = false);
 
-std::vector<WalkedFrame> CollectFrames(const std::string& path, uint16_t ringSize = bitstream::kIndexRingSize);
+std::vector<WalkedFrame> CollectFrames(const std::string& path, uint16_t ringSize = bitstream::kIndexRingSize,
+                                       bool gainsOnly = false);
 
 // The frames a caller keeps when it drops every frame that neither follows
 // its predecessor (confirmedFrames > 0) nor is followed by a frame that does.
