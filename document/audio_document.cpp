@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 
 #include "document/wait_cursor.h"
 #include "resources/user_interface.h"
@@ -96,6 +97,7 @@ AudioDocument::~AudioDocument() {
 }
 
 void AudioDocument::FreeFrames() {
+    EndAppending();
     DeleteAll(frames_);
     segments_.clear();
 }
@@ -162,10 +164,14 @@ void AudioDocument::GetMarkerName(uint32_t i, char* buffer) const {
 }
 
 bool AudioDocument::AppendFrame(FrameIndex* index, uint32_t entry, int16_t level) {
-    FrameEntry* e = NewFrameEntry(index, entry, level, 0, 1.0f);
+    // Loading appends a million entries in a row: their cells come a batch
+    // at a time.
+    if (!appending_) appending_.reset(new (std::nothrow) FrameEntryBatch);
+    FrameEntry* e = appending_ ? appending_->New(index, entry, level, 0, 1.0f) : NewFrameEntry(index, entry, level, 0, 1.0f);
     if (!e) return false;
     if (!frames_.Append(e)) {
-        delete e;  // the caller keeps its reference
+        e->index = nullptr;  // the caller keeps its reference
+        DeleteFrameEntry(e);
         return false;
     }
     return true;

@@ -136,6 +136,8 @@ public:
     // Appends a frame of `index` at the end of the table, taking over one
     // reference the caller holds (as loading does for each indexed frame).
     bool AppendFrame(FrameIndex* index, uint32_t entry, int16_t level);
+    // Gives back the cells AppendFrame took ahead for the next entries.
+    void EndAppending() { appending_.reset(); }
 
     // --- Open and save ---
     // Opens `path` and reads its markers; the frames are indexed by Scan()
@@ -223,6 +225,7 @@ private:
     bool bigFile_ = false;   // the loaded file's size in bits needs more than 32 bits
     size_t saveCursor_ = 0;  // next segment handed to the exporter
     ChunkedPtrArray<FrameEntry> frames_;
+    std::unique_ptr<FrameEntryBatch> appending_;  // cells for AppendFrame, while frames are appended
     std::vector<Segment> segments_;
     std::vector<Marker> markers_;
     std::deque<UndoRecord> undo_;  // newest first

@@ -91,6 +91,7 @@ void AudioDocument::OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint
 }
 
 void AudioDocument::OnScanFinished() {
+    EndAppending();
     m_bRawOutput = !IndexChunkMode();
     progress_.Hide();
     if (GetFrameCount() > 0) {
@@ -160,6 +161,7 @@ void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& pat
     uint32_t adopted = 0;
     for (; adopted < n; ++adopted)
         if (!AppendFrame(written, adopted, static_cast<int16_t>(written->LevelAt(adopted)))) break;
+    EndAppending();
     if (adopted < n) written->Release(n - adopted);  // out of memory: those frames are gone from the table
     ClearUndo();
     if (clipboard_) clipboard_->Release();

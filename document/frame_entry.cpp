@@ -82,6 +82,28 @@ void DeleteFrameEntries(FrameEntry* const* entries, size_t n) {
     }
 }
 
+FrameEntryBatch::~FrameEntryBatch() {
+    if (next_ == count_) return;
+    EntryPool& pool = EntryPool::Instance();
+    const auto hold = pool.Hold();
+    while (count_ > next_) pool.GiveHeld(cells_[--count_]);
+}
+
+FrameEntry* FrameEntryBatch::New(FrameIndex* index, uint32_t entry, int16_t level, int32_t cutEdge, float gain) {
+    if (next_ == count_) {
+        next_ = count_ = 0;
+        EntryPool& pool = EntryPool::Instance();
+        const auto hold = pool.Hold();
+        while (count_ < kCells) {
+            void* cell = pool.TakeHeld();
+            if (!cell) break;
+            cells_[count_++] = cell;
+        }
+        if (count_ == 0) return nullptr;
+    }
+    return new (cells_[next_++]) FrameEntry{index, entry, level, cutEdge, gain};
+}
+
 size_t FrameEntrySlabBytes() { return EntryPool::Instance().Bytes(); }
 
 }  // namespace miravel

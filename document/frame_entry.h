@@ -44,6 +44,26 @@ void DeleteFrameEntry(FrameEntry* e);
 // their references back.
 void DeleteFrameEntries(FrameEntry* const* entries, size_t n);
 
+// New entries one after another (a document being loaded), their cells
+// taken from the pool a batch at a time instead of under one lock each.
+// Cells not used go back when the batch is destroyed.  One thread only.
+class FrameEntryBatch {
+public:
+    FrameEntryBatch() = default;
+    FrameEntryBatch(const FrameEntryBatch&) = delete;
+    FrameEntryBatch& operator=(const FrameEntryBatch&) = delete;
+    ~FrameEntryBatch();
+
+    // As NewFrameEntry.
+    FrameEntry* New(FrameIndex* index, uint32_t entry, int16_t level, int32_t cutEdge, float gain);
+
+private:
+    static constexpr size_t kCells = 256;
+    void* cells_[kCells];
+    size_t next_ = 0;  // cells_[next_ .. count_) are unused
+    size_t count_ = 0;
+};
+
 // Bytes of the slabs held now: those with an entry in them, and at most one
 // empty slab kept back for the next entries.
 size_t FrameEntrySlabBytes();

@@ -20,13 +20,13 @@
 // is reported.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <new>
 #include <utility>
+
+#include "document/fresh_slabs.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIRAVEL_SLAB_POOL_ASAN 1
@@ -40,8 +40,6 @@
 #endif
 
 namespace miravel {
-
-inline constexpr size_t kSlabBytes = size_t{2} << 20;
 
 template <size_t CellBytes, size_t CellAlign>
 class SlabPool {
@@ -151,19 +149,10 @@ private:
 #endif
     }
 
-    // A new slab: twice its size mapped, the aligned middle kept.
+    // A new slab (document/fresh_slabs.h).
     Slab* NewSlab() {
-        void* map = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (map == MAP_FAILED) return nullptr;
-        const auto at = reinterpret_cast<uintptr_t>(map);
-        const uintptr_t aligned = (at + kSlabBytes - 1) & ~uintptr_t{kSlabBytes - 1};
-        if (aligned > at) ::munmap(map, aligned - at);
-        if (at + kSlabBytes > aligned)
-            ::munmap(reinterpret_cast<void*>(aligned + kSlabBytes), at + kSlabBytes - aligned);
-        void* p = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-        ::madvise(p, kSlabBytes, MADV_HUGEPAGE);  // a hint: without huge pages the slab fills page by page
-#endif
+        void* p = TakeFreshSlab();
+        if (!p) return nullptr;
         bytes_ += kSlabBytes;
         Poison(static_cast<unsigned char*>(p) + kFirstCell, kSlabBytes - kFirstCell);
         return new (p) Slab;
@@ -172,7 +161,7 @@ private:
     void DeleteSlab(Slab* s) {
         Unpoison(s, kSlabBytes);
         s->~Slab();
-        ::munmap(s, kSlabBytes);
+        ReleaseSlab(s);
         bytes_ -= kSlabBytes;
     }
 
