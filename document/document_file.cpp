@@ -132,6 +132,7 @@ bool AudioDocument::WriteFile(const std::string& temp, FrameIndex* written) {
     const uint64_t start = first.index->BitOffsetAt(first.firstEntry);
     const uint64_t end = first.index->BitOffsetAt(first.lastEntry);
     saveCursor_ = 1;
+    SetWriteBehind(true);  // the file is flushed below: start its disk writes early
     bool ok;
     if (m_bRawOutput) {
         const bitstream::FileHandle out = bitstream::CreateForWrite(temp.c_str());

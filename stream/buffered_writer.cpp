@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -77,6 +78,10 @@ bool BufferedWriter::Attach(FileHandle file, uint64_t offset) {
 }
 
 void BufferedWriter::RunThread() {
+    // Bytes written since the disk writes were last started.
+    constexpr size_t kWriteBehindBytes = size_t{8} << 20;
+    size_t pending = 0;
+    FileHandle pendingFile = kNoFile;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return job_ != nullptr || stop_; });
@@ -84,8 +89,20 @@ void BufferedWriter::RunThread() {
         const uint8_t* bytes = job_;
         const size_t n = jobBytes_;
         const FileHandle file = jobFile_;
+        const bool writeBehind = jobWriteBehind_;
         lock.unlock();
         const bool ok = WriteFile(file, bytes, n);
+        if (ok && writeBehind) {
+            if (file != pendingFile) pending = 0;
+            pendingFile = file;
+            pending += n;
+            if (pending >= kWriteBehindBytes) {
+                // Starts writing back every dirty page of the file that is
+                // not on its way yet; returns without waiting for the disk.
+                ::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+                pending = 0;
+            }
+        }
         lock.lock();
         if (!ok) jobFailed_ = true;
         job_ = nullptr;
@@ -131,6 +148,7 @@ bool BufferedWriter::Submit() {
         job_ = buffers_[current_].get();
         jobBytes_ = used_;
         jobFile_ = file_;
+        jobWriteBehind_ = writeBehind_;
     }
     changed_.notify_all();
     current_ ^= 1;

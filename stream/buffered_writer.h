@@ -55,6 +55,12 @@ public:
     // closes it.  False when any write failed.
     bool Close();
 
+    // For a file that will be flushed to the disk when it is complete: the
+    // writing thread starts the disk writes of every few megabytes written
+    // (without waiting for them), so the final flush has little left to
+    // do.  Applies to the files written from now on.
+    void SetWriteBehind(bool on) { writeBehind_ = on; }
+
 private:
     // Hands the current buffer to the writing thread (written here when
     // the thread cannot be started) and goes on in the other buffer.
@@ -71,6 +77,7 @@ private:
     size_t used_ = 0;
     uint64_t offset_ = 0;
     bool failed_ = false;
+    bool writeBehind_ = false;
 
     // Shared with the writing thread, under mutex_.
     std::mutex mutex_;
@@ -80,6 +87,7 @@ private:
     size_t jobBytes_ = 0;
     bitstream::FileHandle jobFile_ = bitstream::kNoFile;
     bool jobFailed_ = false;
+    bool jobWriteBehind_ = false;
     bool stop_ = false;
 };
 

@@ -90,6 +90,9 @@ public:
 
     bool IsOpen() const { return readFile_ != bitstream::kNoFile || writer_.IsOpen(); }
 
+    // See BufferedWriter::SetWriteBehind.
+    void SetWriteBehind(bool on) { writer_.SetWriteBehind(on); }
+
 private:
     struct Chunk {
         char id[4] = {};

@@ -60,6 +60,13 @@ public:
 
     uint32_t FramesWritten() const { return framesWritten_; }
 
+    // For exports that are flushed to the disk once complete (see
+    // BufferedWriter::SetWriteBehind).
+    void SetWriteBehind(bool on) {
+        raw_.SetWriteBehind(on);
+        riff_.SetWriteBehind(on);
+    }
+
 protected:
     // The next segment after the first: its source file, the bit offsets
     // of its first and last frame, and where reading begins.  False when
