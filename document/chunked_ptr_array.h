@@ -2,7 +2,7 @@
 // i / 1000 at slot i % 1000, so appending never moves stored entries and
 // hundreds of thousands of entries need no large reallocation.  The array
 // owns its chunks, never the elements, which belong to its user.  The
-// chunks come from a slab pool shared by every array (document/slab_pool.h).
+// chunks come from a slab pool shared by every array (stream/slab_pool.h).
 //
 // Inserting or removing in the middle moves every later entry by the same
 // distance; the entries move as whole runs (one memmove per stretch that
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/slab_pool.h"
+#include "stream/slab_pool.h"
 
 namespace miravel {
 

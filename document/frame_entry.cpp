@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "document/slab_pool.h"
+#include "stream/slab_pool.h"
 
 namespace miravel {
 

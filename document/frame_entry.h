@@ -4,7 +4,7 @@
 // holds one reference on its FrameIndex.
 //
 // Entries are made and deleted only through the functions below, which
-// take them from slabs of about 87,000 side by side (document/slab_pool.h).
+// take them from slabs of about 87,000 side by side (stream/slab_pool.h).
 // The functions may be called from any thread; the entries themselves, and
 // their FrameIndex's reference count, are not guarded.
 #pragma once

@@ -27,9 +27,11 @@
 #            `cp FILE OUT`; target within 2x of cp.  `cp` followed by a
 #            flush of OUT (`sync OUT`) is shown beside it
 #   memory   peak RSS of a process with FILE open as a document minus that
-#            of one with FILE's first 100 kB open, divided by the difference
-#            in frames (frame index and frame table together); target at
-#            most 100 bytes per frame
+#            of one with FILE's first half open, divided by the difference
+#            in frames (frame index and frame table together; what a
+#            process holds whatever the file's length, such as read-ahead
+#            buffers and the first slabs, cancels out); target at most 100
+#            bytes per frame
 #
 # Outputs go to build/bench-doc/bench-out and are deleted after each run
 # and at the end.  Prints the edit times by place and selection, then one
@@ -110,8 +112,8 @@ fi
 
 rm -rf "$out"
 mkdir -p "$out"
-tiny=$out/tiny-$(basename "$file")
-head -c 100000 "$file" >"$tiny"
+half=$out/half-$(basename "$file")
+head -c $(($(stat -c %s "$file") / 2)) "$file" >"$half"
 
 # Warm the page cache so that every side reads from memory.
 for _ in 1 2; do cat "$file" >/dev/null; done
@@ -149,7 +151,7 @@ cpsync_us=$(best_us cp_sync_out "$file")
 after=:
 
 read -r rss_big frames_big < <("$bench" --rss "$file")
-read -r rss_small frames_small < <("$bench" --rss "$tiny")
+read -r rss_small frames_small < <("$bench" --rss "$half")
 
 # cat again after the others, keeping the better figure: the ceiling should
 # not depend on what else the machine was doing during the first pass.
@@ -240,7 +242,7 @@ open: in-process Load time; ratio = its time / the time of cat FILE > /dev/null.
 edits: best of the runs at each place and selection; each row shows the slowest place and selection,
   and the slowest single run of any (which includes whatever else the machine was doing).
 save: in-process OnSaveDocument (export, flush to the disk, rename, adopting the written file); ratio = its time / cp's.
-memory: peak RSS with FILE open minus with its first 100 kB open, per extra frame.
+memory: peak RSS with FILE open minus with its first half open, per extra frame.
 EOF
 if ((missed)); then
   echo "targets missed: see the rows marked no"

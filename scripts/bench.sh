@@ -24,8 +24,10 @@
 #              copy_file_range); target within 2x of cp.  `cat FILE > OUT`
 #              is shown beside it as a copy through user space
 #   memory     peak RSS of a process that has indexed FILE minus that of
-#              one that has indexed its first 100 kB, divided by the
-#              difference in frames; target at most 48 bytes per frame
+#              one that has indexed its first half, divided by the
+#              difference in frames (so that what a process holds whatever
+#              the file's length, such as the first slab of index blocks,
+#              cancels out); target at most 48 bytes per frame
 #
 # Outputs go to build/bench-release/bench-out (the build tree's file
 # system) and are deleted after each run and at the end.  Prints one table
@@ -73,14 +75,14 @@ rm -rf "$out"
 mkdir -p "$out"
 trap 'rm -rf "$out"' EXIT
 
-# The indexed RIFF files and the small files for the memory baseline.
-declare -A riff tiny
+# The indexed RIFF files and the half files for the memory baseline.
+declare -A riff half
 for f in "${files[@]}"; do
   name=$(basename "$f")
   riff[$f]=$out/${name%.*}.wav
   "$miravel" convert "$f" "${riff[$f]}" --riff >/dev/null
-  tiny[$f]=$out/tiny-$name
-  head -c 100000 "$f" >"${tiny[$f]}"
+  half[$f]=$out/half-$name
+  head -c $(($(stat -c %s "$f") / 2)) "$f" >"${half[$f]}"
 done
 
 # Warm the page cache so that every side reads from memory.
@@ -137,7 +139,7 @@ for f in "${files[@]}"; do
   after=:
 
   read -r rss_big[$f] frames_big[$f] < <("$stream_bench" --rss "$f")
-  read -r rss_small[$f] frames_small[$f] < <("$stream_bench" --rss "${tiny[$f]}")
+  read -r rss_small[$f] frames_small[$f] < <("$stream_bench" --rss "${half[$f]}")
 done
 
 # cat again after the others, keeping the better figure: the ceiling should
@@ -194,7 +196,7 @@ cat <<'EOF'
 parser, index: throughput reading FILE; ratio = cat's throughput / ours.
 reopen: ratio = time to index the raw file by a scan / time to open the RIFF file from its 'syn1' chunk.
 export: whole miravel convert --raw process (one pass over a raw file: it parses and writes); ratio = its time / cp's.
-memory: peak RSS after indexing FILE minus after indexing its first 100 kB, per extra frame.
+memory: peak RSS after indexing FILE minus after indexing its first half, per extra frame.
 EOF
 if ((missed)); then
   echo "targets missed: see the rows marked no"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "document/slab_pool.h"
+#include "stream/slab_pool.h"
 #include "stream/little_endian.h"
 
 namespace miravel {

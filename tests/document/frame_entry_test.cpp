@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "document/frame_entry.h"
-#include "document/slab_pool.h"
+#include "stream/slab_pool.h"
 #include "tests/document/document_fixture.h"
 
 namespace miravel {

@@ -1,4 +1,4 @@
-#include "document/fresh_slabs.h"
+#include "stream/fresh_slabs.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -26,7 +26,7 @@
 #include <new>
 #include <utility>
 
-#include "document/fresh_slabs.h"
+#include "stream/fresh_slabs.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIRAVEL_SLAB_POOL_ASAN 1
@@ -149,7 +149,7 @@ private:
 #endif
     }
 
-    // A new slab (document/fresh_slabs.h).
+    // A new slab (stream/fresh_slabs.h).
     Slab* NewSlab() {
         void* p = TakeFreshSlab();
         if (!p) return nullptr;

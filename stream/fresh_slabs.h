@@ -1,4 +1,4 @@
-// The 2 MiB mappings the slab pools are made of (document/slab_pool.h),
+// The 2 MiB mappings the slab pools are made of (stream/slab_pool.h),
 // mapped and faulted in ahead of need on a thread of their own.
 //
 // Loading a ten-hour document fills some 75 MB of new slabs, and the
