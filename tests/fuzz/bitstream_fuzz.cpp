@@ -69,6 +69,7 @@ constexpr uint8_t kFlagRepositionMid = 1u << 1;   // Reposition after some frame
 constexpr uint8_t kFlagResetSequence = 1u << 2;   // the caller clears framesInSequence after each frame
 constexpr uint8_t kFlagSecondReposition = 1u << 3;
 constexpr unsigned kTargetModeShift = 4;          // bits 4..5: how targets are chosen
+constexpr uint8_t kFlagGainsOnly = 1u << 6;       // the parser reads only the gains of the side information
 
 using ::miravel::fuzz::Fail;
 using ::miravel::fuzz::Tolerated;
@@ -181,6 +182,16 @@ bool SameSideInfo(const Layer3SideInfo& a, const Layer3SideInfo& b) {
         for (unsigned gr = 0; gr < 2; ++gr)
             if (!SameGranule(a.channel[ch].granule[gr], b.channel[ch].granule[gr])) return false;
     }
+    return true;
+}
+
+// mainDataBegin and the gains of the granules and channels `h` has.
+bool SameGains(const Layer3SideInfo& a, const Layer3SideInfo& b, const FrameHeader& h) {
+    if (a.mainDataBegin != b.mainDataBegin) return false;
+    const unsigned granules = GranuleCount(h), channels = ChannelCount(h);
+    for (unsigned gr = 0; gr < granules; ++gr)
+        for (unsigned ch = 0; ch < channels; ++ch)
+            if (a.channel[ch].granule[gr].globalGain != b.channel[ch].granule[gr].globalGain) return false;
     return true;
 }
 
@@ -408,7 +419,7 @@ struct Harness {
     void RewriteLayer3(Targets& targets, const FrameHeader& ph, uint64_t start, unsigned n) {
         const unsigned startBit = static_cast<unsigned>(start % 8u);
         const Layer3SideInfo parsed = ParseSideInfo(shadow.data(), start, ph);
-        CHECK("side-info", SameSideInfo(parsed, p->sideInfo),
+        CHECK("side-info", p->gainsOnly ? SameGains(parsed, p->sideInfo, ph) : SameSideInfo(parsed, p->sideInfo),
               "side information of the frame at bit %llu differs from its bytes (ring %u bytes, frame at ring byte %td)",
               (u64)start, p->ringSize, p->frameFirstByte - p->ring);
 
@@ -529,6 +540,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BitstreamParser* p = Create(ringSize);
     if (!p) Fail("create", "Create(%u) failed", ringSize);
     CHECK("create", p->ringSize == ringSize, "ring of %u bytes, asked for %u", p->ringSize, ringSize);
+    p->gainsOnly = (flags & kFlagGainsOnly) != 0;
 
     Harness hz(p, fd, stream);
     const int64_t offset = static_cast<int64_t>(uint64_t{offsetKnob} * (stream.size() + 64) / 65536u);
