@@ -15,11 +15,16 @@
 #include "stream/frame_scan.h"
 #include "corpus_table.h"
 #include "crosscheck_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace miravel::crosscheck {
 namespace {
 
 using namespace miravel::bitstream;
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
+using testsupport::WriteAll;
 
 TEST(CorpusTable, ListsExactlyTheGeneratedFiles) {
     std::set<std::string> listed;
@@ -84,7 +89,7 @@ Span StreamSpan(const CorpusFile& f, const std::vector<uint8_t>& data) {
 TEST_P(CorpusFrames, LayoutMatchesFfprobePackets) {
     const CorpusFile& f = GetParam();
     const std::string path = CorpusPath(f);
-    const std::vector<uint8_t> data = ReadWholeFile(path);
+    const std::vector<uint8_t> data = ReadAll(path);
     const std::vector<WalkedFrame> all = CollectFrames(path);
     const std::vector<WalkedFrame> frames = StandingFrames(all);
     const std::vector<Packet> packets = FfprobePackets(path);
@@ -218,14 +223,14 @@ TEST_P(CorpusFrames, SameFramesWithAnyRingSize) {
 // A scan of a long file reads it on a second thread (ScanFrames with a
 // ReadAheadFile); the frames and gains must be those of direct reads.
 TEST(LongFileScan, ReadingAheadChangesNoFrame) {
-    const std::vector<uint8_t> one = ReadWholeFile(std::string(MIRAVEL_CORPUS_DIR) + "/m1-32k-stereo-cbr320.mp3");
+    const std::vector<uint8_t> one = ReadAll(std::string(MIRAVEL_CORPUS_DIR) + "/m1-32k-stereo-cbr320.mp3");
     ASSERT_FALSE(one.empty());
     std::vector<uint8_t> many;
     while (many.size() < static_cast<size_t>(ReadAheadFile::kWorthwhileBytes) + 3 * ReadAheadFile::kBlockBytes / 2)
         many.insert(many.end(), one.begin(), one.end());
     const ScratchDir dir;
     const std::string path = dir.File("long.mp3");
-    WriteWholeFile(path, many);
+    WriteAll(path, many);
 
     for (const uint16_t ringSize : {kMinRingSize, kIndexRingSize}) {
         SCOPED_TRACE(::testing::Message() << "ring " << ringSize);

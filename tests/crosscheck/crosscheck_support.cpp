@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <sys/stat.h>
 
 #include "bitstream/file_io.h"
-#include "tool_runner.h"
+#include "tests/support/run_program.h"
 
 namespace miravel::crosscheck {
 
 using namespace miravel::bitstream;
+using testsupport::RunProgram;
+using testsupport::RunResult;
 
 bool WalkFile(const std::string& path, uint16_t ringSize, const std::function<void(BitstreamParser&)>& onFrame,
               bool gainsOnly) {
@@ -84,33 +84,6 @@ std::vector<WalkedFrame> StandingFrames(const std::vector<WalkedFrame>& frames) 
         if (frames[i].confirmedFrames > 0 || confirmedByNext) kept.push_back(frames[i]);
     }
     return kept;
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << "cannot read " << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    out.close();
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
-
-ScratchDir::ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/miravel-xcheck-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) path_ = buf.data();
-    EXPECT_FALSE(path_.empty()) << "mkdtemp failed";
-}
-
-ScratchDir::~ScratchDir() {
-    if (path_.empty()) return;
-    RunTool({"rm", "-rf", "--", path_});
 }
 
 size_t Id3v2Size(const std::vector<uint8_t>& d) {
@@ -200,8 +173,8 @@ bool CompactField(const std::string& line, const std::string& key, std::string& 
 }  // namespace
 
 std::vector<Packet> FfprobePackets(const std::string& path) {
-    const ToolResult r = RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                  "packet=pos,size", "-of", "compact=p=0", "file:" + path});
+    const RunResult r = RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                    "packet=pos,size", "-of", "compact=p=0", "file:" + path});
     EXPECT_EQ(r.exitStatus, 0) << "ffprobe failed on " << path << ": " << r.err;
     std::vector<Packet> packets;
     std::istringstream lines(r.out);
@@ -215,8 +188,8 @@ std::vector<Packet> FfprobePackets(const std::string& path) {
 }
 
 StreamInfo FfprobeStream(const std::string& path) {
-    const ToolResult r = RunTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                  "stream=codec_name,sample_rate,channels", "-of", "compact=p=0", "file:" + path});
+    const RunResult r = RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                    "stream=codec_name,sample_rate,channels", "-of", "compact=p=0", "file:" + path});
     EXPECT_EQ(r.exitStatus, 0) << "ffprobe failed on " << path << ": " << r.err;
     StreamInfo s;
     std::string v;
@@ -231,7 +204,7 @@ Decoded Mpg123Decode(const std::string& path, bool gapless) {
     std::vector<std::string> argv = {"mpg123", "-s"};
     if (!gapless) argv.push_back("--no-gapless");
     argv.push_back(path);  // always absolute here, so never taken for an option
-    const ToolResult r = RunTool(argv);
+    const RunResult r = RunProgram(argv);
     Decoded d;
     d.exitStatus = r.exitStatus;
     d.pcm.resize(r.out.size() / 2);
@@ -257,8 +230,8 @@ Decoded Mpg123Decode(const std::string& path, bool gapless) {
 }
 
 CrcCheck FfmpegCrcCheck(const std::string& path) {
-    const ToolResult r = RunTool({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-err_detect", "crccheck+explode",
-                                  "-i", "file:" + path, "-f", "null", "-"});
+    const RunResult r = RunProgram({"ffmpeg", "-nostdin", "-v", "error", "-xerror", "-err_detect", "crccheck+explode",
+                                    "-i", "file:" + path, "-f", "null", "-"});
     return {r.exitStatus, r.err};
 }
 

@@ -1,6 +1,6 @@
 // Helpers shared by the cross-check tests: walking a file with the parser,
-// file and directory plumbing, what the external tools report, and checks
-// written independently of the bitstream module (CRC, Info/Xing frames).
+// what the external tools report, and checks written independently of the
+// bitstream module (CRC, Info/Xing frames).
 #pragma once
 
 #include <cstddef>
@@ -42,24 +42,6 @@ std::vector<WalkedFrame> StandingFrames(const std::vector<WalkedFrame>& frames);
 
 // The largest number of bytes CopyFrameBytes may write, as documented.
 inline constexpr size_t kCopyBound = bitstream::kMaxFrameBytes + 1;
-
-// ---- Files -----------------------------------------------------------------
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
-
-// A private directory removed with its contents at the end of the scope.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // ---- Container layout, read from the bytes by the test itself ---------------
 

@@ -19,11 +19,16 @@
 #include "bitstream/frame_level.h"
 #include "corpus_table.h"
 #include "crosscheck_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace miravel::crosscheck {
 namespace {
 
 using namespace miravel::bitstream;
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
+using testsupport::WriteAll;
 
 std::vector<CorpusFile> Layer3Files(bool protectedOnly) {
     std::vector<CorpusFile> files;
@@ -118,7 +123,7 @@ class GainRewrite : public ::testing::TestWithParam<CorpusFile> {};
 // (most wraps) and the largest.
 TEST_P(GainRewrite, UnchangedTargetKeepsEveryByte) {
     const std::string path = CorpusPath(GetParam());
-    const std::vector<uint8_t> data = ReadWholeFile(path);
+    const std::vector<uint8_t> data = ReadAll(path);
     for (const uint16_t ringSize : {kMinRingSize, kMaxRingSize}) {
         SCOPED_TRACE(::testing::Message() << "ring " << ringSize);
         const std::vector<RewrittenFrame> frames =
@@ -163,7 +168,7 @@ TEST_P(GainRewrite, MixedTargetsKeepStreamValid) {
 
     ScratchDir scratch;
     const std::string outPath = scratch.File("rewritten.mp3");
-    WriteWholeFile(outPath, Concatenate(frames));
+    WriteAll(outPath, Concatenate(frames));
 
     // The parser reads back the new levels; nothing else changed.
     const std::vector<WalkedFrame> reread = CollectFrames(outPath);
@@ -223,7 +228,7 @@ TEST_P(GainRewrite, UniformCutScalesDecodedAudio) {
     ASSERT_FALSE(frames.empty());
     ScratchDir scratch;
     const std::string outPath = scratch.File("quieter.mp3");
-    WriteWholeFile(outPath, Concatenate(frames));
+    WriteAll(outPath, Concatenate(frames));
 
     const Decoded before = Mpg123Decode(path, false);
     const Decoded after = Mpg123Decode(outPath, false);
@@ -270,7 +275,7 @@ TEST_P(ProtectedFrames, CrcCheckersAgreeWithEncoderAndCatchDamage) {
     const CrcCheck original = FfmpegCrcCheck(path);
     EXPECT_EQ(original.exitStatus, 0) << original.err;
 
-    const std::vector<uint8_t> data = ReadWholeFile(path);
+    const std::vector<uint8_t> data = ReadAll(path);
     const WalkedFrame& victim = standing[standing.size() / 2];
     const size_t at = victim.bitOffset / 8;
     ScratchDir scratch;
@@ -285,7 +290,7 @@ TEST_P(ProtectedFrames, CrcCheckersAgreeWithEncoderAndCatchDamage) {
         broken[d.byte] ^= 0x01;
         EXPECT_NE(ExpectedLayer3Crc(broken.data() + at), StoredCrc(broken.data() + at));
         const std::string brokenPath = scratch.File("broken.mp3");
-        WriteWholeFile(brokenPath, broken);
+        WriteAll(brokenPath, broken);
         const CrcCheck check = FfmpegCrcCheck(brokenPath);
         EXPECT_NE(check.exitStatus, 0);
         EXPECT_NE(check.err.find("CRC mismatch"), std::string::npos) << check.err;

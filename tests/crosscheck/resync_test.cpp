@@ -12,11 +12,15 @@
 #include "bitstream/frame_header.h"
 #include "corpus_table.h"
 #include "crosscheck_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace miravel::crosscheck {
 namespace {
 
 using namespace miravel::bitstream;
+using testsupport::ScratchDir;
+using testsupport::WriteAll;
 
 // A small fixed-seed generator, so that the junk is the same on every run.
 class Junk {
@@ -128,7 +132,7 @@ TEST_P(Resync, RealFramesSurviveSplicedJunk) {
     const Spliced s = Splice(clean);
     ScratchDir scratch;
     const std::string path = scratch.File("spliced.mp3");
-    WriteWholeFile(path, s.data);
+    WriteAll(path, s.data);
 
     for (const uint16_t ringSize : {kMinRingSize, kMaxRingSize}) {
         SCOPED_TRACE(::testing::Message() << "ring " << ringSize);
@@ -256,7 +260,7 @@ TEST_P(HiddenFrames, EveryRealFrameIsHandedOut) {
     const Stream s = GetParam().make();
     ScratchDir scratch;
     const std::string path = scratch.File("stream.mp3");
-    WriteWholeFile(path, s.data);
+    WriteAll(path, s.data);
     for (const uint16_t ringSize : {kMinRingSize, kMaxRingSize}) {
         SCOPED_TRACE(::testing::Message() << "ring " << ringSize);
         std::set<uint64_t> handed;
@@ -285,7 +289,7 @@ TEST(HiddenFrames, FalseFrameLongerThanKeptHistory) {
             s.Junk({0x00});
             s.Junk(*falseHeader);
             s.Real(24);
-            WriteWholeFile(path, s.data);
+            WriteAll(path, s.data);
             for (const uint16_t ringSize : {kMinRingSize, kMaxRingSize}) {
                 std::set<uint64_t> handed;
                 for (const WalkedFrame& w : CollectFrames(path, ringSize))

@@ -141,10 +141,10 @@ TEST_F(EngineTest, AFadeWhilePlayingReachesTheFramesNotYetPlayed) {
 TEST_F(EngineTest, APlayingDocumentRefusesEditsAndSaving) {
     output_.SetManual(true);
     ASSERT_TRUE(doc_->Play(0, 500));
-    roundtrip::ScratchDir dir;
+    testsupport::ScratchDir dir;
     EXPECT_FALSE(doc_->OnSaveDocument(dir.File("saved.mp3")));
-    EXPECT_FALSE(roundtrip::Exists(dir.File("saved.mp3")));
-    EXPECT_FALSE(roundtrip::Exists(dir.File("saved.mp3.TMP")));
+    EXPECT_FALSE(testsupport::Exists(dir.File("saved.mp3")));
+    EXPECT_FALSE(testsupport::Exists(dir.File("saved.mp3.TMP")));
     const uint32_t frames = doc_->GetFrameCount();
     doc_->EraseFrames(10, 20);
     doc_->CropFrames(10, 20);
@@ -244,7 +244,7 @@ TEST_F(EngineTest, WithoutADeviceEveryStartShowsOneMessage) {
 TEST(EngineDeviceOrder, TheConfiguredDeviceFirstThenTheLowerOnes) {
     const std::string path = ToneFile44k();
     ASSERT_FALSE(path.empty());
-    roundtrip::ScratchDir dir;
+    testsupport::ScratchDir dir;
     struct Case {
         int setting;  // -1: none
         std::vector<unsigned> tried;
@@ -275,9 +275,9 @@ TEST(EngineDeviceOrder, TheConfiguredDeviceFirstThenTheLowerOnes) {
 }
 
 TEST_F(EngineTest, ASourceThatCannotBeReadEndsTheStartWithAMessage) {
-    roundtrip::ScratchDir dir;
+    testsupport::ScratchDir dir;
     const std::string copy = dir.File("gone.mp3");
-    roundtrip::WriteAll(copy, roundtrip::ReadAll(path_));
+    testsupport::WriteAll(copy, testsupport::ReadAll(path_));
     PlayDocument doc(&ui_, &output_);
     ASSERT_TRUE(doc.Load(copy));
     ASSERT_EQ(unlink(copy.c_str()), 0);
@@ -426,9 +426,9 @@ namespace {
 // the play goes on with the old audio (the replaced file stays readable for
 // the indexes that name it, and their name changes under the worker).
 TEST(EngineSave, ASaveOverThePlayedFileLeavesThePlayIntact) {
-    roundtrip::ScratchDir dir;
+    testsupport::ScratchDir dir;
     const std::string file = dir.File("shared.mp3");
-    roundtrip::WriteAll(file, roundtrip::ReadAll(ToneFile44k()));
+    testsupport::WriteAll(file, testsupport::ReadAll(ToneFile44k()));
     const std::vector<int16_t> original = DecodeWithMpg123(file);  // without the Info frame
     testing::RecordingUserInterface ui;
     VirtualWaveOutput output;

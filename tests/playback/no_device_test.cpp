@@ -32,8 +32,8 @@ TEST(NoDevice, EveryPlayShowsTheMessageOnceAndEnds) {
 }
 
 TEST(NoDevice, MiravelPlayFailsWithOneLine) {
-    const roundtrip::RunResult run = roundtrip::Miravel({"play", ToneFile22k()}, 60);
-    EXPECT_EQ(run.exitStatus, 1) << roundtrip::Describe(run);
+    const testsupport::RunResult run = roundtrip::Miravel({"play", ToneFile22k()}, 60);
+    EXPECT_EQ(run.exitStatus, 1) << testsupport::Describe(run);
     std::istringstream lines(run.err);
     std::string line;
     int ours = 0;

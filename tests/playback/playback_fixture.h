@@ -20,7 +20,10 @@
 #include "playback/playback_view.h"
 #include "playback/virtual_wave_output.h"
 #include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
 
 namespace miravel::playtest {
 
@@ -30,11 +33,11 @@ using namespace std::chrono_literals;
 // per name); empty when a tool failed (the failure is recorded).
 inline std::string MakeMp3(const std::string& name, const std::vector<std::string>& soxSignal,
                            const std::vector<std::string>& lameOptions) {
-    static roundtrip::ScratchDir dir;
+    static testsupport::ScratchDir dir;
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
     const std::string mp3 = dir.File(name + ".mp3");
-    if (roundtrip::Exists(mp3)) return mp3;
+    if (testsupport::Exists(mp3)) return mp3;
     const std::string wav = dir.File(name + ".wav");
     // sox -R -n <format options> out.wav synth ...: the output options sit
     // before the file name, the effect after it.
@@ -43,14 +46,14 @@ inline std::string MakeMp3(const std::string& name, const std::vector<std::strin
     for (; i < soxSignal.size() && soxSignal[i] != "synth"; ++i) argv.push_back(soxSignal[i]);
     argv.push_back(wav);
     for (; i < soxSignal.size(); ++i) argv.push_back(soxSignal[i]);
-    const auto s = roundtrip::RunProgram(argv, 60);
-    EXPECT_EQ(s.exitStatus, 0) << roundtrip::Describe(s);
+    const auto s = testsupport::RunProgram(argv, 60);
+    EXPECT_EQ(s.exitStatus, 0) << testsupport::Describe(s);
     std::vector<std::string> lame = {"lame", "--quiet"};
     lame.insert(lame.end(), lameOptions.begin(), lameOptions.end());
     lame.push_back(wav);
     lame.push_back(mp3);
-    const auto l = roundtrip::RunProgram(lame, 60);
-    EXPECT_EQ(l.exitStatus, 0) << roundtrip::Describe(l);
+    const auto l = testsupport::RunProgram(lame, 60);
+    EXPECT_EQ(l.exitStatus, 0) << testsupport::Describe(l);
     return s.exitStatus == 0 && l.exitStatus == 0 ? mp3 : std::string();
 }
 
@@ -153,8 +156,8 @@ private:
 // PCM of a whole file decoded by mpg123 (16-bit, interleaved stereo, no
 // gapless trimming: one frame of samples per audio frame).
 inline std::vector<int16_t> DecodeWithMpg123(const std::string& path) {
-    const auto r = roundtrip::RunProgram({"mpg123", "-q", "-s", "--stereo", "--no-gapless", path}, 120);
-    EXPECT_EQ(r.exitStatus, 0) << roundtrip::Describe(r);
+    const auto r = testsupport::RunProgram({"mpg123", "-q", "-s", "--stereo", "--no-gapless", path}, 120);
+    EXPECT_EQ(r.exitStatus, 0) << testsupport::Describe(r);
     std::vector<int16_t> pcm(r.out.size() / 2);
     std::memcpy(pcm.data(), r.out.data(), pcm.size() * 2);
     return pcm;

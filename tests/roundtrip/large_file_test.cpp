@@ -17,6 +17,13 @@
 namespace miravel::roundtrip {
 namespace {
 
+using testsupport::DefaultTimeoutSeconds;
+using testsupport::Describe;
+using testsupport::ReadAll;
+using testsupport::RunResult;
+using testsupport::SameFileContents;
+using testsupport::ScratchDir;
+
 // Reads `n` bytes at `offset` of `path`; fewer when the file is shorter.
 std::vector<uint8_t> ReadRange(const std::string& path, uint64_t offset, size_t n) {
     std::vector<uint8_t> out(n);
@@ -142,7 +149,7 @@ TEST(LargeFiles, RawFilePast512MiBIsIndexedAndExportedExactly) {
 
     // Raw export: the file holds nothing but frames, so the output is the file.
     const std::string raw = dir.File("out.mp3");
-    const RunResult toRaw = Miravel({"convert", big, raw, "--raw"}, 3 * ToolTimeout());
+    const RunResult toRaw = Miravel({"convert", big, raw, "--raw"}, 3 * DefaultTimeoutSeconds());
     ASSERT_EQ(toRaw.exitStatus, 0) << Describe(toRaw);
     EXPECT_EQ(toRaw.out, std::to_string(frameCount) + " frames written to " + raw + "\n");
     EXPECT_TRUE(SameFileContents(raw, big)) << "raw export differs from the input";
@@ -151,7 +158,7 @@ TEST(LargeFiles, RawFilePast512MiBIsIndexedAndExportedExactly) {
     // RIFF export: 'data' holds the file from byte 68, and 'syn1' addresses
     // every frame there with offsets past 2^32 bits.
     const std::string riff = dir.File("out.wav");
-    const RunResult toRiff = Miravel({"convert", big, riff, "--riff"}, 3 * ToolTimeout());
+    const RunResult toRiff = Miravel({"convert", big, riff, "--riff"}, 3 * DefaultTimeoutSeconds());
     ASSERT_EQ(toRiff.exitStatus, 0) << Describe(toRiff);
     const std::vector<uint8_t> head = ReadRange(riff, 0, 68);
     ASSERT_EQ(head.size(), 68u);
@@ -171,7 +178,7 @@ TEST(LargeFiles, RawFilePast512MiBIsIndexedAndExportedExactly) {
     EXPECT_EQ(wrong, 0u);
     EXPECT_GT(LE64(syn1.data() + 8 + (frameCount - 1) * 24), uint64_t{1} << 32);
 
-    const RunResult info = Miravel({"info", riff}, 3 * ToolTimeout());
+    const RunResult info = Miravel({"info", riff}, 3 * DefaultTimeoutSeconds());
     ASSERT_EQ(info.exitStatus, 0) << Describe(info);
     EXPECT_EQ(InfoField(info.out, "container"), "RIFF WAVE with index chunk");
     EXPECT_EQ(InfoField(info.out, "frames"), std::to_string(frameCount));

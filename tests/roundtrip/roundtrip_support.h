@@ -1,7 +1,8 @@
-// Helpers of the round-trip tests: running the miravel tool and other
-// programs with a time limit, reading what `miravel frames --json` prints,
-// and reading MPEG audio headers and RIFF chunks straight from the bytes
-// (written here, apart from the bitstream and stream modules they check).
+// Helpers of the round-trip tests: running the miravel tool, reading what
+// `miravel frames --json` prints, and reading MPEG audio headers and RIFF
+// chunks straight from the bytes (written here, apart from the bitstream and
+// stream modules they check).  Running other programs, scratch directories
+// and whole files come from tests/support.
 #pragma once
 
 #include <cstddef>
@@ -9,31 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+
 namespace miravel::roundtrip {
 
-// ---- Processes ------------------------------------------------------------
-
-struct RunResult {
-    int exitStatus = -1;   // exit code; -1 when it did not exit normally or could not start
-    int signal = 0;        // the signal that ended it, if any
-    bool timedOut = false;  // killed after the time limit
-    std::string out;
-    std::string err;
-};
-
-// Starts argv[0] (looked up in PATH when it has no slash) without a shell,
-// with standard input from /dev/null and LC_ALL=C, collects both outputs and
-// kills it after `timeoutSeconds`.
-RunResult RunProgram(const std::vector<std::string>& argv, int timeoutSeconds = 0);
-
-// The seconds a run of the miravel tool gets (more under the sanitizers).
-int ToolTimeout();
+// ---- The miravel tool ---------------------------------------------------------
 
 // Runs the miravel tool built with these tests.
-RunResult Miravel(const std::vector<std::string>& args, int timeoutSeconds = 0);
-
-// "stdout:/stderr:/status" for failure messages.
-std::string Describe(const RunResult& r);
+testsupport::RunResult Miravel(const std::vector<std::string>& args, int timeoutSeconds = 0);
 
 // True when `text` is exactly one non-empty line ending in a newline.
 bool IsOneLine(const std::string& text);
@@ -51,26 +37,7 @@ std::vector<ListedFrame> ParseFramesJson(const std::string& json, bool& ok);
 // The value after "KEY:" on a line of `miravel info`, trimmed; "" if absent.
 std::string InfoField(const std::string& info, const std::string& key);
 
-// ---- Files ------------------------------------------------------------------
-
-std::vector<uint8_t> ReadAll(const std::string& path);
-void WriteAll(const std::string& path, const std::vector<uint8_t>& data);
-bool SameFileContents(const std::string& a, const std::string& b);
-bool Exists(const std::string& path);
-
-// A private directory (under TMPDIR or /tmp) removed with everything in it.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
+// ---- Corpus -----------------------------------------------------------------
 
 std::string CorpusFilePath(const std::string& name);
 
@@ -119,5 +86,16 @@ inline uint32_t LE32(const uint8_t* p) {
     return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 inline uint64_t LE64(const uint8_t* p) { return uint64_t{LE32(p)} | (uint64_t{LE32(p + 4)} << 32); }
+
+// The tests in tests/cli_edit and tests/playback_devices still name the
+// shared helpers through this namespace; these declarations keep them
+// building until they name testsupport themselves.
+using testsupport::Describe;
+using testsupport::Exists;
+using testsupport::ReadAll;
+using testsupport::RunProgram;
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+using testsupport::WriteAll;
 
 }  // namespace miravel::roundtrip

@@ -1,0 +1,21 @@
+// Whole files as bytes, for tests that build input files and check what
+// the program wrote.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace miravel::testsupport {
+
+// The file's bytes; a file that cannot be opened is a test failure (and
+// reads as empty).
+std::vector<uint8_t> ReadAll(const std::string& path);
+// Replaces the file's contents; a failed write is a test failure.
+void WriteAll(const std::string& path, const std::vector<uint8_t>& data);
+// True when both files open and hold the same bytes; compares in blocks, for
+// files too large to read whole.
+bool SameFileContents(const std::string& a, const std::string& b);
+bool Exists(const std::string& path);
+
+}  // namespace miravel::testsupport

@@ -1,0 +1,31 @@
+// Runs an external program (the miravel tool, encoders, decoders, probes)
+// without a shell, under a time limit, and collects what it wrote.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace miravel::testsupport {
+
+struct RunResult {
+    int exitStatus = -1;    // exit code; -1 when it did not exit normally or could not start
+    int signal = 0;         // the signal that ended it, if any
+    bool timedOut = false;  // killed after the time limit
+    std::string out;
+    std::string err;
+};
+
+// Starts argv[0] (looked up in PATH when it has no slash) with standard
+// input from /dev/null and LC_ALL=C, collects both outputs and kills it
+// after `timeoutSeconds` (DefaultTimeoutSeconds() when 0 or less).
+RunResult RunProgram(const std::vector<std::string>& argv, int timeoutSeconds = 0);
+
+// The seconds a run gets when the caller names no limit: more when these
+// tests, and so the tool built with them, run under AddressSanitizer.
+int DefaultTimeoutSeconds();
+
+// Exit status, signal, time-out and the start of both outputs, for failure
+// messages.
+std::string Describe(const RunResult& r);
+
+}  // namespace miravel::testsupport
