@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bitstream/file_io.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/loaded_file.h"
 #include "cli/terminal_ui.h"
@@ -21,19 +22,19 @@
 namespace miravel::cli {
 namespace {
 
+constexpr const char* kCommand = "miravel convert";
+
 // Removes OUT.TMP and prints the error line; returns the exit status.
-int Fail(const std::string& temp, const char* format, const char* path) {
+int FailRemovingTemp(const std::string& temp, const std::string& message) {
     std::remove(temp.c_str());
-    std::fprintf(stderr, format, path);
-    return 1;
+    return Fail(kCommand, message);
 }
 
 // Renames OUT.TMP over OUT.
 int Finish(const std::string& temp, const char* out, uint32_t frames) {
     if (std::rename(temp.c_str(), out) != 0) {
-        std::fprintf(stderr, "miravel convert: cannot replace %s: %s\n", out, std::strerror(errno));
-        std::remove(temp.c_str());
-        return 1;
+        const int error = errno;
+        return FailRemovingTemp(temp, "cannot replace " + std::string(out) + ": " + std::strerror(error));
     }
     std::printf("%u frames written to %s\n", frames, out);
     return 0;
@@ -60,21 +61,18 @@ int ConvertRaw(const char* in, const char* out, const std::string& temp, bool ri
     }
     const uint32_t frames = exporter.FramesWritten();
     if (ok && frames == 0)
-        return Fail(temp, "miravel convert: %s has a bad format: no MPEG audio Layer III frames\n", in);
+        return FailRemovingTemp(temp, std::string(in) + " has a bad format: no MPEG audio Layer III frames");
     if (!ok && frames == 0) {
         // What is wrong with IN is told first, as when IN is indexed
         // before OUT is written.
         LoadedFile loaded;
-        if (!loaded.Load("miravel convert", in, ui)) {
+        if (!loaded.Load(kCommand, in, ui)) {
             std::remove(temp.c_str());
             return 1;
         }
     }
-    if (createError != 0) {
-        std::fprintf(stderr, "miravel convert: cannot create %s: %s\n", temp.c_str(), std::strerror(createError));
-        return 1;
-    }
-    if (!ok) return Fail(temp, "miravel convert: writing %s failed\n", out);
+    if (createError != 0) return Fail(kCommand, "cannot create " + temp + ": " + std::strerror(createError));
+    if (!ok) return FailRemovingTemp(temp, "writing " + std::string(out) + " failed");
     return Finish(temp, out, frames);
 }
 
@@ -85,7 +83,7 @@ int RunConvert(int argc, char** argv) {
     const char* paths[2] = {nullptr, nullptr};
     int npaths = 0;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+        if (IsHelp(argv[i])) {
             std::puts("usage: miravel convert IN OUT [--raw | --riff]\n\nWrites every frame of IN to OUT through the "
                       "exporter, without re-encoding.\n--raw writes a raw MPEG audio file, --riff a RIFF WAVE file with "
                       "a frame index\nand markers; by default OUT takes the form IN has (RIFF when IN carries a frame\n"
@@ -99,20 +97,16 @@ int RunConvert(int argc, char** argv) {
         } else if (argv[i][0] != '-' && npaths < 2) {
             paths[npaths++] = argv[i];
         } else {
-            std::fprintf(stderr, "miravel convert: unexpected argument '%s' (see miravel convert --help)\n", argv[i]);
-            return 2;
+            return UnexpectedArgument(kCommand, argv[i]);
         }
     }
-    if (npaths != 2) {
-        std::fputs("miravel convert: expected IN and OUT (see miravel convert --help)\n", stderr);
-        return 2;
-    }
+    if (npaths != 2) return UsageError(kCommand, "expected IN and OUT");
     TerminalUserInterface ui;
     const std::string temp = std::string(paths[1]) + ".TMP";
     if (IsRawFile(paths[0])) return ConvertRaw(paths[0], paths[1], temp, form == Form::Riff, ui);
 
     LoadedFile in;
-    if (!in.Load("miravel convert", paths[0], ui)) return 1;
+    if (!in.Load(kCommand, paths[0], ui)) return 1;
     if (form == Form::Same) form = in.container == Container::RiffIndexed ? Form::Riff : Form::Raw;
 
     const FrameIndex& index = *in.index;
@@ -128,22 +122,19 @@ int RunConvert(int argc, char** argv) {
     } else {
         const bitstream::FileHandle out = bitstream::CreateForWrite(temp.c_str());
         if (out == bitstream::kNoFile) {
-            std::fprintf(stderr, "miravel convert: cannot create %s: %s\n", temp.c_str(), std::strerror(errno));
-            return 1;
+            const int error = errno;
+            return Fail(kCommand, "cannot create " + temp + ": " + std::strerror(error));
         }
         ok = exporter.ExportFrames(out, index.SourceName().c_str(), start, end, start, nullptr);
         bitstream::CloseFile(out);
     }
-    if (!ok) return Fail(temp, "miravel convert: writing %s failed\n", paths[1]);
+    if (!ok) return FailRemovingTemp(temp, "writing " + std::string(paths[1]) + " failed");
     // Fewer frames than the file lists means its index points where there
     // are no frames: the output would silently lack audio.
     const uint32_t frames = exporter.FramesWritten();
-    if (frames < index.Count()) {
-        std::remove(temp.c_str());
-        std::fprintf(stderr, "miravel convert: only %u of the %u frames %s lists were found; %s left unchanged\n",
-                     frames, index.Count(), paths[0], paths[1]);
-        return 1;
-    }
+    if (frames < index.Count())
+        return FailRemovingTemp(temp, "only " + std::to_string(frames) + " of the " + std::to_string(index.Count()) +
+                                          " frames " + paths[0] + " lists were found; " + paths[1] + " left unchanged");
     return Finish(temp, paths[1], frames);
 }
 

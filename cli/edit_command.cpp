@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/settings_store.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/positions.h"
 #include "cli/temporary_settings.h"
@@ -21,6 +22,8 @@
 namespace miravel::cli {
 
 namespace {
+
+constexpr const char* kCommand = "miravel edit";
 
 constexpr const char* kUsage =
     "usage: miravel edit IN -o OUT [operations...] [--raw | --riff]\n"
@@ -60,11 +63,6 @@ bool IsRangeOperation(const std::string& op) {
     return false;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "miravel edit: %s\n", message.c_str());
-    return 1;
-}
-
 }  // namespace
 
 int RunEdit(int argc, char** argv) {
@@ -74,18 +72,14 @@ int RunEdit(int argc, char** argv) {
     int depth = -1, leadIn = -1, leadOut = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
+        auto value = [&](std::string& into) { return TakeValue(argc, argv, i, into); };
         auto number = [&](int& into) {
             std::string v;
             if (!value(v) || v.empty() || !std::all_of(v.begin(), v.end(), ::isdigit) || v.size() > 9) return false;
             into = std::atoi(v.c_str());
             return true;
         };
-        if (a == "--help" || a == "-h") {
+        if (IsHelp(argv[i])) {
             std::fputs(kUsage, stdout);
             return 0;
         }
@@ -111,18 +105,11 @@ int RunEdit(int argc, char** argv) {
         } else if (a[0] != '-' && in.empty()) {
             in = a;
         } else {
-            std::fprintf(stderr, "miravel edit: unexpected argument '%s' (see miravel edit --help)\n", a.c_str());
-            return 2;
+            return UnexpectedArgument(kCommand, a);
         }
-        if (!ok) {
-            std::fprintf(stderr, "miravel edit: %s needs a value (see miravel edit --help)\n", a.c_str());
-            return 2;
-        }
+        if (!ok) return MissingValue(kCommand, a);
     }
-    if (in.empty() || out.empty()) {
-        std::fputs("miravel edit: expected IN and -o OUT (see miravel edit --help)\n", stderr);
-        return 2;
-    }
+    if (in.empty() || out.empty()) return UsageError(kCommand, "expected IN and -o OUT");
 
     TerminalUserInterface ui;
     SettingsStore user;
@@ -133,7 +120,7 @@ int RunEdit(int argc, char** argv) {
     };
     if (!settings.Create() || !put(kFadeDepthValue, depth, kFadeDepthDefault) ||
         !put(kLeadInValue, leadIn, kLeadInDefault) || !put(kLeadOutValue, leadOut, kLeadOutDefault))
-        return Fail("cannot prepare the settings");
+        return Fail(kCommand, "cannot prepare the settings");
     FrameClipboard clipboard;
     AudioDocument doc(&ui, settings.Store(), &clipboard);
     if (!doc.Load(in)) return 1;  // the message is out
@@ -142,8 +129,8 @@ int RunEdit(int argc, char** argv) {
     for (const Operation& op : ops) {
         uint32_t a = 0, b = 0;
         if (IsRangeOperation(op.name) && !ParseRange(doc, op.argument, a, b))
-            return Fail(op.name + " " + op.argument + ": not a range of frames of the document (0 to " +
-                        std::to_string(doc.GetFrameCount() - 1) + ")");
+            return Fail(kCommand, op.name + " " + op.argument + ": not a range of frames of the document (0 to " +
+                                      std::to_string(doc.GetFrameCount() - 1) + ")");
         if (op.name == "--erase") {
             doc.EraseFrames(a, b);
         } else if (op.name == "--crop") {
@@ -159,19 +146,20 @@ int RunEdit(int argc, char** argv) {
             size_t colon = op.argument.find(':');
             while (colon != std::string::npos && !std::filesystem::is_regular_file(op.argument.substr(0, colon)))
                 colon = op.argument.find(':', colon + 1);
-            if (colon == std::string::npos) return Fail("--copy-from needs FILE:A-B with an existing FILE, not " + op.argument);
+            if (colon == std::string::npos)
+                return Fail(kCommand, "--copy-from needs FILE:A-B with an existing FILE, not " + op.argument);
             AudioDocument other(&ui, settings.Store(), &clipboard);
             if (!other.Load(op.argument.substr(0, colon)) || other.GetFrameCount() == 0) return 1;
             if (!ParseRange(other, op.argument.substr(colon + 1), a, b))
-                return Fail(op.argument + ": not a range of frames of that file");
+                return Fail(kCommand, op.argument + ": not a range of frames of that file");
             ClipboardBlock& block = clipboard.PutEmptyBlock();
             other.CopyFrames(block, a, b);
             block.layer = static_cast<int16_t>(other.GetLayer());
         } else if (op.name == "--paste-at") {
             if (!ParsePosition(doc, op.argument, a) || a > doc.GetFrameCount())
-                return Fail("--paste-at " + op.argument + ": not a position in the document");
+                return Fail(kCommand, "--paste-at " + op.argument + ": not a position in the document");
             const ClipboardBlock* block = clipboard.Block();
-            if (!block || block->count == 0) return Fail("--paste-at: the clipboard is empty");
+            if (!block || block->count == 0) return Fail(kCommand, "--paste-at: the clipboard is empty");
             if (doc.GetFrameCount() > 0 && block->layer != static_cast<int16_t>(doc.GetLayer())) {
                 ui.ShowMessage(kStrDifferentLayer, {}, MessageIcon::Exclamation);
                 return 1;
@@ -191,13 +179,13 @@ int RunEdit(int argc, char** argv) {
             doc.GainUp(a, b);
         } else if (op.name == "--curve") {
             if (op.argument.size() != 1 || op.argument[0] < '1' || op.argument[0] > '4')
-                return Fail("--curve takes 1, 2, 3 or 4");
+                return Fail(kCommand, "--curve takes 1, 2, 3 or 4");
             doc.SetFadeCurve(op.argument[0] - '1');
         } else if (op.name == "--undo") {
-            if (!doc.CanUndo()) return Fail("--undo: nothing to undo");
+            if (!doc.CanUndo()) return Fail(kCommand, "--undo: nothing to undo");
             doc.Undo();
         }
-        if (doc.GetFrameCount() == 0) return Fail(op.name + " left no frames to save");
+        if (doc.GetFrameCount() == 0) return Fail(kCommand, op.name + " left no frames to save");
     }
     if (form != 0) doc.m_bRawOutput = form == 1;
     if (!doc.OnSaveDocument(out)) return 1;  // the message is out

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/loaded_file.h"
 #include "cli/terminal_ui.h"
@@ -9,11 +10,17 @@
 
 namespace miravel::cli {
 
+namespace {
+
+constexpr const char* kCommand = "miravel frames";
+
+}  // namespace
+
 int RunFrames(int argc, char** argv) {
     bool json = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+        if (IsHelp(argv[i])) {
             std::puts("usage: miravel frames FILE [--json]\n\nLists every indexed frame: number, bit offset, level, "
                       "sampling rate, mode,\nbit rate, duration and end time.  With --json, a JSON array of objects with "
                       "the\nkeys frame, bitOffset, level, sampleRate, mode, bitrateKbps, durationMs, endTimeMs.");
@@ -24,17 +31,13 @@ int RunFrames(int argc, char** argv) {
         } else if (!path && argv[i][0] != '-') {
             path = argv[i];
         } else {
-            std::fprintf(stderr, "miravel frames: unexpected argument '%s' (see miravel frames --help)\n", argv[i]);
-            return 2;
+            return UnexpectedArgument(kCommand, argv[i]);
         }
     }
-    if (!path) {
-        std::fputs("miravel frames: expected a FILE (see miravel frames --help)\n", stderr);
-        return 2;
-    }
+    if (!path) return UsageError(kCommand, "expected a FILE");
     TerminalUserInterface ui;
     LoadedFile file;
-    if (!file.Load("miravel frames", path, ui)) return 1;
+    if (!file.Load(kCommand, path, ui)) return 1;
     const FrameIndex& index = *file.index;
     if (json) std::fputs("[\n", stdout);
     for (uint32_t i = 0; i < index.Count(); ++i) {

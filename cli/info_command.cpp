@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bitstream/frame_header.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/loaded_file.h"
 #include "cli/terminal_ui.h"
@@ -12,6 +13,8 @@
 namespace miravel::cli {
 
 namespace {
+
+constexpr const char* kCommand = "miravel info";
 
 const char* VersionName(uint16_t code) {
     switch (code) {
@@ -37,18 +40,15 @@ const char* ModeName(uint16_t mode) {
 }
 
 int RunInfo(int argc, char** argv) {
-    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    if (argc == 2 && IsHelp(argv[1])) {
         std::puts("usage: miravel info FILE\n\nOpens FILE as the editor does and prints its container, MPEG version,\n"
                   "layer, channel mode, sampling rate, bit rate, frame count, duration and markers.");
         return 0;
     }
-    if (argc != 2) {
-        std::fputs("miravel info: expected one FILE (see miravel info --help)\n", stderr);
-        return 2;
-    }
+    if (argc != 2) return UsageError(kCommand, "expected one FILE");
     TerminalUserInterface ui;
     LoadedFile file;
-    if (!file.Load("miravel info", argv[1], ui)) return 1;
+    if (!file.Load(kCommand, argv[1], ui)) return 1;
     const FrameIndex& index = *file.index;
     uint16_t minRate = UINT16_MAX, maxRate = 0;
     for (uint32_t i = 0; i < index.Count(); ++i) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bitstream/file_io.h"
+#include "cli/command_line.h"
 #include "stream/riff_chunk_file.h"
 #include "stream/stream_loader.h"
 
@@ -43,7 +44,7 @@ bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& 
     const bitstream::FileHandle probe = bitstream::OpenForRead(filePath);
     if (probe == bitstream::kNoFile) {
         const char* why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
-        std::fprintf(stderr, "%s: cannot open %s: %s\n", command, filePath, why);
+        Fail(command, "cannot open " + path + ": " + why);
         return false;
     }
     bitstream::CloseFile(probe);
@@ -52,7 +53,7 @@ bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& 
     markers.assign(kMarkerCapacity, 0);
     uint32_t markerBytes = kMarkerCapacity;
     if (!loader.Open(filePath, markers.data(), markerBytes)) {
-        std::fprintf(stderr, "%s: cannot open %s: not an MPEG audio file this program reads\n", command, filePath);
+        Fail(command, "cannot open " + path + ": not an MPEG audio file this program reads");
         return false;
     }
     markers.resize(markerBytes / 108 * 108);
@@ -71,7 +72,7 @@ bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& 
     index->AddRef();  // held while this object lives, even when empty
     if (fromIndexChunk) index->SetSourceName(filePath);
     if (index->Count() == 0) {
-        std::fprintf(stderr, "%s: %s has a bad format: no MPEG audio Layer III frames\n", command, filePath);
+        Fail(command, path + " has a bad format: no MPEG audio Layer III frames");
         return false;
     }
     return true;

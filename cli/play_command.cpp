@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/settings_store.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/positions.h"
 #include "cli/temporary_settings.h"
@@ -25,6 +26,8 @@
 namespace miravel::cli {
 
 namespace {
+
+constexpr const char* kCommand = "miravel play";
 
 constexpr const char* kUsage =
     "usage: miravel play FILE [--from A] [--to B] [--mode MODE] [--loop] [--device N]\n"
@@ -103,11 +106,6 @@ void ShowProgress(const AudioDocument& doc, const PlayModeState& state, bool ove
     std::fflush(stdout);
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "miravel play: %s\n", message.c_str());
-    return 1;
-}
-
 }  // namespace
 
 int RunPlay(int argc, char** argv) {
@@ -116,13 +114,9 @@ int RunPlay(int argc, char** argv) {
     int device = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
+        auto value = [&](std::string& into) { return TakeValue(argc, argv, i, into); };
         bool ok = true;
-        if (a == "--help" || a == "-h") {
+        if (IsHelp(argv[i])) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--list-devices") {
@@ -142,30 +136,21 @@ int RunPlay(int argc, char** argv) {
         } else if (a[0] != '-' && file.empty()) {
             file = a;
         } else {
-            std::fprintf(stderr, "miravel play: unexpected argument '%s' (see miravel play --help)\n", a.c_str());
-            return 2;
+            return UnexpectedArgument(kCommand, a);
         }
-        if (!ok) {
-            std::fprintf(stderr, "miravel play: %s needs a value (see miravel play --help)\n", a.c_str());
-            return 2;
-        }
+        if (!ok) return MissingValue(kCommand, a);
     }
     const int mode = ModeNumber(modeName);
-    if (mode < 0) {
-        std::fprintf(stderr, "miravel play: unknown mode '%s' (see miravel play --help)\n", modeName.c_str());
-        return 2;
-    }
-    if (file.empty()) {
-        std::fputs("miravel play: expected FILE (see miravel play --help)\n", stderr);
-        return 2;
-    }
+    if (mode < 0) return UsageError(kCommand, "unknown mode '" + modeName + "'");
+    if (file.empty()) return UsageError(kCommand, "expected FILE");
 
     PlayTerminal ui;
     SettingsStore user;
     TemporarySettings chosen;
     const SettingsStore* settings = &user;
     if (device >= 0) {
-        if (!chosen.Create() || !chosen.Put(kAudioDeviceValue, device)) return Fail("cannot prepare the settings");
+        if (!chosen.Create() || !chosen.Put(kAudioDeviceValue, device))
+            return Fail(kCommand, "cannot prepare the settings");
         settings = chosen.Store();
     }
     PortAudioOutput output;
@@ -176,13 +161,14 @@ int RunPlay(int argc, char** argv) {
     AudioDocument doc(&ui, settings);
     doc.SetWaveOutput(&output);
     if (!doc.Load(file)) return 1;  // the document said why
-    if (doc.GetFrameCount() == 0) return Fail(file + " has no frames to play");
+    if (doc.GetFrameCount() == 0) return Fail(kCommand, file + " has no frames to play");
 
     uint32_t a = 0, b = doc.GetFrameCount() - 1;
-    if (!from.empty() && !ParsePosition(doc, from, a)) return Fail("--from " + from + " is not a frame of " + file);
-    if (!to.empty() && !ParsePosition(doc, to, b)) return Fail("--to " + to + " is not a frame of " + file);
+    if (!from.empty() && !ParsePosition(doc, from, a))
+        return Fail(kCommand, "--from " + from + " is not a frame of " + file);
+    if (!to.empty() && !ParsePosition(doc, to, b)) return Fail(kCommand, "--to " + to + " is not a frame of " + file);
     b = std::min(b, doc.GetFrameCount() - 1);
-    if (a > b) return Fail("--from lies after --to");
+    if (a > b) return Fail(kCommand, "--from lies after --to");
 
     playModes = std::make_unique<PlayModeState>(&doc);
     queue = std::make_unique<PlaybackNoticeQueue>(playModes.get());
@@ -232,7 +218,7 @@ int RunPlay(int argc, char** argv) {
     // buffer played, and two more when a play ends by itself.
     const long frames = std::max(0L, played - 1 - (stopped ? 0 : 2));
     if (frames == 0 && !stopped) {
-        if (ui.shown == 0) return Fail("nothing could be played");
+        if (ui.shown == 0) return Fail(kCommand, "nothing could be played");
         return 1;
     }
     if (stopped)

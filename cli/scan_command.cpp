@@ -8,6 +8,7 @@
 
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_level.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "stream/frame_scan.h"
 
@@ -15,6 +16,8 @@ namespace miravel::cli {
 namespace {
 
 using namespace miravel::bitstream;
+
+constexpr const char* kCommand = "miravel scan";
 
 const char* VersionName(uint16_t code) {
     switch (code) {
@@ -39,26 +42,22 @@ std::string FormatMs(uint64_t ms) {
 }  // namespace
 
 int RunScan(int argc, char** argv) {
-    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+    if (argc == 2 && IsHelp(argv[1])) {
         std::puts("usage: miravel scan FILE\n\nScans FILE for MPEG audio frames and prints the number of Layer III\n"
                   "frames, their total duration and their format.");
         return 0;
     }
-    if (argc != 2) {
-        std::fputs("miravel scan: expected one FILE (see miravel scan --help)\n", stderr);
-        return 2;
-    }
+    if (argc != 2) return UsageError(kCommand, "expected one FILE");
     const char* path = argv[1];
     const FileHandle file = OpenForRead(path);
     if (file == kNoFile) {
-        std::fprintf(stderr, "miravel scan: cannot open %s: %s\n", path, std::strerror(errno));
-        return 1;
+        const int error = errno;
+        return Fail(kCommand, "cannot open " + std::string(path) + ": " + std::strerror(error));
     }
     BitstreamParser* p = Create(kIndexRingSize);
     if (!p) {
         CloseFile(file);
-        std::fputs("miravel scan: out of memory\n", stderr);
-        return 1;
+        return Fail(kCommand, "out of memory");
     }
 
     uint64_t frames = 0, layer2Frames = 0;
@@ -87,11 +86,9 @@ int RunScan(int argc, char** argv) {
     Destroy(p);
     CloseFile(file);
 
-    if (frames == 0) {
-        std::fprintf(stderr, "miravel scan: %s: no MPEG audio Layer III frames found%s\n", path,
-                     layer2Frames ? " (Layer II only)" : "");
-        return 1;
-    }
+    if (frames == 0)
+        return Fail(kCommand, std::string(path) + ": no MPEG audio Layer III frames found" +
+                                  (layer2Frames ? " (Layer II only)" : ""));
     std::printf("file:     %s\n", path);
     std::printf("format:   %s Layer III, %s, %u Hz\n", VersionName(VersionCode(first)), ModeName(first.mode),
                 SamplingRateHz(first));
