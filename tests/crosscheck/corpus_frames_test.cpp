@@ -15,16 +15,11 @@
 #include "stream/frame_scan.h"
 #include "corpus_table.h"
 #include "crosscheck_support.h"
-#include "tests/support/file_bytes.h"
-#include "tests/support/scratch_dir.h"
 
 namespace miravel::crosscheck {
 namespace {
 
 using namespace miravel::bitstream;
-using testsupport::ReadAll;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
 
 TEST(CorpusTable, ListsExactlyTheGeneratedFiles) {
     std::set<std::string> listed;

@@ -11,8 +11,15 @@
 
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_header.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
 
 namespace miravel::crosscheck {
+
+// The shared test helpers these tests use, named in this namespace.
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
+using testsupport::WriteAll;
 
 // ---- Parser walks ----------------------------------------------------------
 

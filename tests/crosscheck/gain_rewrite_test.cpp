@@ -19,16 +19,11 @@
 #include "bitstream/frame_level.h"
 #include "corpus_table.h"
 #include "crosscheck_support.h"
-#include "tests/support/file_bytes.h"
-#include "tests/support/scratch_dir.h"
 
 namespace miravel::crosscheck {
 namespace {
 
 using namespace miravel::bitstream;
-using testsupport::ReadAll;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
 
 std::vector<CorpusFile> Layer3Files(bool protectedOnly) {
     std::vector<CorpusFile> files;

@@ -12,15 +12,11 @@
 #include "bitstream/frame_header.h"
 #include "corpus_table.h"
 #include "crosscheck_support.h"
-#include "tests/support/file_bytes.h"
-#include "tests/support/scratch_dir.h"
 
 namespace miravel::crosscheck {
 namespace {
 
 using namespace miravel::bitstream;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
 
 // A small fixed-seed generator, so that the junk is the same on every run.
 class Junk {

@@ -15,12 +15,6 @@
 namespace miravel::roundtrip {
 namespace {
 
-using testsupport::Describe;
-using testsupport::Exists;
-using testsupport::ReadAll;
-using testsupport::RunResult;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
 using testing::PutBytes;
 using testing::RawChunk;
 

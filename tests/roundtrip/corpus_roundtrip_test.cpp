@@ -14,12 +14,6 @@
 namespace miravel::roundtrip {
 namespace {
 
-using testsupport::Describe;
-using testsupport::ReadAll;
-using testsupport::RunProgram;
-using testsupport::RunResult;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
 using crosscheck::CorpusFile;
 using crosscheck::kCorpus;
 

@@ -17,13 +17,6 @@
 namespace miravel::roundtrip {
 namespace {
 
-using testsupport::DefaultTimeoutSeconds;
-using testsupport::Describe;
-using testsupport::ReadAll;
-using testsupport::RunResult;
-using testsupport::SameFileContents;
-using testsupport::ScratchDir;
-
 // Reads `n` bytes at `offset` of `path`; fewer when the file is shorter.
 std::vector<uint8_t> ReadRange(const std::string& path, uint64_t offset, size_t n) {
     std::vector<uint8_t> out(n);

@@ -14,12 +14,6 @@
 namespace miravel::roundtrip {
 namespace {
 
-using testsupport::Describe;
-using testsupport::ReadAll;
-using testsupport::RunResult;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
-
 struct Built {
     std::vector<uint8_t> bytes;
     std::vector<uint64_t> starts;  // bit offsets of the real frames

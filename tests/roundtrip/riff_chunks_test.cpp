@@ -13,11 +13,6 @@
 namespace miravel::roundtrip {
 namespace {
 
-using testsupport::Describe;
-using testsupport::ReadAll;
-using testsupport::RunResult;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
 using testing::RawChunk;
 
 std::vector<uint8_t> Frames(int count) {

@@ -87,14 +87,16 @@ inline uint32_t LE32(const uint8_t* p) {
 }
 inline uint64_t LE64(const uint8_t* p) { return uint64_t{LE32(p)} | (uint64_t{LE32(p + 4)} << 32); }
 
-// The tests in tests/cli_edit and tests/playback_devices still name the
-// shared helpers through this namespace; these declarations keep them
-// building until they name testsupport themselves.
+// The shared test helpers, named in this namespace for the tests written in
+// it (those of tests/roundtrip and tests/cli_edit); tests/playback_devices
+// still reaches some of them as roundtrip::.
+using testsupport::DefaultTimeoutSeconds;
 using testsupport::Describe;
 using testsupport::Exists;
 using testsupport::ReadAll;
 using testsupport::RunProgram;
 using testsupport::RunResult;
+using testsupport::SameFileContents;
 using testsupport::ScratchDir;
 using testsupport::WriteAll;
 
