@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
+#include <pthread.h>
 #include <semaphore.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <thread>
 
 namespace miravel {
@@ -107,9 +109,15 @@ private:
 // A buffer whose last sample has been handed to PortAudio.
 struct Finished {
     WaveHeader* header = nullptr;
-    double streamTime = 0;     // when its last sample has left the DAC, on the stream's clock
-    double monotonicTime = 0;  // the same moment on the monotonic clock
+    double due = 0;  // when its last sample has left the DAC, on the monotonic clock
 };
+
+// How late a Done may come after its buffer's time.  The notifier sleeps
+// until the oldest buffer is due plus this and then posts every buffer due
+// by then: with buffers of one MPEG frame (24 to 26 ms) each wake posts two,
+// which halves the wakes of the notifier and of the thread it posts to.
+// The engine keeps about 0.37 s queued, so 30 ms late leaves it room.
+constexpr double kDoneSlack = 0.030;
 
 // ---- What the callback works with -------------------------------------------
 
@@ -129,6 +137,7 @@ struct CallbackState {
     bool dry = false;               // the queue ran dry while playing
     uint64_t dryEpoch = 0;          // `quietEpoch` when it ran dry
 
+    bool named = false;             // the callback's thread has been named (a new thread at every start)
     std::atomic<bool> paused{false};
     // Changed by Drain and Reset: running dry before a change is no gap.
     std::atomic<uint64_t> quietEpoch{0};
@@ -136,10 +145,6 @@ struct CallbackState {
     std::atomic<uint64_t> queueGaps{0};
     std::atomic<uint64_t>* total = nullptr;  // the PortAudioOutput's count
 };
-
-// How long a Done may wait for the stream's clock after the monotonic
-// clock has passed the buffer's time (a clock that stopped or jumped back).
-constexpr double kClockGrace = 1.0;
 
 void CountUnderrun(CallbackState& s, std::atomic<uint64_t>& counter) {
     counter.fetch_add(1, std::memory_order_relaxed);
@@ -149,6 +154,12 @@ void CountUnderrun(CallbackState& s, std::atomic<uint64_t>& counter) {
 int StreamCallback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* time,
                    PaStreamCallbackFlags status, void* user) {
     CallbackState& s = *static_cast<CallbackState*>(user);
+    if (!s.named) {
+        // Once per stream start (PortAudio starts a new thread each time),
+        // so that per-thread CPU figures and profiles can tell it apart.
+        pthread_setname_np(pthread_self(), "pa-callback");
+        s.named = true;
+    }
     auto* out = static_cast<uint8_t*>(output);
     const size_t want = static_cast<size_t>(frames) * 4;
     if (status & paOutputUnderflow) CountUnderrun(s, s.hostUnderflows);
@@ -157,12 +168,11 @@ int StreamCallback(const void*, void* output, unsigned long frames, const PaStre
         return paContinue;
     }
 
-    // When the first sample of this call leaves the DAC, on the stream's
-    // clock and on the monotonic clock.
+    // When the first sample of this call leaves the DAC, on the monotonic
+    // clock: the host's delay (its DAC time less its current time) from now.
     const double now = time->currentTime;
-    double dac = time->outputBufferDacTime;
-    if (dac <= 0) dac = now + s.latency;
-    const double monoDac = MonotonicSeconds() + (now > 0 ? dac - now : s.latency);
+    const double dac = time->outputBufferDacTime;
+    const double monoDac = MonotonicSeconds() + (now > 0 && dac > 0 ? dac - now : s.latency);
 
     size_t done = 0;
     while (done < want) {
@@ -184,7 +194,7 @@ int StreamCallback(const void*, void* output, unsigned long frames, const PaStre
             const double after = static_cast<double>(done / 4) / s.sampleRate;
             // Cannot fail: the device holds at most as many buffers as the
             // ring has room for.
-            s.finished.Push(Finished{s.current, dac + after, monoDac + after});
+            s.finished.Push(Finished{s.current, monoDac + after});
             sem_post(&s.wake);
             s.current = nullptr;
         }
@@ -198,6 +208,32 @@ int StreamCallback(const void*, void* output, unsigned long frames, const PaStre
         }
     }
     return paContinue;
+}
+
+// Frames per callback, which through ALSA is also the period: 50 ms.  Each
+// period wakes the callback's thread once and, through ALSA's pulse plugin,
+// the sound server's client thread twice (the server asks for a period, the
+// samples go out), and those wakes are most of what playing costs the
+// process.  Periods of 25 ms (what PortAudio picks for 0.1 s by itself)
+// cost half as much again.  Longer periods make the device hold more
+// ahead, and that comes out of the engine's queue of about 0.37 s: with
+// 50 ms periods the last sample a callback writes leaves the DAC about
+// 0.2 s later (a pulse server holds the suggested latency and then some).
+unsigned long PeriodFrames(uint32_t sampleRate) { return std::max<unsigned long>(64, sampleRate / 20); }
+
+// True for ALSA's PulseAudio device ("pulse") and for ALSA's "default" while
+// that one is listed: ALSA leads "default" to the pulse plugin when a server
+// answers, and PortAudio lists "pulse" only when it could open it.
+bool ThroughSoundServer(const char* name) {
+    if (!name) return false;
+    const std::string_view device(name);
+    if (device == "pulse") return true;
+    if (device != "default") return false;
+    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info && info->name && std::string_view(info->name) == "pulse") return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -217,8 +253,6 @@ struct PortAudioDevice::Impl {
     // Called with both mutexes held.
     PaError Discard();
     void NotifierLoop();
-    // Waits on the semaphore, at most `seconds` when that is not negative.
-    void Sleep(double seconds);
     void StopNotifier();
 
     CallbackState cb;
@@ -234,6 +268,7 @@ struct PortAudioDevice::Impl {
     std::atomic<size_t> held{0};   // written, Done not yet posted
     bool closed = false;           // with writeMutex
     bool stopNotifier = false;     // with notifyMutex
+    std::condition_variable notifierWake;  // ends the notifier's wait for a buffer's time (with notifyMutex)
     std::thread notifier;
 };
 
@@ -243,7 +278,10 @@ bool PortAudioDevice::Impl::Start(WaveNotify* n, PaStream* s, double rate, doubl
     cb.sampleRate = rate;
     cb.latency = latency;
     try {
-        notifier = std::thread([this] { NotifierLoop(); });
+        notifier = std::thread([this] {
+            pthread_setname_np(pthread_self(), "pa-notifier");
+            NotifierLoop();
+        });
     } catch (...) {
         return false;
     }
@@ -278,50 +316,51 @@ PaError PortAudioDevice::Impl::Discard() {
     }
     cb.playing = false;
     cb.dry = false;
+    cb.named = false;
     cb.quietEpoch.fetch_add(1, std::memory_order_acq_rel);
+    // The notifier may be waiting for the time of a buffer completed here;
+    // buffers played after a restart can be due sooner.
+    notifierWake.notify_all();
     return result;
 }
 
-void PortAudioDevice::Impl::Sleep(double seconds) {
-    if (seconds < 0) {
+void PortAudioDevice::Impl::NotifierLoop() {
+    std::unique_lock lock(notifyMutex);
+    for (;;) {
+        if (stopNotifier) return;
+        // Posts that came while waiting for a time are spent here: the ring
+        // is looked at below.  A post after this keeps its count, so nothing
+        // pushed from here on goes unnoticed.
+        while (sem_trywait(&cb.wake) == 0) {
+        }
+        const double now = MonotonicSeconds();
+        Finished f;
+        bool waiting = false;
+        while (cb.finished.Front(f)) {
+            if (f.due > now) {
+                waiting = true;
+                break;
+            }
+            cb.finished.Pop();
+            Complete(f.header);
+        }
+        if (waiting) {
+            // Until the oldest buffer is due (and kDoneSlack more).  The
+            // callback's posts do not end this wait: what it pushes is due
+            // later.  StopNotifier and Discard do end it.
+            using std::chrono::steady_clock;  // CLOCK_MONOTONIC, as MonotonicSeconds
+            const steady_clock::time_point until(
+                std::chrono::ceil<steady_clock::duration>(std::chrono::duration<double>(f.due + kDoneSlack)));
+            notifierWake.wait_until(lock, until);
+            continue;
+        }
+        // Nothing handed over: wait for the callback's next post.  The
+        // semaphore is no condition variable: sem_post never blocks, so the
+        // callback may post.
+        lock.unlock();
         while (sem_wait(&cb.wake) != 0 && errno == EINTR) {
         }
-        return;
-    }
-    timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    const double whole = static_cast<double>(until.tv_nsec) * 1e-9 + seconds;
-    until.tv_sec += static_cast<time_t>(whole);
-    until.tv_nsec = static_cast<long>((whole - static_cast<double>(static_cast<time_t>(whole))) * 1e9);
-    while (sem_clockwait(&cb.wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
-    }
-}
-
-void PortAudioDevice::Impl::NotifierLoop() {
-    for (;;) {
-        double wait = -1;  // until the semaphore is posted
-        {
-            std::lock_guard lock(notifyMutex);
-            if (stopNotifier) return;
-            Finished f;
-            while (cb.finished.Front(f)) {
-                // Seconds until the buffer is due by each clock; without a
-                // stream clock the monotonic one decides alone.
-                const double streamNow = Pa_GetStreamTime(stream);
-                const double monoNow = MonotonicSeconds();
-                const double byStream = streamNow > 0 ? f.streamTime - streamNow : f.monotonicTime - monoNow;
-                const double byMono = f.monotonicTime + (streamNow > 0 ? kClockGrace : 0) - monoNow;
-                if (byStream > 0 && byMono > 0) {
-                    // A millisecond more, so that the wait does not end
-                    // just before the time and spin.
-                    wait = std::min(byStream, byMono) + 0.001;
-                    break;
-                }
-                cb.finished.Pop();
-                Complete(f.header);
-            }
-        }
-        Sleep(wait);
+        lock.lock();
     }
 }
 
@@ -331,6 +370,7 @@ void PortAudioDevice::Impl::StopNotifier() {
         std::lock_guard lock(notifyMutex);
         stopNotifier = true;
     }
+    notifierWake.notify_all();
     sem_post(&cb.wake);
     notifier.join();
 }
@@ -519,16 +559,21 @@ WaveResult PortAudioOutput::Open(unsigned device, uint32_t sampleRate, WaveNotif
     params.sampleFormat = paInt16;
     params.suggestedLatency = std::max(0.1, info->defaultHighOutputLatency);
     PaStream* stream = nullptr;
-    PaError err = Pa_OpenStream(&stream, nullptr, &params, sampleRate, paFramesPerBufferUnspecified, paNoFlag,
+    PaError err = Pa_OpenStream(&stream, nullptr, &params, sampleRate, PeriodFrames(sampleRate), paNoFlag,
                                 &StreamCallback, &d.cb);
     if (err != paNoError) return err;
     d.stream = stream;
     // Through ALSA the callback runs on a thread of PortAudio's; at real-time
     // priority, where the process may have it, a busy machine does not
     // delay it into a gap.  Without the permission PortAudio goes on at
-    // normal priority.
+    // normal priority.  Not for a sound server's device, though: there the
+    // samples go to the server from its client library's own thread, at
+    // normal priority, and every call of the callback's thread into ALSA
+    // takes that thread's lock; a real-time callback thread then preempts
+    // the lock's holder and hands the lock back and forth (measured: some
+    // 40 % more CPU time for the whole process), and it gains nothing.
     const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
-    if (host && host->type == paALSA) PaAlsa_EnableRealtimeScheduling(stream, 1);
+    if (host && host->type == paALSA && !ThroughSoundServer(info->name)) PaAlsa_EnableRealtimeScheduling(stream, 1);
     const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream);
     if (!d.Start(notify, stream, sampleRate, streamInfo ? streamInfo->outputLatency : params.suggestedLatency))
         return kWaveNoMemory;

@@ -10,9 +10,12 @@
 // An open device (PortAudioDevice) runs one PortAudio callback stream, 16-bit
 // stereo at the rate asked for, from Open to Close, with a suggested latency
 // of at least 0.1 s (the device's default high latency when that is more):
-// shorter latencies gave gaps when the machine was busy.  Through ALSA the
+// shorter latencies gave gaps when the machine was busy.  The callback is
+// called for 50 ms at a time: every call wakes threads of the sound system,
+// and those wakes are most of the CPU time playing costs.  Through ALSA the
 // callback thread asks for real-time priority (granted where the process
-// may have it).
+// may have it), except on a sound server's device, where the server's
+// client thread, at normal priority, carries the samples all the same.
 //
 // How buffers travel:
 //   Write -> queue -> callback -> finished ring -> notifier thread -> Done
@@ -21,15 +24,17 @@
 // of the buffer at the head of the queue and outputs silence when nothing is
 // queued or the device is paused; it keeps all its state in one structure
 // and never allocates, locks or does I/O.  When it has copied a buffer's
-// last sample it puts the buffer, with the stream time at which that sample
-// leaves the DAC, into a second lock-free ring and posts a semaphore.  The
-// notifier thread waits on that semaphore (or, while a buffer is waiting for
-// its time, until that time) and posts Done once Pa_GetStreamTime has passed
-// it.  So Done means "has been played", and closing the device after the
-// last Done loses nothing (Close stops the stream rather than aborting it,
-// which plays out the silence behind as well).  Should the stream clock stop
-// or jump back, a buffer's Done comes at the latest one second after its
-// time measured on the monotonic clock.
+// last sample it puts the buffer, with the time at which that sample leaves
+// the DAC (the host's delay from the call, on the monotonic clock), into a
+// second lock-free ring and posts a semaphore.  The notifier thread waits on
+// that semaphore while nothing has been handed over, and otherwise sleeps
+// until the oldest buffer's time has passed (up to 30 ms more, so that one
+// wake serves two buffers of one frame each), then posts Done for every
+// buffer whose time has come.  So Done means "has been played", and closing
+// the device after the last Done loses nothing (Close stops the stream
+// rather than aborting it, which plays out the silence behind as well).
+// The notifier never calls into PortAudio: asking ALSA's pulse plugin for
+// the stream time takes the lock of the server's client thread.
 //
 // Reset aborts the stream (so the callback no longer touches any buffer),
 // posts Done for every buffer the device still holds, oldest first, on the

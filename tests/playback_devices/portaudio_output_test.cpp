@@ -6,9 +6,12 @@
 // the engine relies on.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <portaudio.h>
+#include <sched.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -365,6 +368,42 @@ TEST_F(PulseDevice, CountsAQueueThatRanDryAsAnUnderrun) {
     EXPECT_EQ(device->QueueGaps(), 1u) << "after a Reset";
     ASSERT_EQ(d->Close(), kWaveOk);
     ExpectDoneInOrder(log.Snapshot(), tone, tone.Count(), true);
+}
+
+// The ids of this process's threads called `name`.
+std::vector<pid_t> ThreadsNamed(const std::string& name) {
+    std::vector<pid_t> found;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return found;
+    while (const dirent* e = readdir(dir)) {
+        std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+        std::string threadName;
+        if (std::getline(comm, threadName) && threadName == name) found.push_back(std::atoi(e->d_name));
+    }
+    closedir(dir);
+    return found;
+}
+
+// On the sound server's devices the callback thread stays at normal
+// priority even where real-time priority would be granted (as to root): a
+// real-time thread only preempts the server's client thread, which carries
+// the samples, and trades that thread's lock back and forth with it.
+TEST_F(PulseDevice, CallbackThreadKeepsNormalPriorityOnTheSoundServer) {
+    Buffers tone = Buffers::Tone(0, 4 * kFrame, 1000, kRate, kFrame);
+    for (unsigned i = 0; i < output_.DeviceCount(); ++i) {
+        std::string name;
+        ASSERT_TRUE(output_.GetDeviceName(i, name));
+        if (name != "pulse" && name != "default") continue;
+        NoticeLog log;
+        std::unique_ptr<WaveOutDevice> d;
+        ASSERT_EQ(output_.Open(i, kRate, &log, d), kWaveOk) << name;
+        WriteAll(*d, tone);
+        ASSERT_TRUE(log.WaitForDone(1, milliseconds(5000))) << name;
+        const std::vector<pid_t> callback = ThreadsNamed("pa-callback");
+        ASSERT_EQ(callback.size(), 1u) << name << ": the callback's thread";
+        EXPECT_EQ(sched_getscheduler(callback[0]), SCHED_OTHER) << name;
+        ASSERT_EQ(d->Close(), kWaveOk);
+    }
 }
 
 // Two devices open at once (two documents playing) each return their own
