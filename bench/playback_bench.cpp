@@ -1,14 +1,18 @@
 // Playback costs: CPU time per second of audio, the time from a play
 // command to the first buffer handed to the device, and underruns.
 //
-//   playback_bench cpu FILE SECONDS [--virtual]
+//   playback_bench cpu FILE SECONDS [--virtual] [--threads]
 //       Loads FILE, plays SECONDS of it from its middle and reports the
 //       process's CPU time (user + system, every thread) per second of audio
 //       played, from the tenth buffer played to the end (the one-time cost of
-//       opening the sound system is left out).  With the sound card (PortAudio) the play runs in real time
-//       and the figure includes the sound system's client side; with
-//       --virtual it runs into the virtual device as fast as the engine can
-//       decode, which is the engine's own cost.
+//       opening the sound system is left out).  With the sound card
+//       (PortAudio) the play runs in real time and the figure includes the
+//       sound system's client side; with --virtual it runs into the virtual
+//       device as fast as the engine can decode, which is the engine's own
+//       cost.  --threads adds, on stderr, one line per thread that ran in
+//       that time: "thread", its name, its CPU time and its voluntary and
+//       involuntary context switches (wakes and preemptions).  The threads
+//       are looked at once a second, which costs next to nothing.
 //   playback_bench latency FILE RUNS [--virtual]
 //       RUNS times: Play from a different place of the loaded document and
 //       measure until the first buffer has been written to the device (the
@@ -19,7 +23,9 @@
 //       PortAudio device counted (the caller keeps the other cores busy).
 //
 // One tab-separated result line on standard output; messages on stderr.
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +33,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -107,6 +115,44 @@ double CpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
+// CPU time and context switches of each thread of the process, from /proc.
+struct ThreadTimes {
+    std::string name;
+    double cpu = 0;  // seconds
+    long voluntary = 0;
+    long involuntary = 0;
+};
+
+std::map<int, ThreadTimes> ReadThreads() {
+    std::map<int, ThreadTimes> threads;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir) return threads;
+    while (const dirent* e = readdir(dir)) {
+        const int tid = std::atoi(e->d_name);
+        if (tid <= 0) continue;
+        const std::string base = std::string("/proc/self/task/") + e->d_name + "/";
+        ThreadTimes t;
+        std::ifstream comm(base + "comm");
+        std::getline(comm, t.name);
+        // schedstat's first field: nanoseconds on the CPU (exact, where
+        // stat's user and system times count scheduler ticks).
+        std::ifstream sched(base + "schedstat");
+        double ns = 0;
+        if (!(sched >> ns)) continue;
+        t.cpu = ns / 1e9;
+        std::ifstream status(base + "status");
+        std::string key;
+        while (status >> key) {
+            if (key == "voluntary_ctxt_switches:") status >> t.voluntary;
+            else if (key == "nonvoluntary_ctxt_switches:") status >> t.involuntary;
+        }
+        if (tid == getpid()) t.name = "main";
+        threads[tid] = t;
+    }
+    closedir(dir);
+    return threads;
+}
+
 // Polls `done` every `step` (coarse while CPU time is measured, so the
 // waiting costs next to nothing).
 bool WaitUntil(const std::function<bool()>& done, double seconds,
@@ -160,7 +206,7 @@ uint32_t FramesFor(const AudioDocument& doc, uint32_t first, double seconds) {
     return std::min(last, doc.GetFrameCount() - 1) - first + 1;
 }
 
-int Cpu(const char* path, double seconds, bool useVirtual) {
+int Cpu(const char* path, double seconds, bool useVirtual, bool perThread) {
     Session s;
     if (!Prepare(s, path, useVirtual)) return 1;
     AudioDocument& doc = *s.doc;
@@ -176,15 +222,40 @@ int Cpu(const char* path, double seconds, bool useVirtual) {
     WaitUntil([&] { return s.counter.buffers.load() >= 10; }, 30);
     const long buffers0 = s.counter.buffers.load();
     const double cpu0 = CpuSeconds();
-    if (!WaitUntil([&] { return s.counter.ended.load(); }, seconds * 3 + 30, std::chrono::milliseconds(200))) {
+    // Per thread: the first look, and the last look at each thread (one
+    // that ends meanwhile keeps what it had a second before).
+    std::map<int, ThreadTimes> atStart, last;
+    Clock::time_point looked;
+    auto look = [&] {
+        for (auto& [tid, t] : ReadThreads()) last[tid] = t;
+        looked = Clock::now();
+    };
+    if (perThread) {
+        atStart = ReadThreads();
+        look();
+    }
+    if (!WaitUntil(
+            [&] {
+                if (perThread && Clock::now() - looked >= std::chrono::seconds(1)) look();
+                return s.counter.ended.load();
+            },
+            seconds * 3 + 30, std::chrono::milliseconds(200))) {
         std::fprintf(stderr, "playback_bench: the play did not end\n");
         return 1;
     }
+    if (perThread) look();
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = CpuSeconds() - cpu0;
     // The end adds two notices that are not buffers.
     const double audioSeconds = double(s.counter.buffers.load() - 2 - buffers0) * frameSeconds;
     const uint64_t underruns = s.portAudio ? s.portAudio->Underruns() : 0;
+    for (const auto& [tid, t] : last) {
+        const ThreadTimes before = atStart.count(tid) ? atStart[tid] : ThreadTimes{};
+        const double used = t.cpu - before.cpu;
+        const long wakes = t.voluntary - before.voluntary, preempted = t.involuntary - before.involuntary;
+        if (used <= 0 && wakes == 0) continue;
+        std::fprintf(stderr, "thread\t%s\t%d\t%.4f\t%ld\t%ld\n", t.name.c_str(), tid, used, wakes, preempted);
+    }
     std::printf("cpu\t%s\t%.3f\t%.3f\t%.3f\t%.4f\t%llu\n", useVirtual ? "virtual" : "portaudio", audioSeconds, wall,
                 cpu, cpu / audioSeconds, static_cast<unsigned long long>(underruns));
     return 0;
@@ -234,14 +305,22 @@ int Underruns(const char* path, double seconds) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fputs("usage: playback_bench cpu FILE SECONDS [--virtual] | latency FILE RUNS [--virtual] |"
+        std::fputs("usage: playback_bench cpu FILE SECONDS [--virtual] [--threads] | latency FILE RUNS [--virtual] |"
                    " underruns FILE SECONDS\n",
                    stderr);
         return 2;
     }
     const std::string what = argv[1];
-    const bool useVirtual = argc > 4 && !std::strcmp(argv[4], "--virtual");
-    if (what == "cpu") return Cpu(argv[2], std::atof(argv[3]), useVirtual);
+    bool useVirtual = false, perThread = false;
+    for (int i = 4; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--virtual")) useVirtual = true;
+        else if (!std::strcmp(argv[i], "--threads") && what == "cpu") perThread = true;
+        else {
+            std::fprintf(stderr, "playback_bench: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (what == "cpu") return Cpu(argv[2], std::atof(argv[3]), useVirtual, perThread);
     if (what == "latency") return Latency(argv[2], std::max(1, std::atoi(argv[3])), useVirtual);
     if (what == "underruns") return Underruns(argv[2], std::atof(argv[3]));
     std::fprintf(stderr, "playback_bench: unknown measurement %s\n", what.c_str());

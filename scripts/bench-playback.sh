@@ -14,7 +14,9 @@
 #                   level rewrite, decoding, buffers, worker thread
 #   cpu (real)      the same for N seconds (default 60) played in real time
 #                   through PortAudio into the null sink: the whole process,
-#                   the sound system's client threads included
+#                   the sound system's client threads included; below the
+#                   table, the same split by thread, with each thread's
+#                   wakes (voluntary context switches) and preemptions
 #   first buffer    time from Play to the first buffer written to the device
 #                   (device opening included), 30 plays from different
 #                   places; the first play of a process also loads the
@@ -36,7 +38,7 @@ while (($#)); do
       seconds=$2
       shift 2
       ;;
-    -h | --help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,28p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "bench-playback: unknown option $1" >&2; exit 2 ;;
     *) file=$1; shift ;;
   esac
@@ -69,7 +71,9 @@ log=$pulse/bench.log
 
 load_before=$(cut -d' ' -f1 /proc/loadavg)
 read -r _ _ audio_v wall_v cpu_v per_v _ < <("$bench" cpu "$file" 600 --virtual 2>>"$log")
-read -r _ _ audio_r wall_r cpu_r per_r under_r < <("$bench" cpu "$file" "$seconds" 2>>"$log")
+threads=$pulse/threads.log
+read -r _ _ audio_r wall_r cpu_r per_r under_r < <("$bench" cpu "$file" "$seconds" --threads 2>"$threads")
+grep -v '^thread' "$threads" >>"$log" || true
 read -r _ _ runs_lv best_lv median_lv worst_lv < <("$bench" latency "$file" 30 --virtual 2>>"$log")
 read -r _ _ _ cold_lp _ _ < <("$bench" latency "$file" 1 2>>"$log")
 read -r _ _ runs_lp best_lp median_lp worst_lp < <("$bench" latency "$file" 31 2>>"$log")
@@ -98,3 +102,6 @@ printf '%-22s %-44s %-12s %s\n' "  first play, cold" "$cold_lp ms (loads the sou
 printf '%-22s %-44s %-12s %s\n' "underruns (busy)" "$under in $seconds s ($played buffers), $others busy" "0" \
   "$( ((under == 0)) && echo yes || echo no)"
 printf '%-22s %-44s\n' "underruns (idle)" "$under_r in $seconds s"
+printf '\n%-22s %-16s %-12s %s\n' "thread (real run)" "cpu" "wakes/s" "preempted/s"
+awk -F'\t' -v a="$audio_r" '$1 == "thread" {
+  printf "%-22s %-16s %-12.1f %.1f\n", $2, sprintf("%.3f %%", $4 / a * 100), $5 / a, $6 / a }' "$threads"
