@@ -479,10 +479,9 @@ WaveResult PortAudioDevice::Close() {
         d.closed = true;
         std::lock_guard notifyLock(d.notifyMutex);
         // With buffers still held, Close is a Reset.  Otherwise only
-        // silence is left (every Done came once its last sample had left
-        // the DAC), and stopping the stream rather than aborting it plays
-        // out what was handed over all the same, in case the host's DAC
-        // times run early.
+        // silence is left: every Done came once its last sample had left
+        // the DAC.  (Through ALSA a stop drops what the host still buffers,
+        // as an abort would.)
         if (d.held.load(std::memory_order_acquire) > 0)
             result = d.Discard();
         else if (Pa_IsStreamStopped(d.stream) == 0)

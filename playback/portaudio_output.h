@@ -31,8 +31,9 @@
 // until the oldest buffer's time has passed (up to 30 ms more, so that one
 // wake serves two buffers of one frame each), then posts Done for every
 // buffer whose time has come.  So Done means "has been played", and closing
-// the device after the last Done loses nothing (Close stops the stream
-// rather than aborting it, which plays out the silence behind as well).
+// the device after the last Done loses nothing: every sample handed over has
+// left the DAC by then, whatever the host does with what it still buffers
+// (ALSA drops it even on a stop).
 // The notifier never calls into PortAudio: asking ALSA's pulse plugin for
 // the stream time takes the lock of the server's client thread.
 //
