@@ -40,12 +40,12 @@ build_sanitize() {
   cmake --build build/sanitize -j "$jobs"
 }
 
-# ThreadSanitizer: the playback tests only (the engine, its worker thread
-# and the devices are where threads meet).
+# ThreadSanitizer: the test programs of code that runs threads of its own
+# (the playback engine, its worker thread and the devices; the read-ahead).
 build_tsan() {
   CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIRAVEL_WERROR=ON \
     -DMIRAVEL_TSAN=ON -DMIRAVEL_CORPUS_DIR="$PWD/build/corpus" >/dev/null
-  cmake --build build/tsan -j "$jobs" --target playback_test_programs
+  cmake --build build/tsan -j "$jobs" --target thread_test_programs
 }
 
 case "$what" in

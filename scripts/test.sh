@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds three times (plain with g++; with AddressSanitizer +
-# UndefinedBehaviorSanitizer and the fuzz targets with clang; the playback
-# tests with ThreadSanitizer) and runs the whole test suite on the first two
-# builds and the playback tests on the third.
+# UndefinedBehaviorSanitizer and the fuzz targets with clang; the tests of
+# threaded code with ThreadSanitizer) and runs the whole test suite on the
+# first two builds and the tests of threaded code on the third.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh all
@@ -12,6 +12,6 @@ echo "== plain build =="
 ctest --test-dir build/plain --output-on-failure -j "$(nproc)"
 echo "== sanitizer build =="
 ctest --test-dir build/sanitize --output-on-failure -j "$(nproc)"
-echo "== thread sanitizer build (playback) =="
+echo "== thread sanitizer build (playback, audio, threads) =="
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/playback_devices/tsan-audio.supp \
-  ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" -L 'playback|audio'
+  ctest --test-dir build/tsan --output-on-failure -j "$(nproc)" -L 'playback|audio|threads'
