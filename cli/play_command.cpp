@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/positions.h"
@@ -20,7 +20,7 @@
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
 #include "document/format_time.h"
-#include "playback/play_modes.h"
+#include "editor/play_modes.h"
 #include "playback/portaudio_output.h"
 
 namespace miravel::cli {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "document/audio_document.h"
 #include "document/wait_cursor.h"
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "bitstream/frame_level.h"
 #include "resources/user_interface.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "document/audio_document.h"
 #include "tests/document/document_fixture.h"
 

@@ -61,7 +61,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "document/audio_document.h"
 #include "tests/roundtrip/roundtrip_support.h"
 #include "tests/support/recording_ui.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 #include "tests/playback/playback_fixture.h"
 
 namespace miravel::playtest {

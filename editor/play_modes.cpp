@@ -1,4 +1,4 @@
-#include "playback/play_modes.h"
+#include "editor/play_modes.h"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/settings_store.h"
+#include "settings/settings_store.h"
 
 namespace miravel {
 namespace {

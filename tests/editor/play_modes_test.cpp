@@ -5,7 +5,7 @@
 // on the test's thread, as a GUI delivers them on its own.
 #include <gtest/gtest.h>
 
-#include "playback/play_modes.h"
+#include "editor/play_modes.h"
 #include "tests/playback/playback_fixture.h"
 
 namespace miravel::playtest {
