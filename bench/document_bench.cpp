@@ -167,7 +167,7 @@ bool TimeEditAndUndo(AudioDocument& doc, const std::string& name, const char* wh
 
 bool Edits(const char* path, std::vector<uint32_t> spans) {
     FrameClipboard clipboard;
-    AudioDocument doc(nullptr, nullptr, &clipboard);
+    AudioDocument doc(SilentUi(), nullptr, &clipboard);
     if (!LoadInto(doc, path)) return false;
     const uint32_t n = doc.GetFrameCount();
     if (spans.empty()) {

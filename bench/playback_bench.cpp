@@ -188,7 +188,7 @@ bool Prepare(Session& s, const char* path, bool useVirtual) {
     }
     s.timing = std::make_unique<TimingOutput>(out);
     s.doc = std::make_unique<AudioDocument>();
-    s.doc->SetWaveOutput(s.timing.get());
+    s.doc->Playback().SetWaveOutput(s.timing.get());
     s.doc->SetPlaybackView(&s.counter);
     if (!s.doc->Load(path) || s.doc->GetFrameCount() < 100) {
         std::fprintf(stderr, "playback_bench: cannot load %s\n", path);
@@ -277,7 +277,7 @@ int Latency(const char* path, int runs, bool useVirtual) {
         }
         ms.push_back(std::chrono::duration<double, std::milli>(s.timing->FirstWrite() - t0).count());
         doc.StopPlay();
-        WaitUntil([&] { return doc.BuffersInExistence() <= 1 && !doc.DeviceOpen(); }, 10);
+        WaitUntil([&] { return doc.Playback().Drained(); }, 10);
     }
     std::sort(ms.begin(), ms.end());
     std::printf("latency\t%s\t%d\t%.3f\t%.3f\t%.3f\n", useVirtual ? "virtual" : "portaudio", runs, ms.front(),

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bitstream/file_io.h"
+#include "resources/user_interface.h"
 #include "stream/frame_index.h"
 #include "stream/stream_loader.h"
 
@@ -53,7 +54,7 @@ bool LoadFile(const char* path, Load& out, FrameIndex*& index) {
     bitstream::CloseFile(probe);
 
     const auto start = std::chrono::steady_clock::now();
-    StreamLoader loader;  // no user interface: nothing to dispatch
+    StreamLoader loader(SilentUi());  // no user interface: nothing to dispatch
     uint32_t markerLength = 0;
     if (!loader.Open(path, nullptr, markerLength)) {
         std::fprintf(stderr, "stream_bench: %s is not a file the loader opens\n", path);

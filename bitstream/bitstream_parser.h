@@ -15,13 +15,15 @@
 // ring's end is copied to read its side information.  Bit positions are
 // 64-bit, so files beyond 512 MiB are addressed exactly.
 //
-// Use: Create; open the file; optionally Reposition; Fill; then NextFrame
+// Use: MakeParser; open the file; optionally Reposition; Fill; then NextFrame
 // repeatedly: on NeedData call Fill and stop when it returns 0, on NoFrame
 // call again, on FrameReady use the frame.  Reposition and Fill between two
-// files or ranges.  Destroy at the end.  A parser is not thread-safe.
+// files or ranges.  The handle destroys the parser.  A parser is not
+// thread-safe.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "bitstream/bit_readers.h"
 #include "bitstream/file_io.h"
@@ -97,6 +99,14 @@ struct BitstreamParser {
 // when memory runs out (nothing is left allocated then).
 BitstreamParser* Create(uint16_t ringSize);
 void Destroy(BitstreamParser* parser);
+
+// A parser that destroys itself: what every owner of a parser holds.
+struct ParserDeleter {
+    void operator()(BitstreamParser* parser) const { Destroy(parser); }
+};
+using ParserHandle = std::unique_ptr<BitstreamParser, ParserDeleter>;
+// As Create; empty when memory runs out.
+inline ParserHandle MakeParser(uint16_t ringSize) { return ParserHandle(Create(ringSize)); }
 
 // Seeks `file`; returns the new byte position, or -1 when the call fails.
 int64_t SeekFile(FileHandle file, int64_t offset, SeekOrigin origin);

@@ -43,13 +43,11 @@ int Finish(const std::string& temp, const char* out, uint32_t frames) {
 // A raw file in one pass: the exporter reads it from bit 0 to its end.  A
 // raw file has no markers and no other chunks; a raw output needs no index.
 int ConvertRaw(const char* in, const char* out, const std::string& temp, bool riff, UserInterface& ui) {
-    StreamExporter exporter(&ui);
+    StreamExporter exporter(ui);
     bool ok = false;
     int createError = 0;
     if (riff) {
-        FrameIndex* written = FrameIndex::Create();
-        ok = written && exporter.ExportRiff(in, temp.c_str(), in, 0, UINT64_MAX, 0, written, nullptr, 0);
-        if (written) written->Release(written->RefCount());
+        ok = exporter.ExportRiff(in, temp.c_str(), in, 0, UINT64_MAX, 0, nullptr, nullptr, 0);
     } else {
         const bitstream::FileHandle file = bitstream::CreateForWrite(temp.c_str());
         if (file == bitstream::kNoFile) {
@@ -112,13 +110,11 @@ int RunConvert(int argc, char** argv) {
     const FrameIndex& index = *in.index;
     const uint64_t start = index.BitOffsetAt(0);
     const uint64_t end = index.BitOffsetAt(index.Count() - 1);
-    StreamExporter exporter(&ui);
+    StreamExporter exporter(ui);
     bool ok = true;
     if (form == Form::Riff) {
-        FrameIndex* written = FrameIndex::Create();
-        ok = written && exporter.ExportRiff(paths[0], temp.c_str(), index.SourceName().c_str(), start, end, start,
-                                            written, in.markers.data(), static_cast<uint32_t>(in.markers.size()));
-        if (written) written->Release(written->RefCount());
+        ok = exporter.ExportRiff(paths[0], temp.c_str(), index.SourceName().c_str(), start, end, start, nullptr,
+                                 in.markers.data(), static_cast<uint32_t>(in.markers.size()));
     } else {
         const bitstream::FileHandle out = bitstream::CreateForWrite(temp.c_str());
         if (out == bitstream::kNoFile) {

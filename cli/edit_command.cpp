@@ -122,7 +122,7 @@ int RunEdit(int argc, char** argv) {
         !put(kLeadInValue, leadIn, kLeadInDefault) || !put(kLeadOutValue, leadOut, kLeadOutDefault))
         return Fail(kCommand, "cannot prepare the settings");
     FrameClipboard clipboard;
-    AudioDocument doc(&ui, settings.Store(), &clipboard);
+    AudioDocument doc(ui, settings.Store(), &clipboard);
     if (!doc.Load(in)) return 1;  // the message is out
     if (doc.GetFrameCount() == 0) return 1;
 
@@ -148,7 +148,7 @@ int RunEdit(int argc, char** argv) {
                 colon = op.argument.find(':', colon + 1);
             if (colon == std::string::npos)
                 return Fail(kCommand, "--copy-from needs FILE:A-B with an existing FILE, not " + op.argument);
-            AudioDocument other(&ui, settings.Store(), &clipboard);
+            AudioDocument other(ui, settings.Store(), &clipboard);
             if (!other.Load(op.argument.substr(0, colon)) || other.GetFrameCount() == 0) return 1;
             if (!ParseRange(other, op.argument.substr(colon + 1), a, b))
                 return Fail(kCommand, op.argument + ": not a range of frames of that file");

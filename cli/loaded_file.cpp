@@ -35,10 +35,6 @@ bool IsRawFile(const char* path) {
     return !riff.OpenRead(path, "WAVE") && !riff.OpenRead(path, "MPEG");
 }
 
-LoadedFile::~LoadedFile() {
-    if (index) index->Release(index->RefCount());
-}
-
 bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& ui) {
     path = filePath;
     const bitstream::FileHandle probe = bitstream::OpenForRead(filePath);
@@ -49,7 +45,8 @@ bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& 
     }
     bitstream::CloseFile(probe);
 
-    StreamLoader loader(&ui);
+    // Nobody keeps the frames one by one: the index counts no entry references.
+    StreamLoader loader(ui, nullptr, EntryReferences::None);
     markers.assign(kMarkerCapacity, 0);
     uint32_t markerBytes = kMarkerCapacity;
     if (!loader.Open(filePath, markers.data(), markerBytes)) {
@@ -68,8 +65,11 @@ bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& 
     }
     const bool fromIndexChunk = loader.IndexChunkMode();
     loader.Scan();
-    index = loader.Index();
-    index->AddRef();  // held while this object lives, even when empty
+    index = loader.TakeIndex();
+    if (!index) {
+        Fail(command, "cannot open " + path + ": out of memory");
+        return false;
+    }
     if (fromIndexChunk) index->SetSourceName(filePath);
     if (index->Count() == 0) {
         Fail(command, path + " has a bad format: no MPEG audio Layer III frames");

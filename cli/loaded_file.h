@@ -22,7 +22,6 @@ bool IsRawFile(const char* path);
 class LoadedFile {
 public:
     LoadedFile() = default;
-    ~LoadedFile();
     LoadedFile(const LoadedFile&) = delete;
     LoadedFile& operator=(const LoadedFile&) = delete;
 
@@ -30,7 +29,7 @@ public:
     // (prefixed with `command`) and returns false.
     bool Load(const char* command, const char* path, UserInterface& ui);
 
-    FrameIndex* index = nullptr;
+    FrameIndexRef index;  // held while this object lives, even when empty
     Container container = Container::Raw;
     std::vector<uint8_t> markers;  // 108-byte records
     std::string path;

@@ -158,8 +158,8 @@ int RunPlay(int argc, char** argv) {
     // stops its worker first, and no notice can reach them afterwards.
     std::unique_ptr<PlayModeState> playModes;
     std::unique_ptr<PlaybackNoticeQueue> queue;
-    AudioDocument doc(&ui, settings);
-    doc.SetWaveOutput(&output);
+    AudioDocument doc(ui, settings);
+    doc.Playback().SetWaveOutput(&output);
     if (!doc.Load(file)) return 1;  // the document said why
     if (doc.GetFrameCount() == 0) return Fail(kCommand, file + " has no frames to play");
 
@@ -205,8 +205,7 @@ int RunPlay(int argc, char** argv) {
             lastShown = now;
         }
         // Over when nothing plays any more and every buffer has come back.
-        if (state.m_playState == kPlayStopped && !doc.IsPlaying() && doc.BuffersInExistence() <= 1 &&
-            !doc.DeviceOpen()) {
+        if (state.m_playState == kPlayStopped && !doc.IsPlaying() && doc.Playback().Drained()) {
             notices.Deliver();
             break;
         }

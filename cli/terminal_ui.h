@@ -17,10 +17,16 @@ public:
     void EndWaitCursor() override {}
     void DispatchPendingMessages() override {}
     void DispatchMessagesFor(unsigned) override {}
+    // The tool has no user-interface thread of its own: a task runs at once,
+    // on the thread that hands it over (messages of playback's worker are
+    // printed from there).
+    void RunOnUiThread(std::function<void()> task) override {
+        if (task) task();
+    }
     // Long operations of the tool are not shown.
-    void ShowProgress(StringId, std::string_view, int64_t, int64_t) override {}
-    void UpdateProgress(int64_t, std::string_view, std::string_view) override {}
-    void HideProgress() override {}
+    void ShowProgress(ProgressId, StringId, std::string_view, int64_t, int64_t) override {}
+    void UpdateProgress(ProgressId, int64_t, std::string_view, std::string_view) override {}
+    void HideProgress(ProgressId) override {}
 
 private:
     Language language_;

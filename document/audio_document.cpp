@@ -80,24 +80,43 @@ bool RemoveIntoStep(FrameTable& table, UndoRecord& step, uint32_t s, uint32_t& e
 
 }  // namespace
 
-AudioDocument::AudioDocument(UserInterface* ui, const SettingsStore* settings, FrameClipboard* clipboard)
-    : StreamLoader(ui),
-      StreamExporter(ui),
-      CWavePlayer(ui, settings),
-      ui_(ui),
+AudioDocument::AudioDocument(UserInterface& ui, const SettingsStore* settings, FrameClipboard* clipboard)
+    : ui_(ui),
       settings_(settings),
       clipboard_(clipboard),
-      progress_(ui) {}
+      progress_(ui),
+      loader_(ui, this),
+      exporter_(ui, this),
+      playback_(*this, ui, settings) {}
 
 AudioDocument::~AudioDocument() {
     // Playback first: no engine callback may reach a document being torn down.
-    ShutdownPlayback();
+    playback_.Shutdown();
     ClearUndo();
     FreeFrames();
 }
 
+void AudioDocument::AddListener(DocumentListener* listener) {
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void AudioDocument::RemoveListener(DocumentListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void AudioDocument::Changed(DocumentChange change) {
+    if (change == DocumentChange::Loaded || change == DocumentChange::Saved)
+        modified_ = false;
+    else if (ChangeModifies(change))
+        modified_ = true;
+    // A copy: a listener may remove itself while it is told.
+    const std::vector<DocumentListener*> listeners = listeners_;
+    for (DocumentListener* listener : listeners) listener->OnDocumentChanged(*this, change);
+}
+
 void AudioDocument::FreeFrames() {
-    EndAppending();
+    appending_.reset();
     DeleteAll(frames_);
     segments_.clear();
 }
@@ -163,6 +182,11 @@ void AudioDocument::GetMarkerName(uint32_t i, char* buffer) const {
     if (i < markers_.size()) std::memcpy(buffer, markers_[i].name, kMarkerNameBytes);
 }
 
+void AudioDocument::AppendMarker(const Marker& m) {
+    markers_.push_back(m);
+    Changed(DocumentChange::MarkersChanged);
+}
+
 bool AudioDocument::AppendFrame(FrameIndex* index, uint32_t entry, int16_t level) {
     // Loading appends a million entries in a row: their cells come a batch
     // at a time.
@@ -175,6 +199,11 @@ bool AudioDocument::AppendFrame(FrameIndex* index, uint32_t entry, int16_t level
         return false;
     }
     return true;
+}
+
+void AudioDocument::FramesAppended() {
+    appending_.reset();
+    RebuildSegments();
 }
 
 // --- Segments ---
@@ -213,7 +242,7 @@ void AudioDocument::CopyFrames(ClipboardBlock& block, uint32_t a, uint32_t b) co
 }
 
 void AudioDocument::PasteFrames(const ClipboardBlock& block, uint32_t p) {
-    if (block.count == 0 || !block.frames || m_nPlaying != 0) return;
+    if (block.count == 0 || !block.frames || IsPlaying()) return;
     if (p > frames_.Count()) p = static_cast<uint32_t>(frames_.Count());
     WaitCursor wait(ui_);
     const uint32_t k = static_cast<uint32_t>(block.frames->Count());
@@ -233,9 +262,8 @@ void AudioDocument::PasteFrames(const ClipboardBlock& block, uint32_t p) {
     }
     for (Marker& m : markers_)
         if (m.position >= p) m.position += k;
-    SetModifiedFlag(true);
     RebuildSegments();
-    UpdateAllViews();
+    Changed(DocumentChange::Pasted);
 }
 
 void AudioDocument::MarkersRemoved(uint32_t s, uint32_t e) {
@@ -255,17 +283,17 @@ void AudioDocument::DeleteFrames(uint32_t s, uint32_t e) {
 }
 
 void AudioDocument::EraseFrames(uint32_t a, uint32_t b) {
-    if (frames_.Count() == 0 || m_nPlaying != 0 || a > b || a >= frames_.Count()) return;
+    if (frames_.Count() == 0 || IsPlaying() || a > b || a >= frames_.Count()) return;
     WaitCursor wait(ui_);
     if (b >= frames_.Count()) b = GetFrameCount() - 1;
     PushUndo(UndoRemoved, a, 0);
     if (RemoveIntoStep(frames_, undo_.front(), a, b)) MarkersRemoved(a, b);
-    SetModifiedFlag(true);
     RebuildSegments();
+    Changed(DocumentChange::Erased);
 }
 
 void AudioDocument::CropFrames(uint32_t a, uint32_t b) {
-    if (frames_.Count() == 0 || m_nPlaying != 0 || a > b || a >= frames_.Count()) return;
+    if (frames_.Count() == 0 || IsPlaying() || a > b || a >= frames_.Count()) return;
     WaitCursor wait(ui_);
     const uint32_t last = GetFrameCount() - 1;
     if (b > last) b = last;
@@ -275,8 +303,8 @@ void AudioDocument::CropFrames(uint32_t a, uint32_t b) {
     e = a - 1;
     PushUndo(UndoRemoved, 0, 0);
     if (RemoveIntoStep(frames_, undo_.front(), 0, e)) MarkersRemoved(0, e);
-    SetModifiedFlag(true);
     RebuildSegments();
+    Changed(DocumentChange::Cropped);
 }
 
 // --- Undo ---
@@ -312,9 +340,9 @@ void AudioDocument::PushUndo(int kind, uint32_t first, uint32_t count) {
 }
 
 void AudioDocument::Undo() {
-    if (m_nPlaying != 0) return;
+    if (IsPlaying()) return;
     if (undo_.empty()) {
-        if (ui_) ui_->ShowMessage(kStrUndoEmpty, {}, MessageIcon::Information);
+        ui_.ShowMessage(kStrUndoEmpty, {}, MessageIcon::Information);
         return;
     }
     WaitCursor wait(ui_);
@@ -334,8 +362,8 @@ void AudioDocument::Undo() {
         DeleteFrames(r.first, r.first + r.count - 1);
     }
     markers_ = std::move(r.markers);
-    SetModifiedFlag(true);
     RebuildSegments();
+    Changed(DocumentChange::Undone);
 }
 
 void AudioDocument::ClearUndo() {

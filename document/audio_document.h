@@ -5,21 +5,23 @@
 // FrameIndex and carrying a fade gain.  Edits move entries, never audio;
 // fades change gains and levels.  From the table the document derives its
 // segment list (maximal runs of consecutive entries of one FrameIndex),
-// which playback and saving read as stretches of source files.  Every
-// structural change (paste, erase, cut, crop, undo, load, save) ends by
-// rebuilding the segment list; every change ends in the modified flag and
-// an update of the views, through the two virtual hooks a GUI overrides.
+// which playback and saving read as stretches of source files.
 //
-// Playback: every document is its own playback engine (CWavePlayer).  Play
-// and PlayAround turn frame ranges into stretches of source files, which
-// the engine asks for one after the other (GetNextRange); the engine's
-// notices move the playhead of the document's first view (PlaybackView).
-// While a play runs the document refuses structural edits and saving.
+// One change funnel: every change to the document (paste, erase, cut, crop,
+// undo, load, save, fades, curve, markers) ends in Changed, which sets the
+// modified flag and then tells every listener once (DocumentListener); a
+// structural change rebuilds the segment list before that.
+//
+// The document is built from parts it owns: a StreamLoader that indexes
+// its file, a StreamExporter that writes it, and its playback
+// (DocumentPlayback, which owns the engine).  They reach the document back
+// through small interfaces of their own (IndexedFrameSink, ExportSource,
+// PlaybackSource); none of their API is the document's.  While a play runs
+// the document refuses structural edits and saving.
 //
 // Frame numbers are document frame numbers from 0; ranges are inclusive.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -27,20 +29,19 @@
 #include <vector>
 
 #include "document/chunked_ptr_array.h"
+#include "document/document_listener.h"
+#include "document/document_playback.h"
 #include "document/frame_clipboard.h"
 #include "document/frame_entry.h"
 #include "document/marker.h"
 #include "document/progress_window.h"
 #include "document/segment.h"
-#include "playback/playback_view.h"
-#include "playback/wave_player.h"
 #include "stream/stream_exporter.h"
 #include "stream/stream_loader.h"
 
 namespace miravel {
 
 class SettingsStore;
-class UserInterface;
 
 // Value of fade curve `curve` (0 straight, 1 and 2 steep then flat, 3 flat
 // then steep; any other number straight) at x in 0..1.
@@ -58,16 +59,23 @@ struct UndoRecord {
 
 inline constexpr size_t kMaxUndoSteps = 15;
 
-class AudioDocument : public StreamLoader, public StreamExporter, public CWavePlayer {
+class AudioDocument : private IndexedFrameSink, private ExportSource {
 public:
-    // `settings` supplies the fade depth and the lead-in and lead-out of the
-    // automatic fade at the moment of each command (null: the defaults);
+    // `ui` shows the document's messages and progress; `settings` supplies
+    // the fade depth, the lead-in and lead-out of the automatic fade and the
+    // audio device at the moment of each command (null: the defaults);
     // `clipboard` is the process's clipboard, emptied by a successful save.
-    explicit AudioDocument(UserInterface* ui = nullptr, const SettingsStore* settings = nullptr,
+    explicit AudioDocument(UserInterface& ui = SilentUi(), const SettingsStore* settings = nullptr,
                            FrameClipboard* clipboard = nullptr);
     ~AudioDocument() override;
     AudioDocument(const AudioDocument&) = delete;
     AudioDocument& operator=(const AudioDocument&) = delete;
+
+    // --- Listeners (the views, the command-line tool, the tests) ---
+    // A listener stays registered until it is removed; it must be removed
+    // before it goes.
+    void AddListener(DocumentListener* listener);
+    void RemoveListener(DocumentListener* listener);
 
     // --- Accessors ---
     uint32_t GetFrameCount() const { return static_cast<uint32_t>(frames_.Count()); }
@@ -86,7 +94,8 @@ public:
     const std::vector<Segment>& Segments() const { return segments_; }
 
     // The entry's current level, and its unfaded level through `unfaded`.
-    uint16_t GetFrameGain(uint32_t i, uint16_t* unfaded = nullptr) const override;
+    // Playback reads it on its worker thread.
+    uint16_t GetFrameGain(uint32_t i, uint16_t* unfaded = nullptr) const;
 
     // --- Edits ---
     // Copies frames a..b into `block` (count, frames); an empty document
@@ -94,8 +103,6 @@ public:
     void CopyFrames(ClipboardBlock& block, uint32_t a, uint32_t b) const;
     // Inserts the block's frames before frame p, with an undo step.
     void PasteFrames(const ClipboardBlock& block, uint32_t p);
-    // Removes frames s..e without an undo step, marking the frames that meet.
-    void DeleteFrames(uint32_t s, uint32_t e);
     // Removes frames a..b with an undo step.
     void EraseFrames(uint32_t a, uint32_t b);
     // Removes everything outside a..b, in two undo steps.
@@ -114,10 +121,10 @@ public:
     // Every gain down or up by the fade depth, within 0.0 to 1.0.
     void GainDown(uint32_t a, uint32_t b);
     void GainUp(uint32_t a, uint32_t b);
-    void SetFadeCurve(int curve) { m_nFadeCurve = curve; }
+    void SetFadeCurve(int curve);
+    int FadeCurve() const { return m_nFadeCurve; }
 
     // --- Undo ---
-    void PushUndo(int kind, uint32_t first, uint32_t count);
     // Reverts the newest step; with none, shows a message.
     void Undo();
     void ClearUndo();
@@ -131,19 +138,22 @@ public:
     // Copies the name into `buffer` (at least 100 bytes) for a valid index.
     void GetMarkerName(uint32_t i, char* buffer) const;
     const std::vector<Marker>& Markers() const { return markers_; }
-    void AppendMarker(const Marker& m) { markers_.push_back(m); }
+    void AppendMarker(const Marker& m);
 
     // Appends a frame of `index` at the end of the table, taking over one
     // reference the caller holds (as loading does for each indexed frame).
+    // Whoever appends calls FramesAppended once at the end.
     bool AppendFrame(FrameIndex* index, uint32_t entry, int16_t level);
-    // Gives back the cells AppendFrame took ahead for the next entries.
-    void EndAppending() { appending_.reset(); }
+    // Gives back the cells AppendFrame took ahead and rebuilds the segments.
+    void FramesAppended();
 
     // --- Open and save ---
     // Opens `path` and reads its markers; the frames are indexed by Scan()
-    // (the GUI runs it when the first view is set up).  False, after a
+    // (a window runs it when its first view is set up).  False, after a
     // message, when the file cannot be opened.
     bool OnOpenDocument(const std::string& path);
+    // Indexes the opened file's frames; ends in the Loaded change.
+    void Scan();
     // OnOpenDocument and Scan.
     bool Load(const std::string& path);
     // Writes the document to `path` through `path`.TMP, which then replaces
@@ -154,35 +164,29 @@ public:
     bool OnSaveDocument(const std::string& path);
 
     // --- Playback ---
+    DocumentPlayback& Playback() { return playback_; }
+    const DocumentPlayback& Playback() const { return playback_; }
     // The view told about the playhead and the end of playback, and asked
     // for loop mode (the document's first view); null for none.
-    void SetPlaybackView(PlaybackView* view) { playbackView_ = view; }
-    // Plays frames first..last: true while the play runs.  False when the
-    // document has no frames, the range is empty, playback could not start,
-    // or every frame was handed to the device during the start (the queued
-    // audio still plays).
-    bool Play(uint32_t first, uint32_t last);
-    // Plays first1..last1, then first2..last2.
-    bool PlayAround(uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2);
-    // The user stops: everything queued is discarded, nothing is reported.
-    void StopPlay();
+    void SetPlaybackView(PlaybackView* view) { playback_.SetView(view); }
+    bool Play(uint32_t first, uint32_t last) { return playback_.Play(first, last); }
+    bool PlayAround(uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2) {
+        return playback_.PlayAround(first1, last1, first2, last2);
+    }
+    void StopPlay() { playback_.Stop(); }
+    void Pause() { playback_.Pause(); }
+    void Resume() { playback_.Resume(); }
+    bool IsPlaying() const { return playback_.IsPlaying(); }
 
     // --- State ---
-    void RebuildSegments();
     bool IsModified() const { return modified_; }
-    bool IsPlaying() const { return m_nPlaying != 0; }
     const std::string& Path() const { return m_strPath; }
 
     bool m_bRawOutput = true;  // saving writes a raw bitstream, else a RIFF MPEG file
-    int m_nFadeCurve = 0;      // 0 to 3
-    std::atomic<int> m_nPlaying{0};  // 2 while this document's playback runs
 
-protected:
-    // Hooks for a GUI: the modified flag, the views, and the path the
-    // document now has (title, recent-file list).
-    virtual void SetModifiedFlag(bool modified) { modified_ = modified; }
-    virtual void UpdateAllViews() {}
-    virtual void OnPathChanged(const std::string&) {}
+private:
+    // The change funnel: the modified flag, then every listener.
+    void Changed(DocumentChange change);
 
     // Loader and exporter callbacks.
     void OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint16_t level, uint64_t bitOffset,
@@ -192,36 +196,29 @@ protected:
     bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits) override;
     uint16_t TargetGain(uint32_t outputFrameNumber) override;
 
-    // Playback engine callbacks.
-    bool GetNextRange(PlayRange& range) override;
-    void FrameDone() override;
-    void PlaybackEnded() override;
-
-    UserInterface* ui() const { return ui_; }
-
-    std::string m_strPath;
-
-private:
+    void RebuildSegments();
     void FreeFrames();
+    void PushUndo(int kind, uint32_t first, uint32_t count);
+    void DeleteFrames(uint32_t s, uint32_t e);
     void DeleteUndoRecord(UndoRecord& r);
     void MarkersRemoved(uint32_t s, uint32_t e);
-    void Fade(uint32_t s, uint32_t e, bool fadeIn);
+    bool Fade(uint32_t s, uint32_t e, bool fadeIn);
     float FadeDepth() const;
     void SetGain(FrameEntry& f, float gain);
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
     bool WriteFile(const std::string& temp, FrameIndex* written);
-
-    bool StartPlay(int mode, uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2);
-    void StartRange(uint32_t first, uint32_t last, PlayRange& range);
-    bool ContinueRange(PlayRange& range);
-    void EndRule(const Segment& segment, PlayRange& range);
     void AdoptWrittenFile(FrameIndex* written, const std::string& path);
 
-    UserInterface* ui_;
+    UserInterface& ui_;
     const SettingsStore* settings_;
     FrameClipboard* clipboard_;
+    std::vector<DocumentListener*> listeners_;
     ProgressWindow progress_;
+    StreamLoader loader_;
+    StreamExporter exporter_;
+    std::string m_strPath;
+    int m_nFadeCurve = 0;    // 0 to 3
     bool bigFile_ = false;   // the loaded file's size in bits needs more than 32 bits
     size_t saveCursor_ = 0;  // next segment handed to the exporter
     ChunkedPtrArray<FrameEntry> frames_;
@@ -230,19 +227,7 @@ private:
     std::vector<Marker> markers_;
     std::deque<UndoRecord> undo_;  // newest first
     bool modified_ = false;
-
-    // Play bookkeeping: written by the user-interface thread only while no
-    // play runs, afterwards by the feeding thread and the worker, both under
-    // the engine's play lock.
-    std::atomic<PlaybackView*> playbackView_{nullptr};
-    size_t m_playCursor = 0;      // the next segment to deliver
-    uint32_t m_playRemaining = 0; // frames of the current frame range not yet delivered
-    int m_playMode = 0;           // 0 one range; 1 the first of two is delivered; 2 the second is
-    uint32_t m_range1First = 0, m_range1Last = 0;
-    uint32_t m_range2First = 0, m_range2Last = 0;
-    int32_t m_posCountdown = 0;   // buffers still to play before the playhead jumps
-    uint32_t m_posStart = 0;      // where the playhead jumps to
-    int32_t m_posCount = 0;       // the countdown after a jump
+    DocumentPlayback playback_;  // last: its engine reads what is above until it is shut down
 };
 
 }  // namespace miravel

@@ -62,20 +62,21 @@ void KeepReadableForIndexes(const std::string& path) {
 
 bool AudioDocument::OnOpenDocument(const std::string& path) {
     m_strPath = path;
-    OnPathChanged(path);
     std::vector<uint8_t> markers(kMarkerBufferBytes);
     uint32_t length = kMarkerBufferBytes;
-    if (!Open(path.c_str(), markers.data(), length, bitstream::kIndexRingSize)) {
-        if (ui_) ui_->ShowMessage(kStrCannotOpen, path, MessageIcon::Exclamation);
+    if (!loader_.Open(path.c_str(), markers.data(), length, bitstream::kIndexRingSize)) {
+        ui_.ShowMessage(kStrCannotOpen, path, MessageIcon::Exclamation);
         return false;
     }
-    const uint64_t bits = FileSizeBits();
+    const uint64_t bits = loader_.FileSizeBits();
     bigFile_ = (bits >> 32) != 0;
     progress_.Begin(0, static_cast<int64_t>(bigFile_ ? bits >> 16 : bits), kStrLoading, path);
     for (uint32_t at = 0; at + kMarkerRecordBytes <= length; at += kMarkerRecordBytes)
         markers_.push_back(DecodeMarker(markers.data() + at));
     return true;
 }
+
+void AudioDocument::Scan() { loader_.Scan(); }
 
 bool AudioDocument::Load(const std::string& path) {
     if (!OnOpenDocument(path)) return false;
@@ -91,21 +92,20 @@ void AudioDocument::OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint
 }
 
 void AudioDocument::OnScanFinished() {
-    EndAppending();
-    m_bRawOutput = !IndexChunkMode();
+    appending_.reset();
+    m_bRawOutput = !loader_.IndexChunkMode();
     progress_.Hide();
     if (GetFrameCount() > 0) {
         frames_.Get(0)->cutEdge = 1;
         frames_.Get(frames_.LastIndex())->cutEdge = 1;
         frames_.Get(0)->index->SetSourceName(m_strPath);
-    } else if (ui_) {
-        ui_->ShowMessage(kStrBadFormat, m_strPath, MessageIcon::Information);
+    } else {
+        ui_.ShowMessage(kStrBadFormat, m_strPath, MessageIcon::Information);
     }
     m_nFadeCurve = 0;
-    OnPathChanged(m_strPath);
     RebuildSegments();
-    UpdateAllViews();
-    ReleaseIndex();  // the frames hold the index from now on
+    loader_.ReleaseIndex();  // the frames hold the index from now on
+    Changed(DocumentChange::Loaded);
 }
 
 // --- Saving ---
@@ -132,21 +132,21 @@ bool AudioDocument::WriteFile(const std::string& temp, FrameIndex* written) {
     const uint64_t start = first.index->BitOffsetAt(first.firstEntry);
     const uint64_t end = first.index->BitOffsetAt(first.lastEntry);
     saveCursor_ = 1;
-    SetWriteBehind(true);  // the file is flushed below: start its disk writes early
+    exporter_.SetWriteBehind(true);  // the file is flushed below: start its disk writes early
     bool ok;
     if (m_bRawOutput) {
         const bitstream::FileHandle out = bitstream::CreateForWrite(temp.c_str());
-        ok = out != bitstream::kNoFile && ExportFrames(out, source.c_str(), start, end, start, written);
+        ok = out != bitstream::kNoFile && exporter_.ExportFrames(out, source.c_str(), start, end, start, written);
         if (out != bitstream::kNoFile && ::close(out) != 0) ok = false;
     } else {
         size_t n = markers_.size();
         if (n > kMaxMarkers) {
-            if (ui_) ui_->ShowMessage(kStrNoMoreMarkers, {}, MessageIcon::Information);
+            ui_.ShowMessage(kStrNoMoreMarkers, {}, MessageIcon::Information);
             n = kMaxMarkers;
         }
         std::vector<uint8_t> records(n * kMarkerRecordBytes);
         for (size_t i = 0; i < n; ++i) EncodeMarker(markers_[i], records.data() + i * kMarkerRecordBytes);
-        ok = ExportRiff(m_strPath.c_str(), temp.c_str(), source.c_str(), start, end, start, written, records.data(),
+        ok = exporter_.ExportRiff(m_strPath.c_str(), temp.c_str(), source.c_str(), start, end, start, written, records.data(),
                         static_cast<uint32_t>(records.size()));
     }
     return ok && SyncFile(temp);
@@ -158,12 +158,18 @@ void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& pat
     written->SetVersionCode(GetVersionId());
     written->SetLayerCode(GetLayer());
     FreeFrames();
+    // The written index counts no entry references: each adopted frame
+    // takes one.
     const uint32_t n = written->Count();
     uint32_t adopted = 0;
-    for (; adopted < n; ++adopted)
-        if (!AppendFrame(written, adopted, static_cast<int16_t>(written->LevelAt(adopted)))) break;
-    EndAppending();
-    if (adopted < n) written->Release(n - adopted);  // out of memory: those frames are gone from the table
+    for (; adopted < n; ++adopted) {
+        written->AddRef(1);
+        if (!AppendFrame(written, adopted, static_cast<int16_t>(written->LevelAt(adopted)))) {
+            written->Release(1);  // out of memory: the frames from here on are gone from the table
+            break;
+        }
+    }
+    appending_.reset();
     ClearUndo();
     if (clipboard_) clipboard_->Release();
     RebuildSegments();
@@ -171,17 +177,14 @@ void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& pat
 
 bool AudioDocument::OnSaveDocument(const std::string& path) {
     // A running play reads the segment list that a save rebuilds.
-    if (segments_.empty() || m_nPlaying != 0) return false;
+    if (segments_.empty() || IsPlaying()) return false;
     const std::string temp = path + ".TMP";
-    FrameIndex* written = FrameIndex::Create();
+    // Held while saving; afterwards only by the frames that adopt it.
+    const FrameIndexRef written = FrameIndexRef::Create(EntryReferences::None);
     if (!written) return false;
-    written->AddRef(1);  // held while saving
-    if (m_bRawOutput && !markers_.empty() && ui_ && ui_->AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) {
-        written->Release(written->RefCount());
-        return false;
-    }
+    if (m_bRawOutput && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return false;
     progress_.Begin(0, GetFrameCount(), kStrSaving, path);
-    bool ok = WriteFile(temp, written);
+    bool ok = WriteFile(temp, written.get());
     if (ok) {
         KeepReadableForIndexes(path);
         ok = std::rename(temp.c_str(), path.c_str()) == 0;
@@ -190,16 +193,12 @@ bool AudioDocument::OnSaveDocument(const std::string& path) {
     progress_.Hide();
     if (!ok) {
         std::remove(temp.c_str());
-        written->Release(written->RefCount());
-        if (ui_) ui_->ShowMessage(kStrCannotWrite, path, MessageIcon::Warning);
+        ui_.ShowMessage(kStrCannotWrite, path, MessageIcon::Warning);
         return false;
     }
-    AdoptWrittenFile(written, path);
-    written->Release(1);
-    SetModifiedFlag(false);
+    AdoptWrittenFile(written.get(), path);
     m_strPath = path;
-    OnPathChanged(path);
-    UpdateAllViews();
+    Changed(DocumentChange::Saved);
     return true;
 }
 

@@ -1,22 +1,36 @@
-// The document's side of playback: frame ranges become stretches of source
-// files, delivered one segment at a time, repeated in loop mode; played
-// buffers move the playhead of the first view.
+#include "document/document_playback.h"
+
 #include <algorithm>
 
 #include "document/audio_document.h"
+#include "resources/user_interface.h"
 
 namespace miravel {
 
-bool AudioDocument::Play(uint32_t first, uint32_t last) { return StartPlay(0, first, last, 0, 0); }
+DocumentPlayback::DocumentPlayback(const AudioDocument& document, UserInterface& ui, const SettingsStore* settings)
+    : document_(document), ui_(ui), engine_(*this, ui, settings) {}
 
-bool AudioDocument::PlayAround(uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2) {
+// The engine first: no callback may reach a document being torn down.
+DocumentPlayback::~DocumentPlayback() { engine_.ShutdownPlayback(); }
+
+template <typename Notice>
+void DocumentPlayback::Notify(Notice notice) {
+    ui_.RunOnUiThread([target = std::weak_ptr<NoticeTarget>(notices_), notice] {
+        if (const auto held = target.lock())
+            if (PlaybackView* view = held->view.load()) notice(*view);
+    });
+}
+
+bool DocumentPlayback::Play(uint32_t first, uint32_t last) { return StartPlay(0, first, last, 0, 0); }
+
+bool DocumentPlayback::PlayAround(uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2) {
     return StartPlay(1, first1, last1, first2, last2);
 }
 
 // Play (mode 0, one range) and PlayAround (mode 1, two ranges).
-bool AudioDocument::StartPlay(int mode, uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2) {
-    const uint32_t count = GetFrameCount();
-    if (count == 0 || segments_.empty()) return false;  // nothing to deliver: the engine is not started
+bool DocumentPlayback::StartPlay(int mode, uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2) {
+    const uint32_t count = document_.GetFrameCount();
+    if (count == 0 || document_.Segments().empty()) return false;  // nothing to deliver: the engine is not started
     last1 = std::min(last1, count - 1);
     last2 = std::min(last2, count - 1);
     if (first1 > last1 || (mode == 1 && first2 > last2)) return false;
@@ -30,49 +44,53 @@ bool AudioDocument::StartPlay(int mode, uint32_t first1, uint32_t last1, uint32_
     PlayRange range;
     StartRange(first1, last1, range);
     range.firstFrameNo = static_cast<int32_t>(first1);
-    m_nPlaying = 2;
-    if (!BeginRun(range)) {
-        m_nPlaying = 0;
+    playing_ = 2;
+    if (!engine_.BeginRun(range)) {
+        playing_ = 0;
         return false;
     }
-    return m_nPlaying != 0;
+    return playing_ != 0;
 }
 
-void AudioDocument::StopPlay() {
-    m_nPlaying = 0;
-    Stop(true);
+void DocumentPlayback::Stop() {
+    playing_ = 0;
+    engine_.Stop(true);
 }
 
 // The stretch of the segment holding `first`, up to `last` or the
 // segment's end; the rest of the frame range follows with ContinueRange.
-void AudioDocument::StartRange(uint32_t first, uint32_t last, PlayRange& range) {
+void DocumentPlayback::StartRange(uint32_t first, uint32_t last, PlayRange& range) {
+    const std::vector<Segment>& segments = document_.Segments();
     m_playRemaining = last - first + 1;
     size_t i = 0;
-    while (i + 1 < segments_.size() && segments_[i].documentLast < first) ++i;
+    while (i + 1 < segments.size() && segments[i].documentLast < first) ++i;
     m_playCursor = i + 1;
-    const Segment& s = segments_[i];
+    const Segment& s = segments[i];
     const uint32_t offset = first - s.documentFirst;
     range.sourceName = s.index->SourceName();
     range.start = s.index->BitOffsetAt(s.firstEntry + offset);
     range.readPosition = range.start;
     m_playRemaining += offset;
-    EndRule(s, range);
+    EndRule(i, range);
 }
 
-bool AudioDocument::ContinueRange(PlayRange& range) {
-    if (m_playCursor >= segments_.size()) {
+bool DocumentPlayback::ContinueRange(PlayRange& range) {
+    const std::vector<Segment>& segments = document_.Segments();
+    if (m_playCursor >= segments.size()) {
         m_playRemaining = 0;
         return false;
     }
-    const Segment& s = segments_[m_playCursor++];
+    const size_t i = m_playCursor++;
+    const Segment& s = segments[i];
     range.sourceName = s.index->SourceName();
     range.start = s.index->BitOffsetAt(s.firstEntry);
     range.readPosition = range.start;
-    EndRule(s, range);
+    EndRule(i, range);
     return true;
 }
 
-void AudioDocument::EndRule(const Segment& s, PlayRange& range) {
+void DocumentPlayback::EndRule(size_t segment, PlayRange& range) {
+    const Segment& s = document_.Segments()[segment];
     if (s.count >= m_playRemaining) {
         range.end = s.index->BitOffsetAt(s.firstEntry + m_playRemaining - 1);
         m_playRemaining = 0;
@@ -82,7 +100,13 @@ void AudioDocument::EndRule(const Segment& s, PlayRange& range) {
     }
 }
 
-bool AudioDocument::GetNextRange(PlayRange& range) {
+bool DocumentPlayback::GetNextRange(PlayRange& range) {
+    const bool more = NextRangeOf(range);
+    if (more && rangeObserver_) rangeObserver_(range);
+    return more;
+}
+
+bool DocumentPlayback::NextRangeOf(PlayRange& range) {
     range.firstFrameNo = -1;
     if (m_playRemaining > 0 && ContinueRange(range)) return true;
     if (m_playMode == 1) {
@@ -93,9 +117,9 @@ bool AudioDocument::GetNextRange(PlayRange& range) {
         range.firstFrameNo = static_cast<int32_t>(m_range2First);
         return true;
     }
-    const PlaybackView* view = playbackView_.load();
-    if (!view || !view->LoopMode() || m_nPlaying == 0) {
-        m_nPlaying = 0;
+    const PlaybackView* view = notices_->view.load();
+    if (!view || !view->LoopMode() || playing_ == 0) {
+        playing_ = 0;
         return false;
     }
     // Loop: the play starts again from its first range.
@@ -107,19 +131,20 @@ bool AudioDocument::GetNextRange(PlayRange& range) {
     return true;
 }
 
-void AudioDocument::FrameDone() {
-    PlaybackView* view = playbackView_.load();
+uint16_t DocumentPlayback::GetFrameGain(uint32_t frameNo) const { return document_.GetFrameGain(frameNo); }
+
+void DocumentPlayback::FrameDone() {
     if (--m_posCountdown != 0) {
-        if (view) view->AdvancePlayhead();
+        Notify([](PlaybackView& view) { view.AdvancePlayhead(); });
     } else {
-        if (view) view->JumpPlayhead(m_posStart);
+        Notify([frame = m_posStart](PlaybackView& view) { view.JumpPlayhead(frame); });
         m_posCountdown = m_posCount;
     }
 }
 
-void AudioDocument::PlaybackEnded() {
-    m_nPlaying = 0;
-    if (PlaybackView* view = playbackView_.load()) view->OnPlayEnded();
+void DocumentPlayback::PlaybackEnded() {
+    playing_ = 0;
+    Notify([](PlaybackView& view) { view.OnPlayEnded(); });
 }
 
 }  // namespace miravel

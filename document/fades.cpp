@@ -46,8 +46,10 @@ bool AudioDocument::ClampRange(uint32_t& a, uint32_t& b) const {
     return true;
 }
 
-void AudioDocument::Fade(uint32_t s, uint32_t e, bool fadeIn) {
-    if (s == e || !ClampRange(s, e) || s == e) return;
+// Changes the gains of one fade; true when any frame was faded.  The
+// callers end in the change funnel.
+bool AudioDocument::Fade(uint32_t s, uint32_t e, bool fadeIn) {
+    if (s == e || !ClampRange(s, e) || s == e) return false;
     const float depth = FadeDepth();
     WaitCursor wait(ui_);
     for (uint32_t i = s; i <= e; ++i) {
@@ -57,13 +59,21 @@ void AudioDocument::Fade(uint32_t s, uint32_t e, bool fadeIn) {
         const float r = (fadeIn ? 1.0f - y : y) * depth;
         SetGain(f, r < f.gain ? f.gain - r : 0.0f);
     }
-    SetModifiedFlag(true);
-    UpdateAllViews();
+    return true;
 }
 
-void AudioDocument::FadeIn(uint32_t s, uint32_t e) { Fade(s, e, true); }
+void AudioDocument::FadeIn(uint32_t s, uint32_t e) {
+    if (Fade(s, e, true)) Changed(DocumentChange::Faded);
+}
 
-void AudioDocument::FadeOut(uint32_t s, uint32_t e) { Fade(s, e, false); }
+void AudioDocument::FadeOut(uint32_t s, uint32_t e) {
+    if (Fade(s, e, false)) Changed(DocumentChange::Faded);
+}
+
+void AudioDocument::SetFadeCurve(int curve) {
+    m_nFadeCurve = curve;
+    Changed(DocumentChange::CurveChanged);
+}
 
 void AudioDocument::FadeAuto(uint32_t a, uint32_t b) {
     if (!ClampRange(a, b)) return;
@@ -75,15 +85,15 @@ void AudioDocument::FadeAuto(uint32_t a, uint32_t b) {
     // Lead values are taken as stored; a negative one counts as 0.
     const uint64_t in = static_cast<uint64_t>(std::max(leadIn, 0));
     const uint64_t out = static_cast<uint64_t>(std::max(leadOut, 0));
-    FadeIn(a, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a} + in, b)));
-    FadeOut(out > uint64_t{b} - a ? a : static_cast<uint32_t>(b - out), b);
+    const bool faded = Fade(a, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a} + in, b)), true);
+    if (Fade(out > uint64_t{b} - a ? a : static_cast<uint32_t>(b - out), b, false) || faded)
+        Changed(DocumentChange::Faded);
 }
 
 void AudioDocument::FadeDelete(uint32_t a, uint32_t b) {
     if (!ClampRange(a, b)) return;
     for (uint32_t i = a; i <= b; ++i) SetGain(*frames_.Get(i), 1.0f);
-    SetModifiedFlag(true);
-    UpdateAllViews();
+    Changed(DocumentChange::Faded);
 }
 
 void AudioDocument::GainDown(uint32_t a, uint32_t b) {
@@ -94,8 +104,7 @@ void AudioDocument::GainDown(uint32_t a, uint32_t b) {
         const float g = f.gain - depth;
         SetGain(f, g < 0.0f ? 0.0f : g);
     }
-    SetModifiedFlag(true);
-    UpdateAllViews();
+    Changed(DocumentChange::Faded);
 }
 
 void AudioDocument::GainUp(uint32_t a, uint32_t b) {
@@ -106,8 +115,7 @@ void AudioDocument::GainUp(uint32_t a, uint32_t b) {
         const float g = f.gain + depth;
         SetGain(f, g > 1.0f ? 1.0f : g);
     }
-    SetModifiedFlag(true);
-    UpdateAllViews();
+    Changed(DocumentChange::Faded);
 }
 
 }  // namespace miravel

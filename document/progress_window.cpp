@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "resources/user_interface.h"
@@ -19,9 +20,15 @@ int64_t SystemSeconds() {
     return now.tv_sec;
 }
 
+ProgressId NextProgressId() {
+    static std::atomic<ProgressId> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
-ProgressWindow::ProgressWindow(UserInterface* ui, std::function<int64_t()> clock) : ui_(ui), clock_(std::move(clock)) {}
+ProgressWindow::ProgressWindow(UserInterface& ui, std::function<int64_t()> clock)
+    : ui_(ui), id_(NextProgressId()), clock_(std::move(clock)) {}
 
 int64_t ProgressWindow::Now() const { return clock_ ? clock_() : SystemSeconds(); }
 
@@ -40,7 +47,7 @@ void ProgressWindow::Begin(int64_t minimum, int64_t maximum, StringId caption, s
     elapsed_.clear();
     remaining_.clear();
     visible_ = true;
-    if (ui_) ui_->ShowProgress(caption, fileName, minimum, maximum);
+    ui_.ShowProgress(id_, caption, fileName, minimum, maximum);
 }
 
 void ProgressWindow::Update(int64_t position) {
@@ -53,13 +60,13 @@ void ProgressWindow::Update(int64_t position) {
         const int64_t remaining = (maximum_ - minimum_) * elapsed / (position - minimum_) - elapsed;
         remaining_ = FormatSpan(remaining);
     }
-    if (ui_) ui_->UpdateProgress(position, elapsed_, remaining_);
+    ui_.UpdateProgress(id_, position, elapsed_, remaining_);
 }
 
 void ProgressWindow::Hide() {
     if (!visible_) return;
     visible_ = false;
-    if (ui_) ui_->HideProgress();
+    ui_.HideProgress(id_);
 }
 
 }  // namespace miravel

@@ -1,7 +1,9 @@
 // The arithmetic of a document's progress window while it loads or saves:
 // elapsed time, and the remaining time extrapolated from the position
 // reached, both as "HH:MM:SS" (hours within a day), refreshed at most once
-// per clock second.  What the window looks like is the user interface's.
+// per clock second.  What the window looks like is the user interface's;
+// each ProgressWindow has an id of its own, so that the user interface can
+// show several documents' progress at once.
 #pragma once
 
 #include <cstdint>
@@ -9,22 +11,21 @@
 #include <string>
 #include <string_view>
 
-#include "resources/string_table.h"
+#include "resources/user_interface.h"
 
 namespace miravel {
-
-class UserInterface;
 
 class ProgressWindow {
 public:
     // `clock` returns whole seconds; the default is the system clock.
-    explicit ProgressWindow(UserInterface* ui, std::function<int64_t()> clock = {});
+    explicit ProgressWindow(UserInterface& ui, std::function<int64_t()> clock = {});
 
     void Begin(int64_t minimum, int64_t maximum, StringId caption, std::string_view fileName);
     void Update(int64_t position);
     void Hide();
 
     bool Visible() const { return visible_; }
+    ProgressId Id() const { return id_; }
     const std::string& Elapsed() const { return elapsed_; }
     const std::string& Remaining() const { return remaining_; }
 
@@ -34,7 +35,8 @@ public:
 private:
     int64_t Now() const;
 
-    UserInterface* ui_;
+    UserInterface& ui_;
+    const ProgressId id_;
     std::function<int64_t()> clock_;
     int64_t minimum_ = 0;
     int64_t maximum_ = 0;

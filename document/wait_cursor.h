@@ -1,5 +1,4 @@
-// Shows the wait cursor for the lifetime of the object (nothing without a
-// user interface).
+// Shows the wait cursor for the lifetime of the object.
 #pragma once
 
 #include "resources/user_interface.h"
@@ -8,17 +7,13 @@ namespace miravel {
 
 class WaitCursor {
 public:
-    explicit WaitCursor(UserInterface* ui) : ui_(ui) {
-        if (ui_) ui_->BeginWaitCursor();
-    }
-    ~WaitCursor() {
-        if (ui_) ui_->EndWaitCursor();
-    }
+    explicit WaitCursor(UserInterface& ui) : ui_(ui) { ui_.BeginWaitCursor(); }
+    ~WaitCursor() { ui_.EndWaitCursor(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 
 private:
-    UserInterface* ui_;
+    UserInterface& ui_;
 };
 
 }  // namespace miravel

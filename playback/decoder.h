@@ -5,11 +5,13 @@
 //
 // Result codes are 32-bit values whose two highest bits give the severity
 // (00 success, 01 information, 10 warning, 11 error).  Playback looks only
-// at the severity.
+// at the severity.  A decoder is made by a DecoderFactory and owned by a
+// unique_ptr.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace miravel {
 
@@ -60,23 +62,17 @@ public:
     // Decodes the next frame into `out` (room for `capacity` bytes).  With
     // success or information severity `*written` holds the PCM bytes of a
     // whole frame, interleaved when stereo; with warning or error severity
-    // nothing is written.  `reserved1` and `reserved2` are always 0.
-    virtual DecodeResult Decode(uint8_t* out, size_t capacity, size_t* written, int reserved1,
-                                int reserved2) = 0;
+    // nothing is written.
+    virtual DecodeResult Decode(uint8_t* out, size_t capacity, size_t* written) = 0;
 
     // Channels and sampling rate of the last successful Decode.
     virtual DecoderOutputFormat GetOutputFormat() const = 0;
-
-    // Frees the instance; the pointer is invalid afterwards.
-    virtual void Release() = 0;
 };
 
-// Creates a decoder with default settings: kDecodeOk and an instance in
-// `*place`, kDecodeBadParameter when `place` is null, kDecodeOutOfMemory
-// when no instance could be made.
-using DecoderFactory = DecodeResult (*)(Decoder** place);
+// Makes a decoder with default settings; empty when none could be made.
+using DecoderFactory = std::unique_ptr<Decoder> (*)();
 
 // The decoder we ship, over libmpg123 (mpg123_decoder.cpp).
-DecodeResult CreateMpg123Decoder(Decoder** place);
+std::unique_ptr<Decoder> CreateMpg123Decoder();
 
 }  // namespace miravel

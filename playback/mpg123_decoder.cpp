@@ -58,7 +58,7 @@ DecodeResult FromMpg123Result(mpg123_handle* mh, int rc) {
 
 }  // namespace
 
-Mpg123Decoder* Mpg123Decoder::Create() {
+std::unique_ptr<Mpg123Decoder> Mpg123Decoder::Create() {
     // Needed by libmpg123 before 1.27, harmless after.
     static std::once_flag once;
     static int initResult = MPG123_ERR;
@@ -87,7 +87,7 @@ Mpg123Decoder* Mpg123Decoder::Create() {
         mpg123_delete(mh);
         return nullptr;
     }
-    auto* decoder = new (std::nothrow) Mpg123Decoder;
+    std::unique_ptr<Mpg123Decoder> decoder(new (std::nothrow) Mpg123Decoder);
     if (!decoder) {
         mpg123_delete(mh);
         return nullptr;
@@ -99,8 +99,6 @@ Mpg123Decoder* Mpg123Decoder::Create() {
 Mpg123Decoder::~Mpg123Decoder() {
     if (handle_) mpg123_delete(handle_);
 }
-
-void Mpg123Decoder::Release() { delete this; }
 
 size_t Mpg123Decoder::Feed(const uint8_t* bytes, size_t count) {
     if (!bytes || count == 0) return 0;
@@ -153,10 +151,10 @@ DecodeResult Mpg123Decoder::InspectFrame() {
     return result;
 }
 
-DecodeResult Mpg123Decoder::Decode(uint8_t* out, size_t capacity, size_t* written, int reserved1, int reserved2) {
+DecodeResult Mpg123Decoder::Decode(uint8_t* out, size_t capacity, size_t* written) {
     if (!written) return kDecodeBadParameter;
     *written = 0;
-    if (!out || reserved1 != 0 || reserved2 != 0) return kDecodeBadParameter;
+    if (!out) return kDecodeBadParameter;
 
     // A frame kept back by an output area too small comes first.
     if (heldBytes_ > 0) {
@@ -193,10 +191,6 @@ DecodeResult Mpg123Decoder::Decode(uint8_t* out, size_t capacity, size_t* writte
     return inspected;
 }
 
-DecodeResult CreateMpg123Decoder(Decoder** place) {
-    if (!place) return kDecodeBadParameter;
-    *place = Mpg123Decoder::Create();
-    return *place ? kDecodeOk : kDecodeOutOfMemory;
-}
+std::unique_ptr<Decoder> CreateMpg123Decoder() { return Mpg123Decoder::Create(); }
 
 }  // namespace miravel

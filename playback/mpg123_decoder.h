@@ -33,16 +33,15 @@ class Mpg123Decoder final : public Decoder {
 public:
     // A decoder ready for its first frame; null when libmpg123 cannot make
     // a handle.
-    static Mpg123Decoder* Create();
+    static std::unique_ptr<Mpg123Decoder> Create();
 
     ~Mpg123Decoder() override;
     Mpg123Decoder(const Mpg123Decoder&) = delete;
     Mpg123Decoder& operator=(const Mpg123Decoder&) = delete;
 
     size_t Feed(const uint8_t* bytes, size_t count) override;
-    DecodeResult Decode(uint8_t* out, size_t capacity, size_t* written, int reserved1, int reserved2) override;
+    DecodeResult Decode(uint8_t* out, size_t capacity, size_t* written) override;
     DecoderOutputFormat GetOutputFormat() const override { return format_; }
-    void Release() override;
 
 private:
     Mpg123Decoder() = default;
@@ -67,7 +66,6 @@ private:
     DecodeResult heldResult_ = kDecodeOk;
 };
 
-// The DecoderFactory of Mpg123Decoder.
-DecodeResult CreateMpg123Decoder(Decoder** place);
+// The DecoderFactory of Mpg123Decoder: CreateMpg123Decoder (decoder.h).
 
 }  // namespace miravel

@@ -24,17 +24,19 @@ constexpr auto kReopenPause = std::chrono::milliseconds(2);
 
 }  // namespace
 
-CWavePlayer::CWavePlayer(UserInterface* ui, const SettingsStore* settings)
-    : ui_(ui), settings_(settings), decoderFactory_(CreateMpg123Decoder) {
+CWavePlayer::CWavePlayer(PlaybackSource& source, UserInterface& ui, const SettingsStore* settings)
+    : source_(source), ui_(ui), settings_(settings), decoderFactory_(CreateMpg123Decoder) {
     AllocSpare();
 }
 
 CWavePlayer::~CWavePlayer() { ShutdownPlayback(); }
 
-bool CWavePlayer::GetNextRange(PlayRange&) { return false; }
-uint16_t CWavePlayer::GetFrameGain(uint32_t, uint16_t*) const { return kTargetUnchanged; }
-void CWavePlayer::FrameDone() {}
-void CWavePlayer::PlaybackEnded() {}
+// A message from whichever thread is feeding, shown on the user-interface
+// thread (the user interface outlives every engine).
+void CWavePlayer::Tell(StringId id, std::string argument) {
+    UserInterface& ui = ui_;
+    ui_.RunOnUiThread([&ui, id, argument = std::move(argument)] { ui.ShowMessage(id, argument, MessageIcon::Warning); });
+}
 
 // ---------------------------------------------------------------------------
 // Starting and feeding
@@ -60,20 +62,15 @@ bool CWavePlayer::BeginRun(const PlayRange& range) {
     m_restartsWithoutOutput = 0;
     m_runBuffers = 0;
 
-    m_parser = Create(kStreamRingSize);
+    m_parser = MakeParser(kStreamRingSize);
     bool started = m_parser != nullptr;
     if (started && !OpenSource(range.sourceName)) {
-        if (ui_) ui_->ShowMessage(kStrCannotReadSource, range.sourceName, MessageIcon::Warning);
+        Tell(kStrCannotReadSource, range.sourceName);
         started = false;
     }
     if (started) {
-        if (m_decoder) m_decoder->Release();
-        m_decoder = nullptr;
-        Decoder* decoder = nullptr;
-        if (!decoderFactory_ || decoderFactory_(&decoder) != kDecodeOk || !decoder)
-            started = false;
-        else
-            m_decoder = decoder;
+        m_decoder = decoderFactory_ ? decoderFactory_() : nullptr;
+        started = m_decoder != nullptr;
     }
     if (!started) {
         m_feeding = false;
@@ -85,8 +82,8 @@ bool CWavePlayer::BeginRun(const PlayRange& range) {
     m_rangeEnd = range.end;
     m_frameNo = range.firstFrameNo;
     m_nextFrameNo = -1;
-    Reposition(m_parser, m_file, static_cast<int64_t>(range.readPosition / 8));
-    Fill(m_parser, m_file);
+    Reposition(m_parser.get(), m_file, static_cast<int64_t>(range.readPosition / 8));
+    Fill(m_parser.get(), m_file);
     m_pendingPresent = false;
     FeedFrames();
     m_lock.release();
@@ -95,9 +92,9 @@ bool CWavePlayer::BeginRun(const PlayRange& range) {
 
 void CWavePlayer::FeedFrames() {
     while (m_parser && m_feeding) {
-        const int r = NextFrame(m_parser);
+        const int r = NextFrame(m_parser.get());
         if (r == NeedData) {
-            if (Fill(m_parser, m_file) == 0) NextRange();
+            if (Fill(m_parser.get(), m_file) == 0) NextRange();
             continue;
         }
         if (r == NoFrame) continue;
@@ -116,23 +113,23 @@ void CWavePlayer::FeedFrames() {
 void CWavePlayer::TakePendingFrame() {
     m_pendingHeader = m_parser->header;
     m_pendingSideInfo = m_parser->sideInfo;
-    m_pendingBytes = CopyFrameBytes(m_parser, m_pendingFrame);
+    m_pendingBytes = CopyFrameBytes(m_parser.get(), m_pendingFrame);
     m_pendingPresent = m_pendingBytes > 0;
 }
 
 bool CWavePlayer::NextRange() {
     CloseSource();
     PlayRange range;
-    if (!GetNextRange(range)) return EndOfInput();
+    if (!source_.GetNextRange(range)) return EndOfInput();
     if (range.firstFrameNo != -1 && ++m_restartsWithoutOutput >= kMaxRestartsWithoutOutput) return EndOfInput();
     if (!OpenSource(range.sourceName)) {
-        if (ui_) ui_->ShowMessage(kStrCannotReadSource, range.sourceName, MessageIcon::Warning);
+        Tell(kStrCannotReadSource, range.sourceName);
         return EndOfInput();
     }
     m_rangeEnd = range.end;
     m_nextFrameNo = range.firstFrameNo;
-    Reposition(m_parser, m_file, static_cast<int64_t>(range.readPosition / 8));
-    Fill(m_parser, m_file);
+    Reposition(m_parser.get(), m_file, static_cast<int64_t>(range.readPosition / 8));
+    Fill(m_parser.get(), m_file);
     return true;
 }
 
@@ -153,7 +150,7 @@ bool CWavePlayer::EndOfInput() {
 void CWavePlayer::ReportEnd() {
     if (m_endReported) return;
     m_endReported = true;
-    PlaybackEnded();
+    source_.PlaybackEnded();
 }
 
 bool CWavePlayer::PlayPendingFrame() {
@@ -161,7 +158,7 @@ bool CWavePlayer::PlayPendingFrame() {
     m_pendingPresent = false;
     if (m_pendingHeader.layer != kLayerIII) return false;  // passed over, not counted
 
-    const uint16_t target = m_frameNo >= 0 ? GetFrameGain(static_cast<uint32_t>(m_frameNo)) : kTargetUnchanged;
+    const uint16_t target = m_frameNo >= 0 ? source_.GetFrameGain(static_cast<uint32_t>(m_frameNo)) : kTargetUnchanged;
     RingBitReader frame;
     frame.Init(m_pendingFrame, m_pendingFrame + m_pendingBytes - 1);
     if (ApplyTargetGain(m_pendingHeader, m_pendingSideInfo, target).changed)
@@ -191,7 +188,7 @@ int32_t CWavePlayer::DecodeAndQueue(const uint8_t* bytes, size_t count) {
         bytes += taken;
         count -= taken;
         size_t written = 0;
-        const DecodeResult result = m_decoder->Decode(m_spare->data, kDecoderOutputBytes, &written, 0, 0);
+        const DecodeResult result = m_decoder->Decode(m_spare->data, kDecoderOutputBytes, &written);
         if (!DecodeSucceeded(result) || written == 0) {
             if (taken == 0) break;  // the decoder takes nothing more: give the frame up
             continue;
@@ -205,9 +202,9 @@ int32_t CWavePlayer::DecodeAndQueue(const uint8_t* bytes, size_t count) {
             // samples become n identical stereo pairs.
             auto* samples = reinterpret_cast<int16_t*>(m_spare->data);
             for (size_t i = written / 2; i-- > 0;) samples[2 * i] = samples[2 * i + 1] = samples[i];
-            m_spare->length = static_cast<uint32_t>(2 * written);
+            m_spare->header.length = static_cast<uint32_t>(2 * written);
         } else {
-            m_spare->length = static_cast<uint32_t>(written);
+            m_spare->header.length = static_cast<uint32_t>(written);
         }
         if (!QueueSpare()) return -1;
     }
@@ -263,7 +260,8 @@ bool CWavePlayer::OpenDevice(uint32_t sampleRate) {
     if (m_reportDeviceError) {
         m_reportDeviceError = false;
         // Without a device that could even be asked, the caption says it all.
-        if (ui_) ui_->ShowMessageBox(kStrNoAudioDevice, lastError, MessageIcon::Error);
+        UserInterface& ui = ui_;
+        ui_.RunOnUiThread([&ui, lastError] { ui.ShowMessageBox(kStrNoAudioDevice, lastError, MessageIcon::Error); });
     }
     return false;
 }
@@ -277,24 +275,21 @@ void CWavePlayer::CloseDevice() {
     if (closing) closing->Close();
 }
 
+// A buffer's header names the buffer it lies in (`user`), so the buffer can
+// be freed from the header the device hands back.
 bool CWavePlayer::AllocSpare() {
-    void* memory = std::calloc(1, kWaveBufferBytes);
-    if (!memory) {
-        m_spare = nullptr;
-        return false;
-    }
-    auto* header = new (memory) WaveHeader;
-    header->data = static_cast<uint8_t*>(memory) + sizeof(WaveHeader);
-    header->user = memory;
-    m_spare = header;
+    m_spare.reset(new (std::nothrow) WaveBuffer());
+    if (!m_spare) return false;
+    m_spare->header.data = m_spare->data;
+    m_spare->header.user = m_spare.get();
     ++m_buffers;
     return true;
 }
 
-void CWavePlayer::FreeBuffer(WaveHeader* header) { std::free(header->user); }
+void CWavePlayer::FreeBuffer(WaveHeader* header) { delete static_cast<WaveBuffer*>(header->user); }
 
 bool CWavePlayer::QueueSpare() {
-    WaveHeader* header = m_spare;
+    WaveHeader* header = &m_spare->header;
     header->run = m_run;
     {
         std::lock_guard<std::mutex> device(deviceMutex_);
@@ -304,8 +299,9 @@ bool CWavePlayer::QueueSpare() {
             return false;
         }
     }
-    // The device owns the buffer now (it may already have come back).
-    m_spare = nullptr;
+    // The device owns the buffer now (it may already have come back); it
+    // is freed when it returns.
+    (void)m_spare.release();
     m_restartsWithoutOutput = 0;
     ++m_runBuffers;
     AllocSpare();
@@ -329,13 +325,13 @@ void CWavePlayer::BufferDone(WaveHeader* header) {
     const bool current = run == m_run;
     if (current) --m_runBuffers;
     if (m_feeding) {
-        if (current) FrameDone();
+        if (current) source_.FrameDone();
         FeedFrames();
     }
     if (m_buffers < 2) {
         if (m_feeding && current && !m_endReported) {
-            FrameDone();
-            FrameDone();
+            source_.FrameDone();
+            source_.FrameDone();
             CloseDevice();
             ReportEnd();
         } else {
@@ -392,14 +388,10 @@ void CWavePlayer::ShutdownPlayback() {
     m_thread.Quit();
     if (m_parserOrphaned.exchange(false)) DestroyParserLocked();
     if (m_spare) {
-        FreeBuffer(m_spare);
-        m_spare = nullptr;
+        m_spare.reset();
         --m_buffers;
     }
-    if (m_decoder) {
-        m_decoder->Release();
-        m_decoder = nullptr;
-    }
+    m_decoder.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -416,8 +408,7 @@ void CWavePlayer::CloseSource() {
 }
 
 void CWavePlayer::DestroyParserLocked() {
-    if (m_parser) Destroy(m_parser);
-    m_parser = nullptr;
+    m_parser.reset();
     CloseSource();
     m_pendingPresent = false;
 }

@@ -1,10 +1,10 @@
 // The playback engine.  It reads the stretches of source files that its
-// owner (the document) names one after the other, finds their frames with
+// PlaybackSource (a document) names one after the other, finds their frames with
 // a BitstreamParser, gives every Layer III frame the level its document
 // frame asks for (the same gain rewrite as saving), decodes it, and queues
 // one output buffer of 16-bit stereo PCM per frame on the wave-output
 // device.  A worker thread (CWaveThread) takes the buffers back as the
-// device finishes them, refills, and tells the owner about every played
+// device finishes them, refills, and tells the source about every played
 // buffer (FrameDone) and about the end of playback (PlaybackEnded).
 //
 // The one-frame delay.  A frame is decoded only once the parser has found
@@ -22,12 +22,15 @@
 // it was queued for, so buffers of an earlier run that come back after a
 // restart are freed without being counted.
 //
-// The owner's callbacks run on the worker thread (FrameDone, PlaybackEnded,
+// The source's callbacks run on the worker thread (FrameDone, PlaybackEnded,
 // GetNextRange, GetFrameGain) or inside BeginRun on the caller's thread; a
-// GUI moves what they show to its own thread.
+// GUI moves what they show to its own thread.  The engine's own messages
+// from the worker reach the user through the user interface's
+// RunOnUiThread.
 //
-// A derived class must call ShutdownPlayback() in its own destructor, so
-// that no callback reaches it once it is being destroyed.
+// The owner of both the engine and its source calls ShutdownPlayback()
+// before the source goes, so that no callback reaches a source being
+// destroyed; the destructor calls it too.
 #pragma once
 
 #include <atomic>
@@ -43,6 +46,7 @@
 #include "playback/decoder.h"
 #include "playback/wave_output.h"
 #include "playback/wave_thread.h"
+#include "resources/string_table.h"
 
 namespace miravel {
 
@@ -61,17 +65,36 @@ struct PlayRange {
 // Output buffers: a header and a data area for twice the largest decoder
 // output, so that mono output can be widened to stereo in place.
 inline constexpr size_t kWaveBufferDataBytes = 2 * kDecoderOutputBytes;
-inline constexpr size_t kWaveBufferBytes = sizeof(WaveHeader) + kWaveBufferDataBytes;
+struct WaveBuffer {
+    WaveHeader header;
+    uint8_t data[kWaveBufferDataBytes];
+};
+inline constexpr size_t kWaveBufferBytes = sizeof(WaveBuffer);
+
+// What the engine asks of the frame sequence it plays (a document).
+class PlaybackSource {
+public:
+    virtual ~PlaybackSource() = default;
+    // The range after the current one; false when there is none.
+    virtual bool GetNextRange(PlayRange& range) = 0;
+    // The target level of document frame `frameNo` (0xFFFF: unchanged).
+    virtual uint16_t GetFrameGain(uint32_t frameNo) const = 0;
+    // One more buffer has played.
+    virtual void FrameDone() = 0;
+    // The play has ended by itself.
+    virtual void PlaybackEnded() = 0;
+};
 // The engine keeps this many buffers (the spare included) before it stops
 // feeding and waits for the device.
 inline constexpr int32_t kBuffersAhead = 14;
 
 class CWavePlayer {
 public:
-    // `ui` shows the engine's messages; `settings` holds the "Audio device"
-    // setting (may be null).  No sound is made until SetWaveOutput.
-    explicit CWavePlayer(UserInterface* ui = nullptr, const SettingsStore* settings = nullptr);
-    virtual ~CWavePlayer();
+    // `source` names what to play; `ui` shows the engine's messages;
+    // `settings` holds the "Audio device" setting (may be null).  No sound
+    // is made until SetWaveOutput.
+    CWavePlayer(PlaybackSource& source, UserInterface& ui, const SettingsStore* settings = nullptr);
+    ~CWavePlayer();
     CWavePlayer(const CWavePlayer&) = delete;
     CWavePlayer& operator=(const CWavePlayer&) = delete;
 
@@ -98,19 +121,11 @@ public:
     // The worker's side: a buffer has come back from the device.
     void BufferDone(WaveHeader* header);
 
-protected:
-    // --- Callbacks for the owner; the base versions do nothing ---
-    virtual bool GetNextRange(PlayRange& range);
-    // The target level of document frame `frameNo` (0xFFFF: unchanged).
-    virtual uint16_t GetFrameGain(uint32_t frameNo, uint16_t* unfaded = nullptr) const;
-    virtual void FrameDone();
-    virtual void PlaybackEnded();
-
     // Stops playback for good, frees the buffers and ends the worker.  Safe
     // to call twice; the destructor calls it too.
     void ShutdownPlayback();
 
-    // --- Parts of the pipeline, for the owner's and the tests' use ---
+private:
     void FeedFrames();
     bool NextRange();
     bool PlayPendingFrame();
@@ -119,9 +134,8 @@ protected:
     void CloseDevice();
     bool AllocSpare();
     bool QueueSpare();
-
-private:
     bool EndOfInput();
+    void Tell(StringId id, std::string argument);
     void ReportEnd();
     bool OpenSource(const std::string& name);
     void CloseSource();
@@ -129,13 +143,14 @@ private:
     void TakePendingFrame();
     void FreeBuffer(WaveHeader* header);
 
-    UserInterface* ui_;
+    PlaybackSource& source_;
+    UserInterface& ui_;
     const SettingsStore* settings_;
     WaveOutput* output_ = nullptr;
     DecoderFactory decoderFactory_;
 
     // Read side.
-    bitstream::BitstreamParser* m_parser = nullptr;
+    bitstream::ParserHandle m_parser;
     bitstream::FrameHeader m_pendingHeader;
     bitstream::Layer3SideInfo m_pendingSideInfo;
     // The pending frame, copied out of the ring when the parser handed it
@@ -148,7 +163,7 @@ private:
     uint64_t m_rangeEnd = 0;
     int32_t m_nextFrameNo = -1;
     int32_t m_frameNo = 0;
-    Decoder* m_decoder = nullptr;
+    std::unique_ptr<Decoder> m_decoder;
     int m_restartsWithoutOutput = 0;  // ranges that restarted numbering since a buffer was last queued
 
     // Engine.
@@ -159,7 +174,7 @@ private:
     mutable std::mutex deviceMutex_;            // guards m_hWaveOut against the two threads
     std::unique_ptr<WaveOutDevice> m_hWaveOut;
     bool m_reportDeviceError = true;
-    WaveHeader* m_spare = nullptr;
+    std::unique_ptr<WaveBuffer> m_spare;
     uint32_t m_deviceRate = 0;
     std::atomic<int32_t> m_buffers{0};
     std::atomic<uint64_t> m_run{0};  // number of the current run; buffers carry it

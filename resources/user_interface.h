@@ -1,14 +1,17 @@
 // What the core asks of whoever presents it to the user.  The core holds a
-// pointer to one of these, passed in by its owner and never global: the GUI
-// implements it with wxWidgets, the command-line tool with the terminal and
-// the tests with a recorder.  It mentions no toolkit.
+// reference to one of these, passed in by its owner and never global: the
+// GUI implements it with wxWidgets, the command-line tool with the terminal
+// and the tests with a recorder.  Where nobody listens, SilentUi() stands
+// in, so the core never checks for a missing user interface.  It mentions
+// no toolkit.
 //
-// Playback calls ShowMessage and ShowMessageBox from its worker thread as
-// well (a source file gone at a range change, no audio device): a GUI hands
-// such calls to its own thread and returns without waiting.
+// Threads.  Everything here is called on the user-interface thread, except
+// RunOnUiThread, which any thread may call: playback's worker hands its
+// messages and its playhead notices to the user-interface thread with it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "resources/string_table.h"
@@ -17,6 +20,10 @@ namespace miravel {
 
 enum class MessageIcon { Information, Warning, Exclamation, Error };
 enum class Answer { Ok, Cancel };
+
+// Tells one document's progress window from another's: several documents
+// may load or save at the same time in the window.
+using ProgressId = uint64_t;
 
 class UserInterface {
 public:
@@ -45,12 +52,42 @@ public:
     // have no message loop and return at once.
     virtual void DispatchMessagesFor(unsigned milliseconds) = 0;
 
-    // A document's progress window: shown with a caption (the text of
-    // `captionId` followed by `fileName`), moved with the elapsed and the
-    // remaining time as "HH:MM:SS" (empty while unknown), hidden.
-    virtual void ShowProgress(StringId captionId, std::string_view fileName, int64_t minimum, int64_t maximum) = 0;
-    virtual void UpdateProgress(int64_t position, std::string_view elapsed, std::string_view remaining) = 0;
-    virtual void HideProgress() = 0;
+    // Runs `task` on the user-interface thread, later, in the order of the
+    // calls; returns at once.  Any thread may call it.  A user interface
+    // without such a thread runs the task before returning.
+    virtual void RunOnUiThread(std::function<void()> task) = 0;
+
+    // A document's progress window, `id` naming the document's: shown with
+    // a caption (the text of `captionId` followed by `fileName`), moved with
+    // the elapsed and the remaining time as "HH:MM:SS" (empty while
+    // unknown), hidden.
+    virtual void ShowProgress(ProgressId id, StringId captionId, std::string_view fileName, int64_t minimum,
+                              int64_t maximum) = 0;
+    virtual void UpdateProgress(ProgressId id, int64_t position, std::string_view elapsed,
+                                std::string_view remaining) = 0;
+    virtual void HideProgress(ProgressId id) = 0;
 };
+
+// Shows nothing, answers every question with OK (what an unattended run
+// does) and runs tasks at once.  It keeps no state.
+class SilentUserInterface final : public UserInterface {
+public:
+    void ShowMessage(StringId, std::string_view, MessageIcon) override {}
+    void ShowMessageBox(StringId, std::string_view, MessageIcon) override {}
+    Answer AskOkCancel(StringId, std::string_view) override { return Answer::Ok; }
+    void BeginWaitCursor() override {}
+    void EndWaitCursor() override {}
+    void DispatchPendingMessages() override {}
+    void DispatchMessagesFor(unsigned) override {}
+    void RunOnUiThread(std::function<void()> task) override {
+        if (task) task();
+    }
+    void ShowProgress(ProgressId, StringId, std::string_view, int64_t, int64_t) override {}
+    void UpdateProgress(ProgressId, int64_t, std::string_view, std::string_view) override {}
+    void HideProgress(ProgressId) override {}
+};
+
+// The one silent user interface, for objects that nobody presents.
+UserInterface& SilentUi();
 
 }  // namespace miravel

@@ -50,7 +50,7 @@ std::set<FrameIndex*> g_liveIndexes;
 
 }  // namespace
 
-FrameIndex::FrameIndex() {
+FrameIndex::FrameIndex(EntryReferences references) : countsEntries_(references == EntryReferences::Counted) {
     std::lock_guard<std::mutex> lock(g_liveMutex);
     g_liveIndexes.insert(this);
 }
@@ -60,7 +60,7 @@ FrameIndex::~FrameIndex() {
     g_liveIndexes.erase(this);
 }
 
-FrameIndex* FrameIndex::Create() { return new (std::nothrow) FrameIndex; }
+FrameIndex* FrameIndex::Create(EntryReferences references) { return new (std::nothrow) FrameIndex(references); }
 
 void FrameIndex::RetargetSource(const std::string& path, std::shared_ptr<void> keeper) {
     std::shared_ptr<void> previous;  // let go of outside the lock
@@ -111,7 +111,7 @@ bool FrameIndex::Append(const FrameIndexEntry& entry) {
     }
     std::memcpy(&blocks_[count_ >> kBlockShift][count_ & (kBlock - 1)], &entry, sizeof entry);
     ++count_;
-    ++refCount_;
+    if (countsEntries_) ++refCount_;
     return true;
 }
 

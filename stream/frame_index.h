@@ -5,16 +5,23 @@
 // Memory: entries are stored in blocks of 1024, found through a small table
 // of block addresses (24 bytes per frame and 8 per block), and the frame
 // data itself is never held.  An index read from a file's index chunk is
-// reserved in one allocation that the records are read into.  Reference
-// counting: the count starts at 0 and every appended entry
-// adds one reference; each holder of a frame gives its reference back with
-// Release, and the release that brings the count to 0 deletes the index.
+// reserved in one allocation that the records are read into.
+//
+// Reference counting: the count starts at 0 and the release that brings it
+// back to 0 deletes the index.  Whoever keeps the index as a whole holds a
+// FrameIndexRef (one reference for as long as it lives).  The frames of a
+// document hold one reference each, counted in bulk by the frame entries;
+// an index made for them (EntryReferences::Counted, what the loader makes)
+// adds one reference with every appended entry, which passes to the entry
+// that keeps the frame.  An index whose entries nobody takes one by one (a
+// file being written, a file only reported on) adds none.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace miravel {
@@ -40,15 +47,19 @@ inline constexpr size_t kFrameIndexEntryBytes = 24;
 void EncodeFrameIndexEntry(const FrameIndexEntry& e, uint8_t out[kFrameIndexEntryBytes]);
 FrameIndexEntry DecodeFrameIndexEntry(const uint8_t in[kFrameIndexEntryBytes]);
 
+// Whether appending an entry adds a reference for the frame's keeper.
+enum class EntryReferences { Counted, None };
+
 class FrameIndex {
 public:
     // A new empty index with reference count 0; null when memory ran out.
-    static FrameIndex* Create();
+    static FrameIndex* Create(EntryReferences references = EntryReferences::Counted);
 
     FrameIndex(const FrameIndex&) = delete;
     FrameIndex& operator=(const FrameIndex&) = delete;
 
-    // Appends one entry and one reference; false when memory ran out.
+    // Appends one entry (and one reference when entries are counted);
+    // false when memory ran out.
     bool Append(uint64_t bitOffset, uint16_t level, uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps,
                 uint16_t durationMs, uint32_t endTimeMs) {
         return Append(FrameIndexEntry{bitOffset, level, sampleRate, mode, bitrateKbps, durationMs, endTimeMs});
@@ -61,11 +72,12 @@ public:
     // to n entries there; they join the index through CommitReserved.  An
     // Append or another Reserve ends the reservation.
     FrameIndexEntry* Reserve(uint32_t n);
-    // Makes the next `k` reserved entries part of the index, one reference
-    // each; k must not exceed what Reserve made room for.
+    // Makes the next `k` reserved entries part of the index (one reference
+    // each when entries are counted); k must not exceed what Reserve made
+    // room for.
     void CommitReserved(uint32_t k) {
         count_ += k;
-        refCount_ += k;
+        if (countsEntries_) refCount_ += k;
     }
 
     uint32_t Count() const { return count_; }
@@ -112,7 +124,7 @@ public:
     void Release(uint32_t n = 1);
 
 private:
-    FrameIndex();
+    explicit FrameIndex(EntryReferences references);
     ~FrameIndex();
     const FrameIndexEntry& Clamped(uint32_t i) const;
     const FrameIndexEntry& Entry(uint32_t i) const { return blocks_[i >> kBlockShift][i & (kBlock - 1)]; }
@@ -131,10 +143,43 @@ private:
     std::vector<std::unique_ptr<FrameIndexEntry, StorageFree>> storage_;  // the allocations the blocks lie in
     uint32_t count_ = 0;
     uint32_t refCount_ = 0;
+    bool countsEntries_ = true;
     std::string sourceName_;
     std::shared_ptr<void> sourceKeeper_;
     uint16_t layerCode_ = 0;
     uint16_t versionCode_ = 0;
+};
+
+// Holds one reference on a FrameIndex for as long as it lives (copies hold
+// one each); the last reference given back deletes the index.
+class FrameIndexRef {
+public:
+    FrameIndexRef() = default;
+    explicit FrameIndexRef(FrameIndex* index) : index_(index) {
+        if (index_) index_->AddRef(1);
+    }
+    // A new empty index, held; empty when memory ran out.
+    static FrameIndexRef Create(EntryReferences references) { return FrameIndexRef(FrameIndex::Create(references)); }
+
+    FrameIndexRef(const FrameIndexRef& other) : FrameIndexRef(other.index_) {}
+    FrameIndexRef(FrameIndexRef&& other) noexcept : index_(other.index_) { other.index_ = nullptr; }
+    FrameIndexRef& operator=(FrameIndexRef other) noexcept {
+        std::swap(index_, other.index_);
+        return *this;
+    }
+    ~FrameIndexRef() { reset(); }
+
+    void reset() {
+        if (index_) index_->Release(1);
+        index_ = nullptr;
+    }
+    FrameIndex* get() const { return index_; }
+    FrameIndex* operator->() const { return index_; }
+    FrameIndex& operator*() const { return *index_; }
+    explicit operator bool() const { return index_ != nullptr; }
+
+private:
+    FrameIndex* index_ = nullptr;
 };
 
 }  // namespace miravel

@@ -11,10 +11,6 @@ namespace miravel {
 
 using namespace bitstream;
 
-bool StreamExporter::NextSegment(std::string&, uint64_t&, uint64_t&, uint64_t&) { return false; }
-
-uint16_t StreamExporter::TargetGain(uint32_t) { return kTargetUnchanged; }
-
 bool StreamExporter::WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more, size_t n2) {
     if (!riffMode_) return raw_.Write(bytes, n, more, n2);
     return riff_.AppendData(bytes, n) != 0 && (n2 == 0 || riff_.AppendData(more, n2) != 0);
@@ -46,7 +42,7 @@ void StreamExporter::WriteFrame() {
 
     const unsigned bytes = h.frameBits / 8u;
     const uint64_t frameOffset = dataStart_ + outputBytes_;
-    const uint16_t target = TargetGain(framesWritten_);
+    const uint16_t target = source_ ? source_->TargetGain(framesWritten_) : kTargetUnchanged;
     GainChange change{};
     if (target != kTargetUnchanged) {
         sideInfo_ = parser_->sideInfo;
@@ -110,10 +106,10 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
                                   uint64_t seekBits, FrameIndex* newIndex) {
     FileHandle source = OpenForRead(sourcePath);
     if (source == kNoFile) {
-        if (ui_) ui_->ShowMessage(kStrCannotReadSource, sourcePath, MessageIcon::Warning);
+        ui_.ShowMessage(kStrCannotReadSource, sourcePath, MessageIcon::Warning);
         return false;
     }
-    parser_ = Create(kStreamRingSize);
+    parser_ = MakeParser(kStreamRingSize);
     if (!parser_) {
         CloseFile(source);
         return false;
@@ -121,8 +117,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     parser_->gainsOnly = true;  // gains are all a fade rewrites
     riffMode_ = output == kNoFile;
     if (!riffMode_ && !raw_.Attach(output, 0)) {
-        Destroy(parser_);
-        parser_ = nullptr;
+        parser_.reset();
         CloseFile(source);
         return false;
     }
@@ -136,17 +131,17 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     newIndex_ = newIndex;
     bool sourceFailed = false;
 
-    Reposition(parser_, source, static_cast<int64_t>(seekBits / 8u));
+    Reposition(parser_.get(), source, static_cast<int64_t>(seekBits / 8u));
     parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
-    Fill(parser_, source);
+    Fill(parser_.get(), source);
     bool more = true;
     while (more && !writeFailed_) {
-        if (ui_) ui_->DispatchPendingMessages();
-        const int rc = NextFrame(parser_);
+        ui_.DispatchPendingMessages();
+        const int rc = NextFrame(parser_.get());
         bool segmentDone = false;
         if (rc == NeedData) {
             FlushRun();  // the refill may overwrite what lies behind the reader
-            segmentDone = !Fill(parser_, source);
+            segmentDone = !Fill(parser_.get(), source);
         } else if (rc == FrameReady) {
             if (parser_->lastFramePosition > endBits) {
                 segmentDone = true;
@@ -161,24 +156,23 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         CloseFile(source);
         source = kNoFile;
         std::string path;
-        if (!NextSegment(path, startBits, endBits, seekBits)) break;
+        if (!source_ || !source_->NextSegment(path, startBits, endBits, seekBits)) break;
         source = OpenForRead(path.c_str());
         if (source == kNoFile) {
-            if (ui_) ui_->ShowMessage(kStrCannotReadSource, path, MessageIcon::Warning);
+            ui_.ShowMessage(kStrCannotReadSource, path, MessageIcon::Warning);
             sourceFailed = true;
             break;
         }
         FlushRun();
-        Reposition(parser_, source, static_cast<int64_t>(seekBits / 8u));
+        Reposition(parser_.get(), source, static_cast<int64_t>(seekBits / 8u));
         parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
-        Fill(parser_, source);
+        Fill(parser_.get(), source);
     }
     if (!sourceFailed) FlushRun();
     runBytes_ = 0;
     if (!riffMode_ && !raw_.Close()) writeFailed_ = true;
     CloseFile(source);
-    Destroy(parser_);
-    parser_ = nullptr;
+    parser_.reset();
     newIndex_ = nullptr;
     return !sourceFailed && !writeFailed_;
 }
@@ -187,14 +181,16 @@ bool StreamExporter::ExportRiff(const char* documentPath, const char* targetPath
                                 uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
                                 const uint8_t* markerRecords, uint32_t markerBytes) {
     if (!riff_.CreateWrite(targetPath, "WAVE")) return false;
-    FrameIndex* index = newIndex ? newIndex : FrameIndex::Create();
+    // The index chunk needs the written frames' index even when the caller
+    // keeps none.
+    FrameIndexRef own = newIndex ? FrameIndexRef() : FrameIndexRef::Create(EntryReferences::None);
+    FrameIndex* index = newIndex ? newIndex : own.get();
     bool ok = index && ExportFrames(kNoFile, sourcePath, startBits, endBits, seekBits, index);
     if (ok) {
         ok = riff_.WriteIndex(*index) && riff_.WriteMarkers(markerRecords, markerBytes) &&
              riff_.CopyOtherChunks(documentPath);
     }
     ok = riff_.Close() && ok;
-    if (index && !newIndex) index->Release(index->RefCount());
     return ok;
 }
 

@@ -4,8 +4,8 @@
 // Each source file is re-read once through a parser; every Layer III frame
 // whose bit position lies inside the requested range is copied, after its
 // globalGain values were shifted to the level the owner asks for
-// (TargetGain) and its CRC renewed.  Segments follow one another through
-// NextSegment.  A range that starts at bit 0 takes a file's frames the way
+// (the ExportSource's TargetGain) and its CRC renewed.  Segments follow one
+// another through the ExportSource's NextSegment.  A range that starts at bit 0 takes a file's frames the way
 // the loader indexes a raw file: until the first Layer III frame has been
 // taken, a frame that no frame before it confirms (leading junk, a tag) is
 // left out, so a whole raw file is exported in one pass without indexing
@@ -37,10 +37,24 @@ namespace miravel {
 
 class UserInterface;
 
+// What the exporter asks of whoever owns the frame sequence (a document).
+class ExportSource {
+public:
+    virtual ~ExportSource() = default;
+    // The next segment after the first: its source file, the bit offsets
+    // of its first and last frame, and where reading begins.  False when
+    // there is none.
+    virtual bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits) = 0;
+    // Target level of output frame `outputFrameNumber` (0-based), or
+    // 0xFFFF for no change.
+    virtual uint16_t TargetGain(uint32_t outputFrameNumber) = 0;
+};
+
 class StreamExporter {
 public:
-    explicit StreamExporter(UserInterface* ui = nullptr) : ui_(ui) {}
-    virtual ~StreamExporter() = default;
+    // Without a `source` the export is the one range it is given, with
+    // every frame's gains unchanged.
+    explicit StreamExporter(UserInterface& ui, ExportSource* source = nullptr) : ui_(ui), source_(source) {}
     StreamExporter(const StreamExporter&) = delete;
     StreamExporter& operator=(const StreamExporter&) = delete;
 
@@ -67,23 +81,15 @@ public:
         riff_.SetWriteBehind(on);
     }
 
-protected:
-    // The next segment after the first: its source file, the bit offsets
-    // of its first and last frame, and where reading begins.  False when
-    // there is none (the base class has none).
-    virtual bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits);
-    // Target level of output frame `outputFrameNumber` (0-based), or
-    // 0xFFFF for no change (the base class changes nothing).
-    virtual uint16_t TargetGain(uint32_t outputFrameNumber);
-
 private:
     void WriteFrame();
     void FlushRun();
     // Writes `n` bytes, then `n2` bytes from `more`.
     bool WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more = nullptr, size_t n2 = 0);
 
-    UserInterface* ui_;
-    bitstream::BitstreamParser* parser_ = nullptr;
+    UserInterface& ui_;
+    ExportSource* source_;
+    bitstream::ParserHandle parser_;
     uint32_t framesWritten_ = 0;
     bool layer3Taken_ = false;  // a Layer III frame was taken: later unconfirmed frames are too
     double runningMs_ = 0;

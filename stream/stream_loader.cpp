@@ -18,35 +18,32 @@ constexpr unsigned kIndexChunkSettleMs = 1000;
 
 }  // namespace
 
-StreamLoader::~StreamLoader() {
-    Close();
-    DropIndex();
+// Closes first; the loader's own reference on the index goes with index_
+// (the frames' references stay with whoever keeps them).
+StreamLoader::~StreamLoader() { Close(); }
+
+void StreamLoader::Indexed(uint32_t frameNumber, uint16_t level, uint64_t bitOffset, uint32_t sampleRate,
+                           uint16_t mode, uint16_t bitrateKbps, uint16_t durationMs, uint32_t endTimeMs) {
+    if (sink_)
+        sink_->OnFrameIndexed(index_.get(), frameNumber, level, bitOffset, sampleRate, mode, bitrateKbps, durationMs,
+                              endTimeMs);
 }
 
-void StreamLoader::DropIndex() {
-    // Gives back the loader's own reference; the frames' references stay
-    // with whoever keeps them, and an empty index goes.
-    if (index_) index_->Release(1);
-    index_ = nullptr;
+void StreamLoader::Finished() {
+    if (sink_) sink_->OnScanFinished();
 }
-
-void StreamLoader::OnFrameIndexed(FrameIndex*, uint32_t, uint16_t, uint64_t, uint32_t, uint16_t, uint16_t, uint16_t,
-                                  uint32_t) {}
-
-void StreamLoader::OnScanFinished() {}
 
 bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& markerLength, uint16_t ringSize) {
     Close();
-    DropIndex();
+    index_.reset();
     indexChunkMode_ = false;
     rule_ = IndexingRule(false);  // whatever the file opened before was
     const uint32_t capacity = markerBuffer ? markerLength : 0;
     markerLength = 0;
     runningMs_ = 0;
     durationKind_ = ~0u;
-    index_ = FrameIndex::Create();
+    index_ = FrameIndexRef::Create(references_);  // the loader's own reference, while it holds the index
     if (!index_) return false;
-    index_->AddRef(1);  // the loader's own, while it holds the index
 
     const FileHandle probe = OpenForRead(path);
     if (probe != kNoFile) {
@@ -63,7 +60,7 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
         const uint16_t tag = GetLE16(format + kFormatTagOffset);
         if (tag != kWaveFormatMpeg && tag != kWaveFormatMpegLayer3) {
             chunks_.Close();
-            DropIndex();
+            index_.reset();
             return false;
         }
         const uint32_t records = chunks_.CountIndexRecords(true);
@@ -72,7 +69,7 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
         chunks_.Close();
         const uint16_t layerWord = GetLE16(format + kHeadLayerOffset);
         if (layerWord != 1 && layerWord != 4) {
-            DropIndex();
+            index_.reset();
             return false;
         }
         rule_ = IndexingRule(true);
@@ -90,17 +87,16 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
     }
 
     // Scan set-up: raw files, "MPEG" forms and "WAVE" files without index.
-    parser_ = Create(ringSize);
+    parser_ = MakeParser(ringSize);
     if (parser_) parser_->gainsOnly = true;  // the level is all the index keeps
     file_ = parser_ ? OpenForRead(path) : kNoFile;
     if (file_ == kNoFile) {
-        Destroy(parser_);
-        parser_ = nullptr;
-        DropIndex();
+        parser_.reset();
+        index_.reset();
         return false;
     }
     index_->SetSourceName(path);
-    Fill(parser_, file_);
+    Fill(parser_.get(), file_);
     return true;
 }
 
@@ -130,15 +126,14 @@ void StreamLoader::ScanIndexChunk() {
         if (next != records + i) std::memcpy(next, &e, sizeof e);
         ++next;
         index_->CommitReserved(1);
-        OnFrameIndexed(index_, index_->Count(), e.level, e.bitOffset, e.sampleRate, e.mode, e.bitrateKbps, e.durationMs,
-                       e.endTimeMs);
+        Indexed(index_->Count(), e.level, e.bitOffset, e.sampleRate, e.mode, e.bitrateKbps, e.durationMs, e.endTimeMs);
     }
-    OnScanFinished();
+    Finished();
 }
 
 void StreamLoader::ScanBitstream() {
-    ScanFrames(parser_, file_, [this] {
-        if (rule_.Judge(parser_) != IndexingRule::Take) return true;
+    ScanFrames(parser_.get(), file_, [this] {
+        if (rule_.Judge(parser_.get()) != IndexingRule::Take) return true;
         const FrameHeader& h = parser_->header;
         const auto level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
         const uint32_t kind = (uint32_t{h.id} << 24) | (uint32_t{h.syncBit12} << 16) | (uint32_t{h.layer} << 8) | h.samplingIndex;
@@ -156,22 +151,21 @@ void StreamLoader::ScanBitstream() {
             return false;
         index_->SetLayerCode(h.layer);
         index_->SetVersionCode(VersionCode(h));
-        OnFrameIndexed(index_, index_->Count(), level, bitOffset, parser_->sampleRate, parser_->mode,
-                       parser_->bitrateKbps, durationMs, endTimeMs);
+        Indexed(index_->Count(), level, bitOffset, parser_->sampleRate, parser_->mode, parser_->bitrateKbps, durationMs,
+                endTimeMs);
         return true;
     });
-    OnScanFinished();
+    Finished();
 }
 
 void StreamLoader::Close() {
     if (indexChunkMode_) {
         indexChunkMode_ = false;
-        if (ui_) ui_->DispatchMessagesFor(kIndexChunkSettleMs);
+        ui_.DispatchMessagesFor(kIndexChunkSettleMs);
         chunks_.Close();
     }
     chunks_.Close();
-    Destroy(parser_);
-    parser_ = nullptr;
+    parser_.reset();
     CloseFile(file_);
     file_ = kNoFile;
 }

@@ -4,13 +4,14 @@
 // (tag 0x0050 or 0x0055) or a RIFF "MPEG" file is opened; its markers are
 // read; the frames are then indexed into a FrameIndex, either straight from
 // the file's index chunk ('sync' or 'syn1') or by scanning the whole file
-// with the bitstream parser.  Every indexed frame is reported through
-// OnFrameIndexed, the end through OnScanFinished; a document overrides both.
+// with the bitstream parser.  Every indexed frame is reported to the
+// IndexedFrameSink passed in (a document keeps the frames), the end too.
 //
-// The index outlives the loader: each appended entry carries one reference
-// that passes to whoever keeps the frame.  The loader holds one reference of
-// its own until it is destroyed or opens another file, so an index that
-// ends up empty is deleted then.
+// The index outlives the loader: with EntryReferences::Counted (the
+// default) each appended entry carries one reference that passes to
+// whoever keeps the frame.  The loader holds one reference of its own
+// until it is destroyed or opens another file, so an index that ends up
+// empty is deleted then; TakeIndex hands that reference to the caller.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +26,26 @@ namespace miravel {
 
 class UserInterface;
 
+// What the loader tells whoever keeps the frames it indexes.
+class IndexedFrameSink {
+public:
+    virtual ~IndexedFrameSink() = default;
+    // One call per appended entry; `frameNumber` is its 1-based position.
+    virtual void OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint16_t level, uint64_t bitOffset,
+                                uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps, uint16_t durationMs,
+                                uint32_t endTimeMs) = 0;
+    // Once, when indexing has ended (also when no frame was found).
+    virtual void OnScanFinished() {}
+};
+
 class StreamLoader {
 public:
-    explicit StreamLoader(UserInterface* ui = nullptr) : ui_(ui) {}
-    virtual ~StreamLoader();
+    // `sink` (may be null) hears of every indexed frame; `references` says
+    // whether the index's entries carry a reference each for their keeper.
+    explicit StreamLoader(UserInterface& ui, IndexedFrameSink* sink = nullptr,
+                          EntryReferences references = EntryReferences::Counted)
+        : ui_(ui), sink_(sink), references_(references) {}
+    ~StreamLoader();
     StreamLoader(const StreamLoader&) = delete;
     StreamLoader& operator=(const StreamLoader&) = delete;
 
@@ -44,31 +61,29 @@ public:
     // Releases the parser, the file and the chunk reader.
     void Close();
 
-    FrameIndex* Index() const { return index_; }
+    FrameIndex* Index() const { return index_.get(); }
     // Gives back the loader's own reference on the index and forgets it
     // (the frames' references stay with whoever keeps them).
-    void ReleaseIndex() { DropIndex(); }
+    void ReleaseIndex() { index_.reset(); }
+    // Hands the loader's reference on the index to the caller.
+    FrameIndexRef TakeIndex() { return std::move(index_); }
     uint64_t FileSizeBits() const { return fileSizeBits_; }
     // Set for a RIFF "WAVE" MPEG file whose frames come from its index chunk;
     // stays set until Close.
     bool IndexChunkMode() const { return indexChunkMode_; }
 
-protected:
-    // One call per appended entry; `frameNumber` is its 1-based position.
-    virtual void OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint16_t level, uint64_t bitOffset,
-                                uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps, uint16_t durationMs,
-                                uint32_t endTimeMs);
-    // Once, when indexing has ended (also when no frame was found).
-    virtual void OnScanFinished();
-
 private:
     void ScanIndexChunk();
     void ScanBitstream();
-    void DropIndex();
+    void Indexed(uint32_t frameNumber, uint16_t level, uint64_t bitOffset, uint32_t sampleRate, uint16_t mode,
+                 uint16_t bitrateKbps, uint16_t durationMs, uint32_t endTimeMs);
+    void Finished();
 
-    UserInterface* ui_;
-    bitstream::BitstreamParser* parser_ = nullptr;
-    FrameIndex* index_ = nullptr;
+    UserInterface& ui_;
+    IndexedFrameSink* sink_;
+    EntryReferences references_;
+    bitstream::ParserHandle parser_;
+    FrameIndexRef index_;
     bitstream::FileHandle file_ = bitstream::kNoFile;
     double runningMs_ = 0;
     // The duration of the last frame's kind (version, layer, sampling

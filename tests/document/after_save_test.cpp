@@ -82,7 +82,7 @@ TEST_P(AfterSave, TheDocumentIsTheWrittenFileReopened) {
     roundtrip::WriteAll(in, Frames(0, 40));
     RecordingUserInterface ui;
     FrameClipboard clipboard;
-    AudioDocument doc(&ui, nullptr, &clipboard);
+    AudioDocument doc(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(in));
     doc.CopyFrames(clipboard.PutEmptyBlock(), 30, 34);
     doc.PasteFrames(*clipboard.Block(), 5);
@@ -94,7 +94,7 @@ TEST_P(AfterSave, TheDocumentIsTheWrittenFileReopened) {
     doc.m_bRawOutput = c.raw;
     ASSERT_TRUE(doc.OnSaveDocument(out));
 
-    AudioDocument again(&ui);
+    AudioDocument again(ui);
     ASSERT_TRUE(again.Load(out));
     ASSERT_EQ(doc.GetFrameCount(), again.GetFrameCount());
     EXPECT_EQ(doc.Segments().size(), again.Segments().size());
@@ -140,7 +140,7 @@ TEST_P(LongPath, TheDocumentSavesAgain) {
     const std::vector<uint8_t> frames = Frames(0, 20);
     roundtrip::WriteAll(GetParam().openedFromLongPath ? deep : shallow, frames);
     RecordingUserInterface ui;
-    AudioDocument doc(&ui);
+    AudioDocument doc(ui);
     ASSERT_TRUE(doc.Load(GetParam().openedFromLongPath ? deep : shallow));
     ASSERT_EQ(doc.GetFrameCount(), 20u);
     if (!GetParam().openedFromLongPath) {

@@ -82,11 +82,12 @@ TEST(Edits, CopyPasteEraseCropWithCutEdgesAndMarkers) {
     ClipboardBlock block;
     doc.CopyFrames(block, 10, 19);
     EXPECT_EQ(block.count, 10u);
+    const size_t changesBefore = doc.Updates();
     doc.PasteFrames(block, 5);
     EXPECT_EQ(doc.Table(), Join({Range("a.mp3", 0, 4), Range("a.mp3", 10, 19), Range("a.mp3", 5, 99)}));
     for (uint32_t i = 0; i < 110; ++i) EXPECT_EQ(doc.Frame(i)->cutEdge, (i == 5 || i == 14) ? 1 : 0) << i;
     EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{25, 40, 4, 15}));
-    EXPECT_EQ(doc.updates, 1);
+    EXPECT_EQ(doc.Updates(), changesBefore + 1);
     EXPECT_TRUE(doc.IsModified());
 
     doc.Undo();  // the paste goes; its neighbours keep their cut edges
@@ -212,7 +213,7 @@ TEST(Edits, LongTablesAcrossChunkEdges) {
 TEST(Undo, FifteenStepsDeepThenAMessage) {
     Source a(100);
     testing::RecordingUserInterface ui;
-    TestDocument doc(&ui);
+    TestDocument doc(ui);
     doc.Add(a, 0, 99);
     for (int i = 0; i < 16; ++i) doc.EraseFrames(0, 0);  // erases entries 0..15 one by one
     EXPECT_EQ(doc.UndoDepth(), 15u);
@@ -248,7 +249,8 @@ TEST(Undo, MarkersAndGainsComeBackAsTheyWere) {
     ReleaseClipboardFrames(block);
 }
 
-TEST(Edits, RefusedWhilePlayingAndFramesSurviveTheirDocument) {
+// Edits refused while the document plays: tests/playback/engine_test.cpp.
+TEST(Edits, FramesSurviveTheirDocument) {
     Source a(100);
     ClipboardBlock block;
     {
@@ -258,11 +260,6 @@ TEST(Edits, RefusedWhilePlayingAndFramesSurviveTheirDocument) {
     }  // the source document is gone; its frames stay pasteable
     TestDocument doc;
     doc.Add(a, 50, 99);
-    doc.m_nPlaying = 2;
-    doc.PasteFrames(block, 0);
-    doc.CropFrames(0, 9);
-    EXPECT_EQ(doc.GetFrameCount(), 50u);
-    doc.m_nPlaying = 0;
     doc.PasteFrames(block, 0);
     EXPECT_EQ(doc.Table(), Join({Range("a.mp3", 10, 14), Range("a.mp3", 50, 99)}));
     ReleaseClipboardFrames(block);

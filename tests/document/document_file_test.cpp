@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "document/audio_document.h"
+#include "tests/document/document_fixture.h"
 #include "stream/stream_exporter.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/riff_builder.h"
@@ -71,7 +74,7 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
     dir.Write(in, FrameBytes(0, 50));
     testing::RecordingUserInterface ui;
     FrameClipboard clipboard;
-    Document doc(&ui, nullptr, &clipboard);
+    Document doc(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(in));
     ASSERT_EQ(doc.GetFrameCount(), 50u);
     EXPECT_TRUE(doc.m_bRawOutput);
@@ -105,19 +108,19 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
 TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
     Scratch dir;
     testing::RecordingUserInterface ui;
-    Document empty(&ui);
+    Document empty(ui);
     EXPECT_FALSE(empty.OnSaveDocument(dir.File("x.mp3")));
     EXPECT_FALSE(Exists(dir.File("x.mp3.TMP")));
     EXPECT_TRUE(ui.progressShown.empty());
 
-    Document missing(&ui);
+    Document missing(ui);
     EXPECT_FALSE(missing.Load(dir.File("none.mp3")));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].id, kStrCannotOpen);
 
     const std::string garbage = dir.File("garbage.mp3");
     dir.Write(garbage, std::vector<uint8_t>(5000, 0x33));
-    Document bad(&ui);
+    Document bad(ui);
     EXPECT_TRUE(bad.Load(garbage));
     EXPECT_EQ(bad.GetFrameCount(), 0u);
     EXPECT_EQ(ui.messages.back().id, kStrBadFormat);
@@ -139,7 +142,7 @@ TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
                                               {"data", FrameBytes(0, 20)},
                                               {"mark", marks}}));
     testing::RecordingUserInterface ui;
-    Document doc(&ui);
+    Document doc(ui);
     ASSERT_TRUE(doc.Load(in));
     EXPECT_EQ(doc.GetMarkerCount(), 2u);
     EXPECT_TRUE(doc.m_bRawOutput);  // no index chunk: saved raw
@@ -161,7 +164,7 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
     {
         // A RIFF file with an index chunk, written by the exporter, and 101
         // markers patched into its 'mark' chunk by hand.
-        StreamExporter e;
+        StreamExporter e(SilentUi());
         FrameIndex* x = FrameIndex::Create();
         const std::vector<uint8_t> marks = MarkerRecords(101);
         ASSERT_TRUE(e.ExportRiff(raw.c_str(), riff.c_str(), raw.c_str(), 0, 39 * 417 * 8, 0, x, marks.data(),
@@ -169,7 +172,7 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
         x->Release(x->RefCount());
     }
     testing::RecordingUserInterface ui;
-    Document doc(&ui);
+    Document doc(ui);
     ASSERT_TRUE(doc.Load(riff));
     EXPECT_FALSE(doc.m_bRawOutput);
     EXPECT_EQ(doc.GetMarkerCount(), 100u);  // the load buffer holds 100
@@ -181,7 +184,7 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
     EXPECT_EQ(ui.messages[0].id, kStrNoMoreMarkers);
     EXPECT_EQ(doc.GetMarkerCount(), 101u);  // the document keeps them all
 
-    Document again(&ui);
+    Document again(ui);
     ASSERT_TRUE(again.Load(out));
     EXPECT_FALSE(again.m_bRawOutput);
     EXPECT_EQ(again.GetFrameCount(), 40u);
@@ -199,7 +202,7 @@ TEST(OpenSave, ReplacingAFileLeavesOtherDocumentsItsOldContents) {
     const std::string shared = dir.File("shared.mp3"), other = dir.File("other.mp3");
     dir.Write(shared, FrameBytes(0, 30));
     FrameClipboard clipboard;
-    Document a(nullptr, nullptr, &clipboard), b(nullptr, nullptr, &clipboard);
+    Document a(SilentUi(), nullptr, &clipboard), b(SilentUi(), nullptr, &clipboard);
     ASSERT_TRUE(a.Load(shared));
     ASSERT_TRUE(b.Load(shared));
     b.EraseFrames(0, 4);  // an undo record of b holds frames 0..4 of the old file
@@ -216,7 +219,7 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
     const std::string in = dir.File("in.mp3");
     dir.Write(in, FrameBytes(0, 20));
     testing::RecordingUserInterface ui;
-    Document doc(&ui);
+    Document doc(ui);
     ASSERT_TRUE(doc.Load(in));
     doc.EraseFrames(0, 4);
     // The temporary file cannot be created: its folder does not exist.
@@ -233,6 +236,79 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
     EXPECT_EQ(ReadFileBytes(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(Exists(dir.File("target.mp3.TMP")));
     EXPECT_TRUE(doc.IsModified());
+}
+
+}  // namespace
+}  // namespace miravel
+
+namespace miravel {
+namespace {
+
+// Every change to the document reaches each listener exactly once, after
+// the modified flag is set (or cleared by a load or a save); an operation
+// that changes nothing tells nobody.
+TEST(ChangeFunnel, EveryOperationReachesTheListenersOnce) {
+    Scratch dir;
+    const std::string in = dir.File("in.mp3");
+    dir.Write(in, FrameBytes(0, 60));
+    testing::RecordingUserInterface ui;
+    FrameClipboard clipboard;
+    AudioDocument doc(ui, nullptr, &clipboard);
+    RecordingListener first, second;
+    doc.AddListener(&first);
+    doc.AddListener(&second);
+    doc.AddListener(&first);  // once is enough
+
+    ASSERT_TRUE(doc.Load(in));
+    ClipboardBlock block;
+    doc.CopyFrames(block, 0, 4);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::vector<DocumentChange> told;  // empty: nothing changes
+        bool modifiedAfter;
+    };
+    using C = DocumentChange;
+    const std::string saved = dir.File("saved.mp3");
+    const Case cases[] = {
+        {"copy", [&] { doc.CopyFrames(block, 5, 9); }, {}, false},
+        {"paste", [&] { doc.PasteFrames(block, 3); }, {C::Pasted}, true},
+        {"erase", [&] { doc.EraseFrames(0, 1); }, {C::Erased}, true},
+        {"crop", [&] { doc.CropFrames(2, 40); }, {C::Cropped}, true},
+        {"undo", [&] { doc.Undo(); }, {C::Undone}, true},
+        {"fade in", [&] { doc.FadeIn(0, 10); }, {C::Faded}, true},
+        {"fade out", [&] { doc.FadeOut(0, 10); }, {C::Faded}, true},
+        {"auto fade (a fade in and a fade out)", [&] { doc.FadeAuto(0, 50); }, {C::Faded}, true},
+        {"fade delete", [&] { doc.FadeDelete(0, 50); }, {C::Faded}, true},
+        {"gain down", [&] { doc.GainDown(0, 5); }, {C::Faded}, true},
+        {"gain up", [&] { doc.GainUp(0, 5); }, {C::Faded}, true},
+        {"fade of a single frame", [&] { doc.FadeIn(4, 4); }, {}, true},
+        {"curve", [&] { doc.SetFadeCurve(2); }, {C::CurveChanged}, true},
+        {"marker", [&] { doc.AppendMarker(Marker{}); }, {C::MarkersChanged}, true},
+        {"save", [&] { ASSERT_TRUE(doc.OnSaveDocument(saved)); }, {C::Saved}, false},
+        {"erase beyond the end", [&] { doc.EraseFrames(5000, 5001); }, {}, false},
+        {"undo with nothing to undo", [&] { doc.Undo(); }, {}, false},
+        {"load", [&] { ASSERT_TRUE(doc.Load(in)); }, {C::Loaded}, false},
+    };
+    // The load before the table was told too.
+    ASSERT_EQ(first.changes, std::vector<C>{C::Loaded});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        first.changes.clear();
+        second.changes.clear();
+        first.modifiedWhenTold.clear();
+        c.run();
+        EXPECT_EQ(first.changes, c.told);
+        EXPECT_EQ(second.changes, c.told);
+        EXPECT_EQ(doc.IsModified(), c.modifiedAfter);
+        for (bool modified : first.modifiedWhenTold) EXPECT_EQ(modified, c.modifiedAfter);
+    }
+    doc.RemoveListener(&second);
+    doc.EraseFrames(0, 0);
+    EXPECT_EQ(second.changes.size(), 0u);
+    EXPECT_EQ(first.changes.back(), C::Erased);
+    doc.RemoveListener(&first);
+    ReleaseClipboardFrames(block);
 }
 
 }  // namespace

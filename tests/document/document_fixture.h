@@ -39,16 +39,32 @@ struct Source {
     FrameIndex* index;
 };
 
+// Counts the document's changes, by kind.
+class RecordingListener : public DocumentListener {
+public:
+    void OnDocumentChanged(AudioDocument& document, DocumentChange change) override {
+        changes.push_back(change);
+        modifiedWhenTold.push_back(document.IsModified());
+    }
+    std::vector<DocumentChange> changes;
+    std::vector<bool> modifiedWhenTold;
+};
+
 class TestDocument : public AudioDocument {
 public:
-    using AudioDocument::AudioDocument;
+    explicit TestDocument(UserInterface& ui = SilentUi(), const SettingsStore* settings = nullptr,
+                          FrameClipboard* clipboard = nullptr)
+        : AudioDocument(ui, settings, clipboard) {
+        AddListener(&listener);
+    }
+    ~TestDocument() { RemoveListener(&listener); }
     // Appends entries first..last of `src`.
     void Add(Source& src, uint32_t first, uint32_t last) {
         for (uint32_t e = first; e <= last; ++e) {
             src.index->AddRef(1);
             ASSERT_TRUE(AppendFrame(src.index, e, src.index->LevelAt(e)));
         }
-        RebuildSegments();
+        FramesAppended();
     }
     void Mark(uint32_t position) {
         Marker m;
@@ -66,10 +82,9 @@ public:
         for (const Marker& m : Markers()) p.push_back(m.position);
         return p;
     }
-    int updates = 0;
-
-protected:
-    void UpdateAllViews() override { ++updates; }
+    // Changes told to the document's listeners.
+    size_t Updates() const { return listener.changes.size(); }
+    RecordingListener listener;
 };
 
 inline std::vector<std::pair<std::string, uint32_t>> Range(const char* name, uint32_t first, uint32_t last) {

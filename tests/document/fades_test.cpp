@@ -75,7 +75,7 @@ TEST(Fades, FadeInAndOutAlongTheCurves) {
 TEST(Fades, DepthAndLeadsComeFromTheSettings) {
     Source a(100, "a.mp3", 150);
     TempSettings settings;
-    TestDocument doc(nullptr, settings.store.get());
+    TestDocument doc(SilentUi(), settings.store.get());
     doc.Add(a, 0, 99);
 
     settings.store->WriteProfileInt("Settings", "Fade depth", 100);
@@ -114,7 +114,7 @@ TEST_P(AutoFade, FadesTheLeadsOfTheSelection) {
     TempSettings settings;
     settings.store->WriteProfileInt("Settings", "Lead in", c.leadIn);
     settings.store->WriteProfileInt("Settings", "Lead out", c.leadOut);
-    TestDocument doc(nullptr, settings.store.get());
+    TestDocument doc(SilentUi(), settings.store.get());
     doc.Add(a, 0, 99);
     doc.FadeAuto(c.a, c.b);
     std::vector<uint32_t> lowered;

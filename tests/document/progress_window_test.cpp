@@ -9,7 +9,7 @@ namespace {
 TEST(ProgressWindow, ElapsedAndRemainingOncePerSecond) {
     int64_t now = 1000;
     testing::RecordingUserInterface ui;
-    ProgressWindow p(&ui, [&] { return now; });
+    ProgressWindow p(ui, [&] { return now; });
     p.Begin(0, 100, kStrSaving, "/x/song.mp3");
     ASSERT_EQ(ui.progressShown.size(), 1u);
     EXPECT_EQ(ui.progressShown[0].id, kStrSaving);

@@ -576,6 +576,7 @@ private:
                 what << " at " << mk.position;
                 doc.AppendMarker(mk);
                 m.markers.push_back({mk.position, mk.number});
+                m.modified = true;
             }
         } else if (op == "save") {
             // Where to: a new file, the document's own, the other document's, a source.
@@ -626,7 +627,7 @@ private:
         Slot& slot = slots_[s];
         slot.doc.reset();
         slot.m = ModelDoc{};
-        slot.doc = std::make_unique<AudioDocument>(&slot.ui, settingsStore_.get(), &clipboard_);
+        slot.doc = std::make_unique<AudioDocument>(slot.ui, settingsStore_.get(), &clipboard_);
         const bool ok = slot.doc->Load(path);
         ModelDoc& m = slot.m;
         m.path = path;
@@ -881,7 +882,7 @@ private:
         if (d.IsModified() != m.modified) return std::string("modified flag ") + (d.IsModified() ? "set" : "clear");
         if (d.Path() != m.path) return "path " + d.Path() + ", expected " + m.path;
         if (d.m_bRawOutput != m.raw) return "output form differs";
-        if (d.m_nFadeCurve != m.curve) return "fade curve differs";
+        if (d.FadeCurve() != m.curve) return "fade curve differs";
         auto same = [](const std::vector<RecordingUserInterface::Message>& a, const std::vector<RecordingUserInterface::Message>& b) {
             if (a.size() != b.size()) return false;
             for (size_t i = 0; i < a.size(); ++i)

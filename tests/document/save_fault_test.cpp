@@ -156,7 +156,7 @@ TEST_P(FullDisk, LeavesTheTargetAndTheDocument) {
 
     RecordingUserInterface ui;
     FrameClipboard clipboard;
-    AudioDocument doc(&ui, nullptr, &clipboard);
+    AudioDocument doc(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(c.overOwnFile ? target : outside));
     // Grow the document to 120 frames or more by pasting it into itself.
     std::vector<uint8_t> expected = c.overOwnFile ? original : Frames(100, 30);
@@ -231,7 +231,7 @@ TEST_P(NoWritePermission, LeavesTheTargetAndTheDocument) {
 
     RecordingUserInterface ui;
     FrameClipboard clipboard;
-    AudioDocument doc(&ui, nullptr, &clipboard);
+    AudioDocument doc(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(source));
     doc.CopyFrames(clipboard.PutEmptyBlock(), 0, 4);
     doc.EraseFrames(10, 19);
@@ -311,7 +311,7 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
 
     RecordingUserInterface ui;
     FrameClipboard clipboard;
-    AudioDocument doc(&ui, nullptr, &clipboard), other(&ui, nullptr, &clipboard);
+    AudioDocument doc(ui, nullptr, &clipboard), other(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(a));
     ASSERT_TRUE(other.Load(b));
     other.CopyFrames(clipboard.PutEmptyBlock(), 5, 9);

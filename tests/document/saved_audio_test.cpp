@@ -208,7 +208,7 @@ TEST_P(SavedAudio, DecodesLikeItsSources) {
     for (size_t k = 0; k < sources.size(); ++k) {
         SourceFile& s = sources[k];
         s.path = roundtrip::CorpusFilePath(k == 0 ? c.file : c.other);
-        s.doc = std::make_unique<AudioDocument>(&ui, nullptr, &clipboard);  // no settings: fade depth 2 %
+        s.doc = std::make_unique<AudioDocument>(ui, nullptr, &clipboard);  // no settings: fade depth 2 %
         ASSERT_TRUE(s.doc->Load(s.path)) << s.path;
         ASSERT_GT(s.doc->GetFrameCount(), 100u);
         s.index = s.doc->Frame(0)->index;

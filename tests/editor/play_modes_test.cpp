@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         const std::string path = ToneFile44k();
         ASSERT_FALSE(path.empty());
-        doc_ = std::make_unique<PlayDocument>(&ui_, &output_);
+        doc_ = std::make_unique<PlayDocument>(ui_, &output_);
         ASSERT_TRUE(doc_->Load(path));
         doc_->CropFrames(0, 999);
         ASSERT_EQ(doc_->GetFrameCount(), 1000u);
@@ -205,7 +205,7 @@ TEST_F(PlayModesTest, OnlyTheFirstViewMayStartAPlay) {
 TEST(PlayModesEmpty, ADocumentWithoutFramesStartsNothing) {
     RecordingUserInterface ui;
     VirtualWaveOutput output;
-    PlayDocument doc(&ui, &output);
+    PlayDocument doc(ui, &output);
     PlayModeState state(&doc);
     state.OnCommand(kCmdPlayComplete);
     EXPECT_EQ(state.m_playState, kPlayStopped);

@@ -431,8 +431,9 @@ void ReaderRound(const std::vector<uint8_t>& file, const char* path, uint8_t fla
 
 // --- Round 2: the loader ---------------------------------------------------------
 
-class RecordingLoader : public StreamLoader {
+class RecordingLoader : public IndexedFrameSink, public StreamLoader {
 public:
+    RecordingLoader() : StreamLoader(SilentUi(), this) {}
     std::vector<FrameIndexEntry> calls;
     unsigned finished = 0;
 
@@ -646,7 +647,7 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
     const uint64_t end = loaded.BitOffsetAt(loaded.Count() - 1);
     FrameIndex* written = FrameIndex::Create();
     if (!written) std::abort();
-    StreamExporter exporter;
+    StreamExporter exporter(SilentUi());
     RawOutput().Empty();
     const bool ok = exporter.ExportFrames(RawOutput().fd, path, start, end, start, written);
     CHECK("export", ok, "ExportFrames of bits %llu..%llu failed", (u64)start, (u64)end);
@@ -723,7 +724,7 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
 void OnePassRound(const std::vector<uint8_t>& file, const char* path, const FrameIndex& loaded, const char* structure) {
     FrameIndex* written = FrameIndex::Create();
     if (!written) std::abort();
-    StreamExporter exporter;
+    StreamExporter exporter(SilentUi());
     RawOutput().Empty();
     const bool ok = exporter.ExportFrames(RawOutput().fd, path, 0, UINT64_MAX, 0, written);
     CHECK("one-pass", ok, "ExportFrames from bit 0 failed");
@@ -751,7 +752,7 @@ void RiffRound(const char* path, const FrameIndex& loaded, const ExportResult& r
     if (!written) std::abort();
     const std::string target = RiffOutput().path;
     {
-        StreamExporter exporter;
+        StreamExporter exporter(SilentUi());
         const bool ok = exporter.ExportRiff(path, target.c_str(), path, start, end, start, written, markers.data(),
                                             static_cast<uint32_t>(markers.size()));
         CHECK("riff-export", ok, "ExportRiff of bits %llu..%llu failed", (u64)start, (u64)end);

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         path_ = ToneFile44k();
         ASSERT_FALSE(path_.empty());
-        doc_ = std::make_unique<PlayDocument>(&ui_, &output_);
+        doc_ = std::make_unique<PlayDocument>(ui_, &output_);
         ASSERT_TRUE(doc_->Load(path_));
         ASSERT_GE(doc_->GetFrameCount(), 1000u);
         doc_->SetPlaybackView(&view_);
@@ -192,7 +192,7 @@ TEST_F(EngineTest, TwoDocumentsPlayAtTheSameTime) {
     VirtualWaveOutput shared(2);
     shared.SetSpeed(20.0);
     CountingView otherView;
-    PlayDocument a(&ui_, &shared), b(&ui_, &shared);
+    PlayDocument a(ui_, &shared), b(ui_, &shared);
     ASSERT_TRUE(a.Load(path_));
     ASSERT_TRUE(b.Load(path_));
     CountingView viewA;
@@ -222,7 +222,7 @@ TEST_F(EngineTest, ADocumentDestroyedWhilePlayingStopsAtOnce) {
 
 TEST_F(EngineTest, WithoutADeviceEveryStartShowsOneMessage) {
     VirtualWaveOutput none(0);
-    doc_->SetWaveOutput(&none);
+    doc_->Playback().SetWaveOutput(&none);
     EXPECT_FALSE(doc_->Play(0, 99));
     EXPECT_FALSE(doc_->Play(0, 99));
     ASSERT_EQ(ui_.boxes.size(), 2u);
@@ -235,7 +235,7 @@ TEST_F(EngineTest, WithoutADeviceEveryStartShowsOneMessage) {
 
     // A device that refuses to open: its error text.
     output_.FailOpen(0, 7);
-    doc_->SetWaveOutput(&output_);
+    doc_->Playback().SetWaveOutput(&output_);
     EXPECT_FALSE(doc_->Play(0, 99));
     ASSERT_EQ(ui_.boxes.size(), 3u);
     EXPECT_EQ(ui_.boxes[2].argument, output_.ErrorText(7));
@@ -256,7 +256,7 @@ TEST(EngineDeviceOrder, TheConfiguredDeviceFirstThenTheLowerOnes) {
         RecordingUserInterface ui;
         VirtualWaveOutput three(3);
         for (unsigned d = 0; d < 3; ++d) three.FailOpen(d, 4);
-        PlayDocument doc(&ui, &three, &settings);
+        PlayDocument doc(ui, &three, &settings);
         ASSERT_TRUE(doc.Load(path));
         EXPECT_FALSE(doc.Play(0, 9));
         EXPECT_EQ(three.OpenAttempts(), c.tried);
@@ -265,7 +265,7 @@ TEST(EngineDeviceOrder, TheConfiguredDeviceFirstThenTheLowerOnes) {
     RecordingUserInterface ui;
     VirtualWaveOutput three(3);
     three.HideCaps(2, true);
-    PlayDocument doc(&ui, &three);
+    PlayDocument doc(ui, &three);
     ASSERT_TRUE(doc.Load(path));
     CountingView view;
     doc.SetPlaybackView(&view);
@@ -278,7 +278,7 @@ TEST_F(EngineTest, ASourceThatCannotBeReadEndsTheStartWithAMessage) {
     testsupport::ScratchDir dir;
     const std::string copy = dir.File("gone.mp3");
     testsupport::WriteAll(copy, testsupport::ReadAll(path_));
-    PlayDocument doc(&ui_, &output_);
+    PlayDocument doc(ui_, &output_);
     ASSERT_TRUE(doc.Load(copy));
     ASSERT_EQ(unlink(copy.c_str()), 0);
     EXPECT_FALSE(doc.Play(0, 99));
@@ -289,9 +289,34 @@ TEST_F(EngineTest, ASourceThatCannotBeReadEndsTheStartWithAMessage) {
     EXPECT_TRUE(output_.OpenAttempts().empty());
 }
 
+// While the document plays, structural edits, undo and saving are refused
+// and leave the table as it was; fades still apply.  Once stopped, they work.
+TEST_F(EngineTest, StructuralEditsAndSavesAreRefusedWhilePlaying) {
+    output_.SetManual(true);  // nothing plays out by itself: the play stays running
+    ClipboardBlock block;
+    doc_->CopyFrames(block, 10, 14);
+    const uint32_t frames = doc_->GetFrameCount();
+    ASSERT_TRUE(doc_->Play(0, 500));
+    doc_->PasteFrames(block, 0);
+    doc_->EraseFrames(0, 9);
+    doc_->CropFrames(0, 9);
+    EXPECT_FALSE(doc_->OnSaveDocument(path_ + ".saved.mp3"));
+    EXPECT_EQ(doc_->GetFrameCount(), frames);
+    EXPECT_FALSE(doc_->CanUndo());
+    doc_->GainDown(0, 9);  // the worker reads levels as one atomic value each
+    EXPECT_TRUE(doc_->IsModified());
+    doc_->StopPlay();
+    doc_->PasteFrames(block, 0);
+    EXPECT_EQ(doc_->GetFrameCount(), frames + 5);
+    doc_->Undo();
+    EXPECT_EQ(doc_->GetFrameCount(), frames);
+    output_.SetManual(false);
+    ReleaseClipboardFrames(block);
+}
+
 TEST_F(EngineTest, AStartAfterItsEndChangesNothing) {
     PlayRange range{path_, 8000, 4000, 8000, 0};
-    EXPECT_FALSE(doc_->BeginRun(range));
+    EXPECT_FALSE(doc_->Playback().BeginRun(range));
     EXPECT_TRUE(ui_.messages.empty());
     EXPECT_TRUE(output_.OpenAttempts().empty());
 }
@@ -310,21 +335,17 @@ TEST_F(EngineTest, AWriteTheDeviceRefusesEndsPlaybackOnce) {
 class SilentDecoder : public Decoder {
 public:
     size_t Feed(const uint8_t*, size_t count) override { return count; }
-    DecodeResult Decode(uint8_t*, size_t, size_t* written, int, int) override {
+    DecodeResult Decode(uint8_t*, size_t, size_t* written) override {
         *written = 0;
         return kDecodeError;
     }
     DecoderOutputFormat GetOutputFormat() const override { return {2, 44100}; }
-    void Release() override { delete this; }
 };
-DecodeResult MakeSilentDecoder(Decoder** place) {
-    *place = new SilentDecoder;
-    return kDecodeOk;
-}
-DecodeResult MakeNoDecoder(Decoder**) { return kDecodeOutOfMemory; }
+std::unique_ptr<Decoder> MakeSilentDecoder() { return std::make_unique<SilentDecoder>(); }
+std::unique_ptr<Decoder> MakeNoDecoder() { return nullptr; }
 
 TEST_F(EngineTest, ALoopThatCanQueueNothingEnds) {
-    doc_->SetDecoderFactory(MakeSilentDecoder);
+    doc_->Playback().SetDecoderFactory(MakeSilentDecoder);
     view_.loop = true;
     doc_->Play(0, 49);
     ASSERT_TRUE(view_.WaitEnded());
@@ -333,7 +354,7 @@ TEST_F(EngineTest, ALoopThatCanQueueNothingEnds) {
 }
 
 TEST_F(EngineTest, NoDecoderMeansNoStart) {
-    doc_->SetDecoderFactory(MakeNoDecoder);
+    doc_->Playback().SetDecoderFactory(MakeNoDecoder);
     EXPECT_FALSE(doc_->Play(0, 49));
     EXPECT_FALSE(doc_->IsPlaying());
     EXPECT_TRUE(output_.OpenAttempts().empty());
@@ -344,7 +365,7 @@ TEST_F(EngineTest, NoDecoderMeansNoStart) {
 TEST_F(EngineTest, ASamplingRateChangeReopensTheDevice) {
     const std::string other = ToneFile22k();
     ASSERT_FALSE(other.empty());
-    PlayDocument source(&ui_, &output_);
+    PlayDocument source(ui_, &output_);
     ASSERT_TRUE(source.Load(other));
     ClipboardBlock block;
     source.CopyFrames(block, 0, 49);
@@ -370,19 +391,26 @@ TEST_F(EngineTest, ASamplingRateChangeReopensTheDevice) {
 namespace miravel::playtest {
 namespace {
 
-// The worker holds the play lock while it reports a played buffer; a stop
+// The worker holds the play lock while it reports a played buffer (the
+// recording user interface runs the playhead notice right there); a stop
 // that cannot get the lock within 200 ms goes on without it and leaves the
 // parser to the worker.
-class SlowDocument : public PlayDocument {
+class SlowView : public CountingView {
 public:
-    using PlayDocument::PlayDocument;
+    void AdvancePlayhead() override {
+        CountingView::AdvancePlayhead();
+        Report();
+    }
+    void JumpPlayhead(uint32_t frame) override {
+        CountingView::JumpPlayhead(frame);
+        Report();
+    }
     std::atomic<bool> slow{false};
-    std::atomic<int> frameDones{0};
+    std::atomic<int> played{0};
 
-protected:
-    void FrameDone() override {
-        ++frameDones;
-        AudioDocument::FrameDone();
+private:
+    void Report() {
+        ++played;
         if (slow) std::this_thread::sleep_for(400ms);
     }
 };
@@ -393,27 +421,27 @@ TEST(EngineStop, AStopWithoutThePlayLockLeavesTheParserToTheWorker) {
     testing::RecordingUserInterface ui;
     VirtualWaveOutput output;
     output.SetManual(true);
-    CountingView view;
-    SlowDocument doc(&ui, &output);
+    SlowView view;
+    PlayDocument doc(ui, &output);
     ASSERT_TRUE(doc.Load(path));
     doc.SetPlaybackView(&view);
     ASSERT_TRUE(doc.Play(0, 500));
-    doc.slow = true;
+    view.slow = true;
     output.PlayBuffers(1);
-    ASSERT_TRUE(output.WaitFor([&] { return doc.frameDones == 1; }, 5s));
+    ASSERT_TRUE(output.WaitFor([&] { return view.played == 1; }, 5s));
     const auto t0 = std::chrono::steady_clock::now();
     doc.StopPlay();
     EXPECT_GE(std::chrono::steady_clock::now() - t0, 190ms);  // waited for the lock, then went on
     EXPECT_EQ(output.BuffersQueued(), 0u);                     // the sound stopped at once
     ASSERT_TRUE(output.WaitFor([&] { return doc.BuffersInExistence() == 1 && output.OpenDevices() == 0; }, 10s));
-    EXPECT_EQ(doc.frameDones, 1);
+    EXPECT_EQ(view.played, 1);
     EXPECT_EQ(view.ended, 0);
     // The engine starts again normally.
-    doc.slow = false;
+    view.slow = false;
     output.SetManual(false);
     doc.Play(10, 19);
     ASSERT_TRUE(view.WaitEnded());
-    EXPECT_EQ(doc.frameDones, 1 + 10 + 2);
+    EXPECT_EQ(view.played, 1 + 10 + 2);
 }
 
 }  // namespace
@@ -434,7 +462,7 @@ TEST(EngineSave, ASaveOverThePlayedFileLeavesThePlayIntact) {
     VirtualWaveOutput output;
     output.SetSpeed(6.0);
     CountingView view;
-    PlayDocument player(&ui, &output), saver(&ui, &output);
+    PlayDocument player(ui, &output), saver(ui, &output);
     ASSERT_TRUE(player.Load(file));
     ASSERT_TRUE(saver.Load(file));
     player.EraseFrames(100, 100);  // two segments: the second is opened by name during the play

@@ -18,7 +18,7 @@ TEST(NoDevice, EveryPlayShowsTheMessageOnceAndEnds) {
     testing::RecordingUserInterface ui;
     PortAudioOutput output;
     CountingView view;
-    PlayDocument doc(&ui, &output);
+    PlayDocument doc(ui, &output);
     ASSERT_TRUE(doc.Load(path));
     doc.SetPlaybackView(&view);
     for (size_t start = 1; start <= 2; ++start) {

@@ -30,7 +30,7 @@ Played PlayWhole(const std::string& path, const std::function<void(AudioDocument
     RecordingUserInterface ui;
     VirtualWaveOutput output;
     CountingView view;
-    PlayDocument doc(&ui, &output);
+    PlayDocument doc(ui, &output);
     EXPECT_TRUE(doc.Load(path));
     if (edit) edit(doc);
     doc.SetPlaybackView(&view);

@@ -111,19 +111,26 @@ public:
 };
 
 // A document that plays into `output` and records the file ranges the
-// engine asks for.
+// engine asks for after the first.
 class PlayDocument : public AudioDocument {
 public:
-    PlayDocument(UserInterface* ui, WaveOutput* output, const SettingsStore* settings = nullptr)
+    PlayDocument(UserInterface& ui, WaveOutput* output, const SettingsStore* settings = nullptr)
         : AudioDocument(ui, settings) {
-        SetWaveOutput(output);
+        Playback().SetWaveOutput(output);
+        Playback().SetRangeObserver([this](const PlayRange& range) {
+            std::lock_guard<std::mutex> lock(rangeMutex_);
+            ranges_.push_back(range);
+        });
     }
-    ~PlayDocument() override { ShutdownPlayback(); }
+    // The engine stops before the recorded ranges go.
+    ~PlayDocument() { Playback().Shutdown(); }
 
     std::vector<PlayRange> Ranges() {
         std::lock_guard<std::mutex> lock(rangeMutex_);
         return ranges_;
     }
+    int32_t BuffersInExistence() const { return Playback().Engine().BuffersInExistence(); }
+    bool DeviceOpen() const { return Playback().Engine().DeviceOpen(); }
     // The frame numbers of the document whose bit offsets start and end `r`.
     std::pair<long, long> FramesOf(const PlayRange& r) const {
         long first = -1, last = -1;
@@ -134,18 +141,6 @@ public:
             if (bits == r.end) last = i;
         }
         return {first, last};
-    }
-
-    using CWavePlayer::BeginRun;
-
-protected:
-    bool GetNextRange(PlayRange& range) override {
-        const bool more = AudioDocument::GetNextRange(range);
-        if (more) {
-            std::lock_guard<std::mutex> lock(rangeMutex_);
-            ranges_.push_back(range);
-        }
-        return more;
     }
 
 private:

@@ -52,7 +52,7 @@ DecodedFrame FeedAndDecode(Decoder& decoder, const std::vector<uint8_t>& frame) 
     DecodedFrame d;
     uint8_t out[kDecoderOutputBytes];
     size_t written = 0;
-    d.result = decoder.Decode(out, sizeof out, &written, 0, 0);
+    d.result = decoder.Decode(out, sizeof out, &written);
     if (DecodeSucceeded(d.result)) {
         d.pcm.resize(written / 2);
         std::memcpy(d.pcm.data(), out, d.pcm.size() * 2);

@@ -32,11 +32,4 @@ struct DecodedFrame {
 // Feeds `frame` (all of it) and decodes once.
 DecodedFrame FeedAndDecode(Decoder& decoder, const std::vector<uint8_t>& frame);
 
-// Releases a decoder at the end of a scope.
-struct DecoderDeleter {
-    void operator()(Decoder* d) const {
-        if (d) d->Release();
-    }
-};
-
 }  // namespace miravel::playback_test

@@ -24,12 +24,12 @@ namespace {
 
 using crosscheck::CorpusFile;
 using crosscheck::kCorpus;
-using DecoderPtr = std::unique_ptr<Decoder, DecoderDeleter>;
+using DecoderPtr = std::unique_ptr<Decoder>;
 
 DecoderPtr NewDecoder() {
-    Decoder* d = nullptr;
-    EXPECT_EQ(CreateMpg123Decoder(&d), kDecodeOk);
-    return DecoderPtr(d);
+    DecoderPtr d = CreateMpg123Decoder();
+    EXPECT_TRUE(d);
+    return d;
 }
 
 std::string Hex(DecodeResult r) {
@@ -321,7 +321,7 @@ TEST(Mpg123Decoder, RejectsInputThatIsNotALayer3Frame) {
         uint8_t out[kDecoderOutputBytes];
         size_t written = 0;
         for (int retry = 0; retry < 3 && !DecodeSucceeded(next.result); ++retry) {
-            next.result = d->Decode(out, sizeof out, &written, 0, 0);
+            next.result = d->Decode(out, sizeof out, &written);
             if (DecodeSucceeded(next.result)) next.pcm.assign(written / 2, 0);
         }
         EXPECT_TRUE(DecodeSucceeded(next.result)) << Hex(next.result);
@@ -338,8 +338,6 @@ TEST(Mpg123Decoder, RejectsInputThatIsNotALayer3Frame) {
 }
 
 TEST(Mpg123Decoder, RefusesBadArguments) {
-    EXPECT_EQ(CreateMpg123Decoder(nullptr), kDecodeBadParameter);
-
     DecoderPtr d = NewDecoder();
     ASSERT_TRUE(d);
     const std::vector<ParsedFrame> frames = ReadFrames(roundtrip::CorpusFilePath("m1-44k-joint-cbr128.mp3"));
@@ -348,7 +346,7 @@ TEST(Mpg123Decoder, RefusesBadArguments) {
     size_t written = 99;
     EXPECT_EQ(d->Feed(nullptr, 10), 0u);
     EXPECT_EQ(d->Feed(frames[1].bytes.data(), 0), 0u);
-    EXPECT_EQ(d->Decode(out, sizeof out, &written, 0, 0), kDecodeNeedMoreData) << "nothing fed yet";
+    EXPECT_EQ(d->Decode(out, sizeof out, &written), kDecodeNeedMoreData) << "nothing fed yet";
     EXPECT_EQ(written, 0u);
 
     const std::vector<uint8_t>& frame = frames[1].bytes;
@@ -357,23 +355,20 @@ TEST(Mpg123Decoder, RefusesBadArguments) {
         const char* what;
         uint8_t* out;
         size_t* written;
-        int reserved1, reserved2;
     };
     const Case cases[] = {
-        {"no output area", nullptr, &written, 0, 0},
-        {"no place for the count", out, nullptr, 0, 0},
-        {"reserved1 set", out, &written, 1, 0},
-        {"reserved2 set", out, &written, 0, -1},
+        {"no output area", nullptr, &written},
+        {"no place for the count", out, nullptr},
     };
     for (const Case& c : cases) {
         written = 99;
-        EXPECT_EQ(d->Decode(c.out, sizeof out, c.written, c.reserved1, c.reserved2), kDecodeBadParameter) << c.what;
+        EXPECT_EQ(d->Decode(c.out, sizeof out, c.written), kDecodeBadParameter) << c.what;
         if (c.written) {
             EXPECT_EQ(written, 0u) << c.what;
         }
     }
     // The frame fed is still there.
-    EXPECT_EQ(d->Decode(out, sizeof out, &written, 0, 0), kDecodeOk);
+    EXPECT_EQ(d->Decode(out, sizeof out, &written), kDecodeOk);
     EXPECT_EQ(written, 4608u);
 }
 
@@ -398,11 +393,11 @@ TEST(Mpg123Decoder, OutputTooSmallKeepsTheFrame) {
             d->Feed(frames[i].bytes.data(), frames[i].bytes.size());
             size_t written = 99;
             if (i % 2 == 1) {
-                EXPECT_EQ(d->Decode(out.data(), c.frameBytes - 2, &written, 0, 0), kDecodeOutputTooSmall);
+                EXPECT_EQ(d->Decode(out.data(), c.frameBytes - 2, &written), kDecodeOutputTooSmall);
                 EXPECT_EQ(written, 0u);
                 EXPECT_EQ(SeverityOf(kDecodeOutputTooSmall), Severity::Error);
             }
-            ASSERT_EQ(d->Decode(out.data(), c.frameBytes, &written, 0, 0), kDecodeOk) << "frame " << i;
+            ASSERT_EQ(d->Decode(out.data(), c.frameBytes, &written), kDecodeOk) << "frame " << i;
             ASSERT_EQ(written, c.frameBytes);
             std::vector<int16_t> pcm(written / 2);
             std::memcpy(pcm.data(), out.data(), written);
@@ -425,9 +420,9 @@ TEST(Mpg123Decoder, FrameFedInTwoPieces) {
         const size_t split = std::min<size_t>(f.size() - 1, 1 + i * 13 % f.size());
         size_t written = 0;
         ASSERT_EQ(d->Feed(f.data(), split), split);
-        ASSERT_EQ(d->Decode(out, sizeof out, &written, 0, 0), kDecodeNeedMoreData) << "frame " << i;
+        ASSERT_EQ(d->Decode(out, sizeof out, &written), kDecodeNeedMoreData) << "frame " << i;
         ASSERT_EQ(d->Feed(f.data() + split, f.size() - split), f.size() - split);
-        ASSERT_EQ(d->Decode(out, sizeof out, &written, 0, 0), kDecodeOk) << "frame " << i;
+        ASSERT_EQ(d->Decode(out, sizeof out, &written), kDecodeOk) << "frame " << i;
         ASSERT_EQ(written, reference[i].pcm.size() * 2);
         EXPECT_EQ(std::memcmp(out, reference[i].pcm.data(), written), 0) << "frame " << i;
     }

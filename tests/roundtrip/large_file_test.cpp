@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/user_interface.h"
 #include "stream/stream_loader.h"
 #include "tests/roundtrip/roundtrip_support.h"
 #include "tests/support/riff_builder.h"
@@ -55,10 +56,10 @@ bool RangeEqualsFile(const std::string& path, uint64_t offset, const std::string
 
 // A loader that compares every indexed offset with the expected one as it
 // comes, so that a million frames need no list.
-class CheckingLoader : public StreamLoader {
+class CheckingLoader : public IndexedFrameSink, public StreamLoader {
 public:
     CheckingLoader(std::vector<uint64_t> blockOffsets, uint64_t blockBytes)
-        : blockOffsets_(std::move(blockOffsets)), blockBytes_(blockBytes) {}
+        : StreamLoader(SilentUi(), this), blockOffsets_(std::move(blockOffsets)), blockBytes_(blockBytes) {}
     ~CheckingLoader() override {
         if (kept_) kept_->Release(count);
     }

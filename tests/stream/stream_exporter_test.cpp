@@ -25,9 +25,9 @@ struct Segment {
 };
 
 // An exporter that walks a list of segments and asks for given levels.
-class ScriptedExporter : public StreamExporter {
+class ScriptedExporter : public ExportSource, public StreamExporter {
 public:
-    using StreamExporter::StreamExporter;
+    explicit ScriptedExporter(UserInterface& ui = SilentUi()) : StreamExporter(ui, this) {}
     std::vector<Segment> later;
     std::map<uint32_t, uint16_t> targets;
     std::vector<uint32_t> asked;
@@ -209,8 +209,9 @@ TEST(StreamExporter, RiffExportReopensFromItsIndex) {
     EXPECT_EQ(std::vector<uint8_t>(f.begin() + 68, f.begin() + 68 + 40 * 208), Concat(specs));
     EXPECT_EQ(index->BitOffsetAt(0), 68u * 8);
 
-    class Loader : public StreamLoader {
+    class Loader : public IndexedFrameSink, public StreamLoader {
     public:
+        Loader() : StreamLoader(SilentUi(), this) {}
         std::vector<uint64_t> offsets;
         FrameIndex* kept = nullptr;
         void OnFrameIndexed(FrameIndex* i, uint32_t, uint16_t, uint64_t bit, uint32_t, uint16_t, uint16_t, uint16_t,
@@ -303,8 +304,9 @@ TEST_P(OnePassExport, WritesExactlyTheLoadersFrames) {
     const std::vector<uint8_t> bytes = GetParam().make();
     TempFile in(bytes), out;
 
-    class Loader : public StreamLoader {
+    class Loader : public IndexedFrameSink, public StreamLoader {
     public:
+        Loader() : StreamLoader(SilentUi(), this) {}
         std::vector<uint64_t> offsets;
         void OnFrameIndexed(FrameIndex* i, uint32_t, uint16_t, uint64_t bit, uint32_t, uint16_t, uint16_t, uint16_t,
                             uint32_t) override {
@@ -340,14 +342,14 @@ TEST(StreamExporter, FailuresEndTheExportWithFailure) {
     TempFile in(Concat(specs, &starts)), out;
 
     testing::RecordingUserInterface ui;
-    ScriptedExporter missingFirst(&ui);
+    ScriptedExporter missingFirst(ui);
     EXPECT_FALSE(ExportRaw(missingFirst, out.path(), "/nonexistent/a.mp3", 0, 100, nullptr));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].id, kStrCannotReadSource);
     EXPECT_EQ(ui.messages[0].argument, "/nonexistent/a.mp3");
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
 
-    ScriptedExporter missingLater(&ui);
+    ScriptedExporter missingLater(ui);
     missingLater.later = {{"/nonexistent/b.mp3", 0, 100}};
     EXPECT_FALSE(ExportRaw(missingLater, out.path(), in.path(), starts[0], starts[5], nullptr));
     EXPECT_EQ(ui.messages.back().argument, "/nonexistent/b.mp3");

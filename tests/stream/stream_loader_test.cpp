@@ -14,9 +14,9 @@ using testing::BuildRiff;
 using testing::TempFile;
 using testing::TestFrame;
 
-class RecordingLoader : public StreamLoader {
+class RecordingLoader : public IndexedFrameSink, public StreamLoader {
 public:
-    using StreamLoader::StreamLoader;
+    explicit RecordingLoader(UserInterface& ui = SilentUi()) : StreamLoader(ui, this) {}
     ~RecordingLoader() override {
         if (kept) kept->Release(static_cast<uint32_t>(numbers.size()));
     }
@@ -61,7 +61,7 @@ struct Loaded {
 };
 
 Loaded Load(const char* path, testing::RecordingUserInterface* ui = nullptr, std::vector<uint8_t>* markers = nullptr) {
-    RecordingLoader loader(ui);
+    RecordingLoader loader(ui ? static_cast<UserInterface&>(*ui) : SilentUi());
     std::vector<uint8_t> buffer(10800);
     uint32_t length = static_cast<uint32_t>(buffer.size());
     const bool ok = loader.Open(path, buffer.data(), length);

@@ -1,7 +1,11 @@
 // A user interface for tests: records every request and answers questions
-// with a preset answer.
+// with a preset answer.  Tasks for the user-interface thread run at once on
+// the thread that hands them over (playback's worker), as a GUI's would run
+// later on its own thread.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,15 +38,20 @@ public:
     void EndWaitCursor() override { --waitCursorDepth; }
     void DispatchPendingMessages() override { ++dispatches; }
     void DispatchMessagesFor(unsigned milliseconds) override { dispatchedMs += milliseconds; }
-    void ShowProgress(StringId caption, std::string_view fileName, int64_t, int64_t) override {
+    void RunOnUiThread(std::function<void()> task) override {
+        ++tasks;
+        if (task) task();
+    }
+    void ShowProgress(ProgressId id, StringId caption, std::string_view fileName, int64_t, int64_t) override {
         progressShown.push_back({caption, std::string(fileName), MessageIcon::Information});
+        progressIds.push_back(id);
         progressVisible = true;
     }
-    void UpdateProgress(int64_t position, std::string_view, std::string_view) override {
+    void UpdateProgress(ProgressId, int64_t position, std::string_view, std::string_view) override {
         ++progressUpdates;
         lastProgress = position;
     }
-    void HideProgress() override { progressVisible = false; }
+    void HideProgress(ProgressId) override { progressVisible = false; }
 
     // Messages may come from a playback worker thread: read them after
     // playback has ended, or under `mutex`.
@@ -54,7 +63,9 @@ public:
     int waitCursorDepth = 0;
     long dispatches = 0;
     unsigned dispatchedMs = 0;
+    std::atomic<long> tasks{0};
     std::vector<Message> progressShown;
+    std::vector<ProgressId> progressIds;
     bool progressVisible = false;
     long progressUpdates = 0;
     int64_t lastProgress = -1;
