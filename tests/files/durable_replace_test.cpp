@@ -221,21 +221,28 @@ INSTANTIATE_TEST_SUITE_P(Ways, DurableReplaceWays, ::testing::ValuesIn(kWays),
 // Replacements that cannot be made: each gives false with the step and the
 // errno of the failure, and leaves the folder as it was.
 TEST(DurableReplace, FailuresGiveTheStepAndErrnoAndLeaveTheFolder) {
+    // What stands at target.TMP beforehand: not the replacement's to remove.
+    enum class AtTmp { Nothing, Folder, SymlinkLoop };
     struct Case {
         const char* what;
         const char* target;  // in the scratch folder
         TempName naming;
         bool create;  // Create() is called; else the caller writes by path (and makes no file here)
-        bool tmpIsFolder;  // a folder stands at target.TMP: not the replacement's to remove
+        AtTmp atTmp;
         Step step;
         int error;
     };
     const Case cases[] = {
-        {"missing folder, unique name", "no/such/target", TempName::Unique, true, false, Step::Create, ENOENT},
-        {"missing folder, .TMP name", "no/such/target", TempName::TargetDotTmp, true, false, Step::Create, ENOENT},
-        {"no file written at the .TMP name", "target", TempName::TargetDotTmp, false, false, Step::Flush, ENOENT},
-        {"unique name never made", "target", TempName::Unique, false, false, Step::Create, ENOENT},
-        {"the .TMP name is a folder", "target", TempName::TargetDotTmp, true, true, Step::Create, EISDIR},
+        {"missing folder, unique name", "no/such/target", TempName::Unique, true, AtTmp::Nothing, Step::Create, ENOENT},
+        {"missing folder, .TMP name", "no/such/target", TempName::TargetDotTmp, true, AtTmp::Nothing, Step::Create,
+         ENOENT},
+        {"no file written at the .TMP name", "target", TempName::TargetDotTmp, false, AtTmp::Nothing, Step::Flush,
+         ENOENT},
+        {"unique name never made", "target", TempName::Unique, false, AtTmp::Nothing, Step::Create, ENOENT},
+        {"the .TMP name is a folder", "target", TempName::TargetDotTmp, true, AtTmp::Folder, Step::Create, EISDIR},
+        // A link that unlink() would remove, where open() fails.
+        {"the .TMP name is a link to itself", "target", TempName::TargetDotTmp, true, AtTmp::SymlinkLoop,
+         Step::Create, ELOOP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,8 +250,10 @@ TEST(DurableReplace, FailuresGiveTheStepAndErrnoAndLeaveTheFolder) {
         const std::string target = dir.File(c.target);
         const std::vector<uint8_t> old = Pattern(500, 1);
         WriteAll(dir.File("target"), old);
-        if (c.tmpIsFolder) {
+        if (c.atTmp == AtTmp::Folder) {
             ASSERT_EQ(::mkdir(dir.File("target.TMP").c_str(), 0755), 0);
+        } else if (c.atTmp == AtTmp::SymlinkLoop) {
+            ASSERT_EQ(::symlink("target.TMP", dir.File("target.TMP").c_str()), 0);
         }
         const std::vector<std::string> before = Names(dir.Path());
         {
@@ -256,6 +265,8 @@ TEST(DurableReplace, FailuresGiveTheStepAndErrnoAndLeaveTheFolder) {
             EXPECT_FALSE(replace.Committed());
             EXPECT_EQ(replace.FailedStep(), c.step);
             EXPECT_EQ(replace.Error(), c.error);
+            EXPECT_FALSE(replace.Create()) << "a finished replacement made a file";
+            EXPECT_EQ(replace.Error(), c.error) << "a later failure replaced the first one's errno";
         }
         EXPECT_EQ(Names(dir.Path()), before);
         EXPECT_TRUE(ReadAll(dir.File("target")) == old);
