@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "files/durable_replace.h"
+#include "files/unique_fd.h"
+
 namespace miravel {
 namespace {
 
@@ -392,26 +395,16 @@ struct SettingsStore::State {
     // Writes `bytes` to a new file next to the old one and renames it over
     // the old one.  On success `stamp` is the new file's.
     bool ReplaceFile(const std::string& bytes) {
-        std::string temp = path + ".XXXXXX";
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC);  // mode 0600
-        if (fd < 0) return false;
-        if (!WriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0 ||
-            ::rename(temp.c_str(), path.c_str()) != 0) {
-            ::unlink(temp.c_str());
-            ::close(fd);
-            return false;
-        }
-        // The stamp of the renamed inode (a rename may change its ctime).
+        files::DurableReplace replace(path, files::TempName::Unique);  // mode 0600
+        if (!replace.Create() || !WriteAll(replace.Descriptor(), bytes.data(), bytes.size())) return false;
+        // A second descriptor of the new file, open past the commit: the
+        // stamp is the renamed inode's, taken after the rename (a rename
+        // may change its ctime), and never another writer's file that took
+        // the path since.
+        const files::UniqueFd renamed(::fcntl(replace.Descriptor(), F_DUPFD_CLOEXEC, 0));
+        if (!replace.Commit()) return false;
         struct stat st;
-        stamp = ::fstat(fd, &st) == 0 ? StampOf(st) : FileStamp{};
-        ::close(fd);
-        // Makes the rename itself durable.  Some file systems cannot sync a
-        // folder; the new file is complete either way, so this is not checked.
-        const int dirFd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0) {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
+        stamp = renamed && ::fstat(renamed.get(), &st) == 0 ? StampOf(st) : FileStamp{};
         return true;
     }
 
