@@ -1,5 +1,16 @@
-// miravel edit IN -o OUT [operations...]: applies document operations in the
-// order given, through the document code the editor uses, then saves.
+// miravel edit IN -o OUT [operations...]: applies the operations in the
+// order given, each as the editor's command (editor/commands.h) on a window
+// whose selection (and playhead, for a paste) the operation sets, then
+// saves.
+//
+// The command line names its ranges outright, so it runs a command's action
+// without the command's enabling rule: a one-frame range A-A is carried out
+// even by the commands a window disables while its selection is collapsed
+// (clear unselected, the fades, level down and up), because in a window a
+// collapsed selection means that nothing is chosen, while here A-A means
+// frame A.  What a window could not do here, the command line refuses with
+// its own message before the command runs (an empty clipboard, nothing to
+// undo).
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -18,6 +29,9 @@
 #include "cli/temporary_settings.h"
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
+#include "document/frame_clipboard.h"
+#include "editor/commands.h"
+#include "editor/editor_window_state.h"
 
 namespace miravel::cli {
 
@@ -54,14 +68,30 @@ struct Operation {
     std::string argument;
 };
 
-bool IsRangeOperation(const std::string& op) {
-    static const char* const kRanges[] = {"--erase",     "--crop",        "--cut",       "--copy",
-                                          "--fade-in",   "--fade-out",    "--auto-fade", "--fade-delete",
-                                          "--gain-down", "--gain-up"};
-    for (const char* r : kRanges)
-        if (op == r) return true;
-    return false;
+// The operations on a range A-B and the command each runs on the selection
+// A..B.
+struct RangeOperation {
+    const char* name;
+    int command;
+};
+constexpr RangeOperation kRangeOperations[] = {
+    {"--erase", kCmdEraseSelection}, {"--crop", kCmdClearUnselected},   {"--cut", kCmdCut},
+    {"--copy", kCmdCopy},            {"--fade-in", kCmdFadeIn},         {"--fade-out", kCmdFadeOut},
+    {"--auto-fade", kCmdFadeAuto},   {"--fade-delete", kCmdFadeDelete}, {"--gain-down", kCmdLevelDown},
+    {"--gain-up", kCmdLevelUp}};
+
+// The command of range operation `op`; 0 for any other operation.
+int RangeCommand(const std::string& op) {
+    for (const RangeOperation& r : kRangeOperations)
+        if (op == r.name) return r.command;
+    return 0;
 }
+
+bool IsRangeOperation(const std::string& op) { return RangeCommand(op) != 0; }
+
+// The action of command `id` on the context's window (see the top of the
+// file for why the enabling rule is not asked).
+CommandResult Run(int id, const CommandContext& context) { return FindCommand(id)->Execute(context); }
 
 }  // namespace
 
@@ -125,21 +155,17 @@ int RunEdit(int argc, char** argv) {
     AudioDocument doc(ui, settings.Store(), &clipboard);
     if (!doc.Load(in)) return 1;  // the message is out
     if (doc.GetFrameCount() == 0) return 1;
+    EditorWindowState window(&doc);
+    const CommandContext context{doc, window, clipboard, ui};
 
     for (const Operation& op : ops) {
         uint32_t a = 0, b = 0;
-        if (IsRangeOperation(op.name) && !ParseRange(doc, op.argument, a, b))
-            return Fail(kCommand, op.name + " " + op.argument + ": not a range of frames of the document (0 to " +
-                                      std::to_string(doc.GetFrameCount() - 1) + ")");
-        if (op.name == "--erase") {
-            doc.EraseFrames(a, b);
-        } else if (op.name == "--crop") {
-            doc.CropFrames(a, b);
-        } else if (op.name == "--cut" || op.name == "--copy") {
-            ClipboardBlock& block = clipboard.PutEmptyBlock();
-            doc.CopyFrames(block, a, b);
-            block.layer = static_cast<int16_t>(doc.GetLayer());
-            if (op.name == "--cut") doc.EraseFrames(a, b);
+        if (const int command = RangeCommand(op.name)) {
+            if (!ParseRange(doc, op.argument, a, b))
+                return Fail(kCommand, op.name + " " + op.argument + ": not a range of frames of the document (0 to " +
+                                          std::to_string(doc.GetFrameCount() - 1) + ")");
+            window.SetSelection(a, b);
+            Run(command, context);
         } else if (op.name == "--copy-from") {
             // FILE:A-B where the times in A-B hold colons too: FILE is the
             // part before the first colon that names an existing file.
@@ -152,38 +178,25 @@ int RunEdit(int argc, char** argv) {
             if (!other.Load(op.argument.substr(0, colon)) || other.GetFrameCount() == 0) return 1;
             if (!ParseRange(other, op.argument.substr(colon + 1), a, b))
                 return Fail(kCommand, op.argument + ": not a range of frames of that file");
-            ClipboardBlock& block = clipboard.PutEmptyBlock();
-            other.CopyFrames(block, a, b);
-            block.layer = static_cast<int16_t>(other.GetLayer());
+            // Copied in a window of its own on the other file.
+            EditorWindowState otherWindow(&other);
+            otherWindow.SetSelection(a, b);
+            Run(kCmdCopy, {other, otherWindow, clipboard, ui});
         } else if (op.name == "--paste-at") {
             if (!ParsePosition(doc, op.argument, a) || a > doc.GetFrameCount())
                 return Fail(kCommand, "--paste-at " + op.argument + ": not a position in the document");
             const ClipboardBlock* block = clipboard.Block();
             if (!block || block->count == 0) return Fail(kCommand, "--paste-at: the clipboard is empty");
-            if (doc.GetFrameCount() > 0 && block->layer != static_cast<int16_t>(doc.GetLayer())) {
-                ui.ShowMessage(kStrDifferentLayer, {}, MessageIcon::Exclamation);
-                return 1;
-            }
-            doc.PasteFrames(*block, a);
-        } else if (op.name == "--fade-in") {
-            doc.FadeIn(a, b);
-        } else if (op.name == "--fade-out") {
-            doc.FadeOut(a, b);
-        } else if (op.name == "--auto-fade") {
-            doc.FadeAuto(a, b);
-        } else if (op.name == "--fade-delete") {
-            doc.FadeDelete(a, b);
-        } else if (op.name == "--gain-down") {
-            doc.GainDown(a, b);
-        } else if (op.name == "--gain-up") {
-            doc.GainUp(a, b);
+            window.SetPlayhead(a);
+            // A block of another layer: the command has said so.
+            if (Run(kCmdPaste, context).outcome == CommandOutcome::Refused) return 1;
         } else if (op.name == "--curve") {
             if (op.argument.size() != 1 || op.argument[0] < '1' || op.argument[0] > '4')
                 return Fail(kCommand, "--curve takes 1, 2, 3 or 4");
-            doc.SetFadeCurve(op.argument[0] - '1');
+            Run(kCmdFadeCurve1 + (op.argument[0] - '1'), context);
         } else if (op.name == "--undo") {
-            if (!doc.CanUndo()) return Fail(kCommand, "--undo: nothing to undo");
-            doc.Undo();
+            if (!FindCommand(kCmdUndo)->IsEnabled(context)) return Fail(kCommand, "--undo: nothing to undo");
+            Run(kCmdUndo, context);
         }
         if (doc.GetFrameCount() == 0) return Fail(kCommand, op.name + " left no frames to save");
     }

@@ -1,5 +1,6 @@
 // miravel play FILE [...]: plays a file, or part of it, through the sound
-// card with the editor's play modes, showing the playhead; Ctrl+C stops.
+// card with the editor's Play commands on a window whose selection is the
+// chosen frames, showing the playhead; Ctrl+C stops.
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
 #include "document/format_time.h"
+#include "document/frame_clipboard.h"
+#include "editor/commands.h"
+#include "editor/editor_window_state.h"
 #include "editor/play_modes.h"
 #include "playback/portaudio_output.h"
 
@@ -69,13 +73,14 @@ public:
     std::atomic<int> shown{0};
 };
 
-int ModeNumber(const std::string& name) {
-    if (name == "selection") return kPlaySelection;
-    if (name == "beginning") return kPlayToSelection;
-    if (name == "behind") return kPlayBehindSelection;
-    if (name == "around") return kPlayAroundSelection;
-    if (name == "position") return kPlayFromPlayhead;
-    if (name == "all") return kPlayAll;
+// The Play command of mode `name`; -1 for none.
+int ModeCommand(const std::string& name) {
+    if (name == "selection") return kCmdPlaySelected;
+    if (name == "beginning") return kCmdPlayFromBeginning;
+    if (name == "behind") return kCmdPlayBehindSelection;
+    if (name == "around") return kCmdPlayUnselected;
+    if (name == "position") return kCmdPlayFromPosition;
+    if (name == "all") return kCmdPlayComplete;
     return -1;
 }
 
@@ -140,8 +145,8 @@ int RunPlay(int argc, char** argv) {
         }
         if (!ok) return MissingValue(kCommand, a);
     }
-    const int mode = ModeNumber(modeName);
-    if (mode < 0) return UsageError(kCommand, "unknown mode '" + modeName + "'");
+    const int playCommand = ModeCommand(modeName);
+    if (playCommand < 0) return UsageError(kCommand, "unknown mode '" + modeName + "'");
     if (file.empty()) return UsageError(kCommand, "expected FILE");
 
     PlayTerminal ui;
@@ -156,8 +161,9 @@ int RunPlay(int argc, char** argv) {
     PortAudioOutput output;
     // Declared before the document, so destroyed after it: the document
     // stops its worker first, and no notice can reach them afterwards.
-    std::unique_ptr<PlayModeState> playModes;
+    std::unique_ptr<EditorWindowState> windowState;
     std::unique_ptr<PlaybackNoticeQueue> queue;
+    FrameClipboard clipboard;  // the commands' context has one; playing never uses it
     AudioDocument doc(ui, settings);
     doc.Playback().SetWaveOutput(&output);
     if (!doc.Load(file)) return 1;  // the document said why
@@ -170,16 +176,19 @@ int RunPlay(int argc, char** argv) {
     b = std::min(b, doc.GetFrameCount() - 1);
     if (a > b) return Fail(kCommand, "--from lies after --to");
 
-    playModes = std::make_unique<PlayModeState>(&doc);
-    queue = std::make_unique<PlaybackNoticeQueue>(playModes.get());
-    PlayModeState& state = *playModes;
+    // The document's only window, so its first view: the one that may play.
+    windowState = std::make_unique<EditorWindowState>(&doc, true);
+    EditorWindowState& window = *windowState;
+    PlayModeState& state = window.PlayModes();
+    queue = std::make_unique<PlaybackNoticeQueue>(&state);
     PlaybackNoticeQueue& notices = *queue;
     doc.SetPlaybackView(&notices);
+    const CommandContext context{doc, window, clipboard, ui};
     long played = 0;
     state.onPlayheadMoved = [&](uint32_t) { ++played; };
-    state.m_loop = loop;
-    state.SetSelection(a, b);
-    state.SetPlayhead(a);
+    if (loop) RunCommand(kCmdPlayLoop, context);
+    window.SetSelection(a, b);
+    window.SetPlayhead(a);
 
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
@@ -188,15 +197,18 @@ int RunPlay(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
 
     played = 0;
-    state.StartPlayMode(mode);
+    RunCommand(playCommand, context);
     const bool terminal = isatty(STDOUT_FILENO);
     auto lastShown = std::chrono::steady_clock::now();
     bool stopped = false;
     for (;;) {
         notices.WaitForNotice(std::chrono::milliseconds(100));
         notices.Deliver();
+        // Stop's action even when its rule would grey it out: a play whose
+        // frames were all handed over at its start shows the window stopped
+        // while its audio still plays.
         if (g_interrupted && !stopped) {
-            state.StopPlayback();
+            FindCommand(kCmdPlayStop)->Execute(context);
             stopped = true;
         }
         const auto now = std::chrono::steady_clock::now();

@@ -107,52 +107,6 @@ void PlayModeState::ReplayLastMode() {
     }
 }
 
-bool PlayModeState::OnCommand(int id) {
-    switch (id) {
-        case kCmdPlayFromBeginning: StartPlayMode(kPlayToSelection); return true;
-        case kCmdPlayBehindSelection: StartPlayMode(kPlayBehindSelection); return true;
-        case kCmdPlaySelected: StartPlayMode(kPlaySelection); return true;
-        case kCmdPlayUnselected: StartPlayMode(kPlayAroundSelection); return true;
-        case kCmdPlayFromPosition: StartPlayMode(kPlayFromPlayhead); return true;
-        case kCmdPlayComplete: StartPlayMode(kPlayAll); return true;
-        case kCmdPlayStop: StopPlayback(); return true;
-        case kCmdPlayPause: TogglePause(); return true;
-        case kCmdPlayLoop: ToggleLoop(); return true;
-        default: return false;
-    }
-}
-
-// Only the first view may start playback: the document sends the playhead
-// notices to its first view.
-bool PlayModeState::IsCommandEnabled(int id, bool firstView) const {
-    switch (id) {
-        case kCmdPlayFromBeginning:
-        case kCmdPlayBehindSelection:
-        case kCmdPlaySelected:
-        case kCmdPlayUnselected:
-        case kCmdPlayFromPosition:
-        case kCmdPlayComplete: return firstView;
-        case kCmdPlayStop:
-        case kCmdPlayPause: return m_playState != kPlayStopped;
-        case kCmdPlayLoop: return true;
-        default: return false;
-    }
-}
-
-bool PlayModeState::IsCommandChecked(int id) const {
-    switch (id) {
-        case kCmdPlayFromBeginning: return m_playState == kPlayToSelection;
-        case kCmdPlayUnselected: return m_playState == kPlayAroundSelection || m_playState == kPlayAfterSelection;
-        case kCmdPlayBehindSelection: return m_playState == kPlayBehindSelection;
-        case kCmdPlaySelected: return m_playState == kPlaySelection;
-        case kCmdPlayFromPosition: return m_playState == kPlayFromPlayhead;
-        case kCmdPlayComplete: return m_playState == kPlayAll;
-        case kCmdPlayPause: return m_playState == kPlayPaused;
-        case kCmdPlayLoop: return m_loop;
-        default: return false;
-    }
-}
-
 void PlayModeState::SetPlayhead(uint32_t frame) {
     m_playhead = frame;
     if (onPlayheadMoved) onPlayheadMoved(frame);

@@ -1,7 +1,9 @@
-// The play modes as a waveform view runs them, without any display: the
-// view owns one PlayModeState, passes it its selection, and routes the nine
-// Play commands to it.  Each mode turns the selection into the frame ranges
-// to play and asks the document to play them.
+// The play modes as a waveform view runs them, without any display: each
+// editor window (editor/editor_window_state.h) owns one PlayModeState, which
+// holds the window's selection, playhead and play state; the nine Play
+// commands (editor/commands.h) start, stop and pause it.  Each mode turns
+// the selection into the frame ranges to play and asks the document to play
+// them.
 //
 // The engine's notices (playhead moves, end of playback) arrive on the
 // playback worker thread.  PlaybackNoticeQueue takes them there and hands
@@ -38,7 +40,8 @@ enum PlayState : int {
     kPlayPaused = 8,
 };
 
-// Command identifiers of the Play menu.
+// Command identifiers of the Play menu (the other commands of a window are
+// in editor/commands.h).
 enum PlayCommand : int {
     kCmdPlayFromBeginning = 32773,
     kCmdPlayUnselected = 32774,
@@ -60,13 +63,6 @@ public:
 
     // The selection changed (inclusive frame numbers).
     void SetSelection(uint32_t start, uint32_t end);
-    // A play command: true when `id` is one of the nine.
-    bool OnCommand(int id);
-    // Command-update rules: whether the command is enabled in a view that
-    // is (or is not) the document's first view, and whether it is checked.
-    bool IsCommandEnabled(int id, bool firstView) const;
-    bool IsCommandChecked(int id) const;
-
     void UpdatePlayRange();
     void StartPlayMode(int mode);
     void StopPlayback();

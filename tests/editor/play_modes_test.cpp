@@ -1,10 +1,14 @@
 // The play modes on a document of 1000 frames: which frame ranges each mode
 // plays, where the playhead jumps, loop, pause, replay after a new
-// selection, and which commands are enabled and checked.  The engine's
-// notices reach the PlayModeState through a PlaybackNoticeQueue delivered
+// selection, and which commands are enabled and checked.  The Play
+// commands run as a window runs them (RunCommand); the engine's notices
+// reach the window's PlayModeState through a PlaybackNoticeQueue delivered
 // on the test's thread, as a GUI delivers them on its own.
 #include <gtest/gtest.h>
 
+#include "document/frame_clipboard.h"
+#include "editor/commands.h"
+#include "editor/editor_window_state.h"
 #include "editor/play_modes.h"
 #include "tests/playback/playback_fixture.h"
 
@@ -22,12 +26,17 @@ protected:
         ASSERT_TRUE(doc_->Load(path));
         doc_->CropFrames(0, 999);
         ASSERT_EQ(doc_->GetFrameCount(), 1000u);
-        state_ = std::make_unique<PlayModeState>(doc_.get());
-        queue_ = std::make_unique<PlaybackNoticeQueue>(state_.get());
+        window_ = std::make_unique<EditorWindowState>(doc_.get());
+        state_ = &window_->PlayModes();
+        queue_ = std::make_unique<PlaybackNoticeQueue>(state_);
         doc_->SetPlaybackView(queue_.get());
         state_->onPlayheadMoved = [this](uint32_t f) { moves_.push_back(f); };
     }
     void TearDown() override { doc_.reset(); }
+
+    CommandContext Context() { return {*doc_, *window_, clipboard_, ui_}; }
+    CommandResult Run(int id) { return RunCommand(id, Context()); }
+    bool Checked(int id) { return FindCommand(id)->IsChecked(Context()); }
 
     // Delivers the engine's notices until the play has ended and every
     // buffer is back.
@@ -62,7 +71,9 @@ protected:
     RecordingUserInterface ui_;
     VirtualWaveOutput output_;
     std::unique_ptr<PlayDocument> doc_;
-    std::unique_ptr<PlayModeState> state_;
+    FrameClipboard clipboard_;
+    std::unique_ptr<EditorWindowState> window_;
+    PlayModeState* state_ = nullptr;
     std::unique_ptr<PlaybackNoticeQueue> queue_;
     std::vector<uint32_t> moves_;
 };
@@ -93,7 +104,7 @@ TEST_F(PlayModesTest, EachModePlaysItsRanges) {
         const size_t rangesBefore = doc_->Ranges().size();
         moves_.clear();
         state_->SetSelection(c.selStart, c.selEnd);
-        ASSERT_TRUE(state_->OnCommand(c.command));
+        ASSERT_EQ(Run(c.command).outcome, CommandOutcome::Done);
         EXPECT_EQ(state_->m_playStart, c.playStart);
         ASSERT_FALSE(moves_.empty());
         EXPECT_EQ(moves_.front(), c.playStart);
@@ -107,9 +118,9 @@ TEST_F(PlayModesTest, EachModePlaysItsRanges) {
 
 TEST_F(PlayModesTest, AroundTheSelectionThePlayheadJumpsToItsEnd) {
     state_->SetSelection(300, 400);
-    state_->OnCommand(kCmdPlayUnselected);
+    Run(kCmdPlayUnselected);
     EXPECT_EQ(state_->m_playState, kPlayAroundSelection);
-    EXPECT_TRUE(state_->IsCommandChecked(kCmdPlayUnselected));
+    EXPECT_TRUE(Checked(kCmdPlayUnselected));
     ASSERT_TRUE(RunUntilStopped());
     // Moves 1..200 advance from 100 to 300; the 201st buffer jumps to 400.
     const auto jumps = Jumps();
@@ -120,15 +131,15 @@ TEST_F(PlayModesTest, AroundTheSelectionThePlayheadJumpsToItsEnd) {
 
 TEST_F(PlayModesTest, LoopRepeatsTheWholeDocumentUntilStop) {
     output_.SetSpeed(40.0);
-    state_->OnCommand(kCmdPlayLoop);
-    state_->OnCommand(kCmdPlayComplete);
+    Run(kCmdPlayLoop);
+    Run(kCmdPlayComplete);
     EXPECT_EQ(state_->m_playState, kPlayAll);
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (output_.BuffersPlayed() < 2300 && std::chrono::steady_clock::now() < until) {
         queue_->WaitForNotice(5ms);
         queue_->Deliver();
     }
-    state_->OnCommand(kCmdPlayStop);
+    Run(kCmdPlayStop);
     EXPECT_EQ(state_->m_playState, kPlayStopped);
     ASSERT_TRUE(RunUntilStopped());
     const auto jumps = Jumps();
@@ -138,37 +149,37 @@ TEST_F(PlayModesTest, LoopRepeatsTheWholeDocumentUntilStop) {
 }
 
 TEST_F(PlayModesTest, PauseTogglesAndAPlayCommandStopsAPausedPlay) {
-    state_->OnCommand(kCmdPlayPause);  // stopped: nothing
+    Run(kCmdPlayPause);  // stopped: nothing
     EXPECT_EQ(state_->m_playState, kPlayStopped);
 
     output_.SetManual(true);
     state_->SetSelection(100, 600);
-    state_->OnCommand(kCmdPlaySelected);
+    Run(kCmdPlaySelected);
     output_.PlayBuffers(2);
-    state_->OnCommand(kCmdPlayPause);
+    Run(kCmdPlayPause);
     EXPECT_EQ(state_->m_playState, kPlayPaused);
     EXPECT_EQ(state_->m_pausedState, kPlaySelection);
-    EXPECT_TRUE(state_->IsCommandChecked(kCmdPlayPause));
+    EXPECT_TRUE(Checked(kCmdPlayPause));
     EXPECT_EQ(output_.PlayBuffers(3), 0u);
-    state_->OnCommand(kCmdPlayPause);
+    Run(kCmdPlayPause);
     EXPECT_EQ(state_->m_playState, kPlaySelection);
     EXPECT_EQ(output_.PlayBuffers(3), 3u);
     ASSERT_TRUE(output_.WaitFor([&] { return output_.BuffersQueued() == size_t(kBuffersAhead); }, 5s));
 
-    state_->OnCommand(kCmdPlayPause);
-    state_->OnCommand(kCmdPlayComplete);  // stops the paused play first
+    Run(kCmdPlayPause);
+    Run(kCmdPlayComplete);  // stops the paused play first
     EXPECT_EQ(state_->m_playState, kPlayAll);
     EXPECT_EQ(output_.Sessions().at(0).discarded, size_t(kBuffersAhead));
-    state_->OnCommand(kCmdPlayStop);
+    Run(kCmdPlayStop);
     output_.SetManual(false);
     ASSERT_TRUE(RunUntilStopped());
 }
 
 TEST_F(PlayModesTest, WithLoopOnANewSelectionRestartsTheSelectedPlay) {
     output_.SetSpeed(1.0);
-    state_->OnCommand(kCmdPlayLoop);
+    Run(kCmdPlayLoop);
     state_->SetSelection(100, 300);
-    state_->OnCommand(kCmdPlaySelected);
+    Run(kCmdPlaySelected);
     EXPECT_EQ(state_->m_playhead, 100u);
     state_->SetSelection(500, 700);  // the mouse selected anew
     state_->ReplayLastMode();
@@ -177,40 +188,46 @@ TEST_F(PlayModesTest, WithLoopOnANewSelectionRestartsTheSelectedPlay) {
     EXPECT_EQ(state_->m_playhead, 500u);
 
     // Playing everything: a new selection changes nothing.
-    state_->OnCommand(kCmdPlayComplete);
+    Run(kCmdPlayComplete);
     state_->SetSelection(800, 900);
     const uint32_t playhead = state_->m_playhead;
     state_->ReplayLastMode();
     EXPECT_EQ(state_->m_playState, kPlayAll);
     EXPECT_EQ(state_->m_playhead, playhead);
-    state_->OnCommand(kCmdPlayStop);
+    Run(kCmdPlayStop);
     output_.SetSpeed(0.0);
     ASSERT_TRUE(RunUntilStopped());
 }
 
 TEST_F(PlayModesTest, OnlyTheFirstViewMayStartAPlay) {
+    EditorWindowState second(doc_.get(), false);
+    const CommandContext secondContext{*doc_, second, clipboard_, ui_};
     const int starts[] = {kCmdPlayFromBeginning, kCmdPlayBehindSelection, kCmdPlaySelected,
                           kCmdPlayUnselected,    kCmdPlayFromPosition,    kCmdPlayComplete};
     for (int id : starts) {
-        EXPECT_TRUE(state_->IsCommandEnabled(id, true)) << id;
-        EXPECT_FALSE(state_->IsCommandEnabled(id, false)) << id;
+        EXPECT_TRUE(FindCommand(id)->IsEnabled(Context())) << id;
+        EXPECT_FALSE(FindCommand(id)->IsEnabled(secondContext)) << id;
+        EXPECT_EQ(RunCommand(id, secondContext).outcome, CommandOutcome::NotEnabled) << id;
     }
-    EXPECT_FALSE(state_->IsCommandEnabled(kCmdPlayStop, true));
-    EXPECT_FALSE(state_->IsCommandEnabled(kCmdPlayPause, true));
-    EXPECT_TRUE(state_->IsCommandEnabled(kCmdPlayLoop, false));
-    state_->OnCommand(kCmdPlayLoop);
-    EXPECT_TRUE(state_->IsCommandChecked(kCmdPlayLoop));
+    EXPECT_TRUE(output_.OpenAttempts().empty()) << "the second window started a play";
+    EXPECT_FALSE(FindCommand(kCmdPlayStop)->IsEnabled(Context()));
+    EXPECT_FALSE(FindCommand(kCmdPlayPause)->IsEnabled(Context()));
+    EXPECT_TRUE(FindCommand(kCmdPlayLoop)->IsEnabled(secondContext));
+    Run(kCmdPlayLoop);
+    EXPECT_TRUE(Checked(kCmdPlayLoop));
 }
 
 TEST(PlayModesEmpty, ADocumentWithoutFramesStartsNothing) {
     RecordingUserInterface ui;
     VirtualWaveOutput output;
     PlayDocument doc(ui, &output);
-    PlayModeState state(&doc);
-    state.OnCommand(kCmdPlayComplete);
-    EXPECT_EQ(state.m_playState, kPlayStopped);
+    FrameClipboard clipboard;
+    EditorWindowState window(&doc);
+    const CommandContext context{doc, window, clipboard, ui};
+    EXPECT_TRUE(FindCommand(kCmdPlayComplete)->IsEnabled(context));
+    RunCommand(kCmdPlayComplete, context);
+    EXPECT_EQ(window.PlayState(), kPlayStopped);
     EXPECT_TRUE(output.OpenAttempts().empty());
-    EXPECT_TRUE(state.IsCommandEnabled(kCmdPlayComplete, true));
 }
 
 }  // namespace

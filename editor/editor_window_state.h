@@ -1,0 +1,85 @@
+// What one editor window on a document holds, without any display: the
+// selection, the playhead and the play state (through the window's
+// PlayModeState), whether the window is the document's first view, and the
+// zoom limits.  The window's commands (editor/commands.h) read their
+// enabling rules from here and leave their effects here; a GUI window draws
+// this state, the command-line tool sets it from its arguments.
+//
+// Frame numbers are document frame numbers from 0; the selection
+// SelStart()..SelEnd() is inclusive, so a collapsed selection (start equal
+// to end) still names the one frame the cut, copy and erase commands take.
+#pragma once
+
+#include <cstdint>
+
+#include "editor/play_modes.h"
+
+namespace miravel {
+
+class AudioDocument;
+
+// The window's zoom arithmetic, as the zoom commands call it.  The window
+// fills it in; it moves the window's zoom limit flags as the zoom changes.
+class WindowZoom {
+public:
+    virtual ~WindowZoom() = default;
+    virtual void ZoomIn() = 0;
+    virtual void ZoomNormal() = 0;
+    virtual void ZoomOut() = 0;
+};
+
+class EditorWindowState {
+public:
+    // `firstView`: the window is the first of the document's views, the one
+    // the document sends its playback notices to, and so the only one that
+    // may start a play.
+    explicit EditorWindowState(AudioDocument* document, bool firstView = true)
+        : play_(document), firstView_(firstView) {}
+    EditorWindowState(const EditorWindowState&) = delete;
+    EditorWindowState& operator=(const EditorWindowState&) = delete;
+
+    // --- Selection and playhead ---
+    uint32_t SelStart() const { return play_.m_selStart; }
+    uint32_t SelEnd() const { return play_.m_selEnd; }
+    // More than one frame selected (the rule of the commands that act on a
+    // stretch of frames rather than on one).
+    bool HasSpan() const { return play_.m_selStart != play_.m_selEnd; }
+    // Selects a..b, in either order.
+    void SetSelection(uint32_t a, uint32_t b) { play_.SetSelection(a, b); }
+    // The selection down to its first frame; the play range stays as it is.
+    void CollapseSelection() { play_.m_selEnd = play_.m_selStart; }
+    uint32_t Playhead() const { return play_.m_playhead; }
+    void SetPlayhead(uint32_t frame) { play_.SetPlayhead(frame); }
+    // After a structural edit: the selection collapsed at frame 0 and the
+    // playhead at frame 0.
+    void ResetToStart() {
+        play_.SetSelection(0, 0);
+        play_.SetPlayhead(0);
+    }
+
+    // --- Play state ---
+    PlayModeState& PlayModes() { return play_; }
+    const PlayModeState& PlayModes() const { return play_; }
+    int PlayState() const { return play_.m_playState; }
+    // Neither playing nor paused: the edits of the document are allowed.
+    bool IsStopped() const { return play_.m_playState == kPlayStopped; }
+    bool LoopMode() const { return play_.LoopMode(); }
+
+    // --- Views of the document ---
+    bool IsFirstView() const { return firstView_; }
+    void SetFirstView(bool first) { firstView_ = first; }
+
+    // --- Zoom ---
+    // Set by the zoom arithmetic when the waveform cannot be zoomed further
+    // in or out; the zoom commands are disabled while they are set.
+    bool zoomInDisabled = false;
+    bool zoomOutDisabled = false;
+    // The zoom arithmetic the zoom commands call; null does nothing.
+    WindowZoom* zoom = nullptr;
+
+private:
+    PlayModeState play_;
+    bool firstView_;
+};
+
+}  // namespace miravel
