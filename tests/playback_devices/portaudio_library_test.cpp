@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "playback/portaudio_library.h"
@@ -46,6 +47,7 @@ struct BrokenLibrary {
     const char* soname;
     const char* named;  // what the error text must name
 };
+void PrintTo(const BrokenLibrary& c, std::ostream* os) { *os << c.soname; }
 
 class PortAudioLibraryBroken : public ::testing::TestWithParam<BrokenLibrary> {};
 
