@@ -2,9 +2,10 @@
 //
 // Programs that never play (scanning, cutting, saving) should not pay for
 // the sound system at start-up: linking PortAudio makes the dynamic loader
-// map and relocate PortAudio, ALSA and JACK before main runs, about 2 ms of
-// a 10 ms command.  So nothing links PortAudio; the wave-output device asks
-// for PortAudioLibrary::Shared(), which loads the library by its soname the
+// map and relocate PortAudio, ALSA, JACK and what they need before main
+// runs, a third of the time `miravel scan` takes on a short file.  So
+// nothing links PortAudio; the wave-output device asks for
+// PortAudioLibrary::Shared(), which loads the library by its soname the
 // first time any thread asks (once for the process) and looks up every
 // PortAudio function the device calls into one table of function pointers.
 // PortAudio's headers still give the types and constants at compile time.
