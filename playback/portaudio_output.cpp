@@ -1,8 +1,5 @@
 #include "playback/portaudio_output.h"
 
-#include <dlfcn.h>
-#include <pa_linux_alsa.h>
-#include <portaudio.h>
 #include <pthread.h>
 #include <semaphore.h>
 
@@ -16,6 +13,8 @@
 #include <new>
 #include <string_view>
 #include <thread>
+
+#include "playback/portaudio_library.h"
 
 namespace miravel {
 namespace {
@@ -33,31 +32,34 @@ std::mutex& LibraryMutex() {
 // PortAudio looks for devices) on stderr, and JACK's client library that no
 // JACK server runs.  Their handlers are replaced by ones that say nothing.
 // Both libraries come in with PortAudio, so their functions are looked up
-// among the libraries already loaded; one that is missing is left alone.
+// through it; one that is missing is left alone.
 void QuietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
 void QuietJackHandler(const char*) {}
 
-void SilenceLibraries() {
+void SilenceLibraries(const PortAudioLibrary& library) {
     using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetAlsaHandler = int (*)(AlsaHandler);
     using JackHandler = void (*)(const char*);
     using SetJackHandler = void (*)(JackHandler);
-    if (void* f = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+    if (void* f = library.FindSymbol("snd_lib_error_set_handler"))
         reinterpret_cast<SetAlsaHandler>(f)(&QuietAlsaHandler);
     for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
-        if (void* f = dlsym(RTLD_DEFAULT, name)) reinterpret_cast<SetJackHandler>(f)(&QuietJackHandler);
+        if (void* f = library.FindSymbol(name)) reinterpret_cast<SetJackHandler>(f)(&QuietJackHandler);
 }
 
-PaError InitializeLibrary() {
+// Takes a reference to PortAudio: paNoError, PortAudio's error, or
+// kWaveNoLibrary when the library could not be loaded.
+PaError InitializeLibrary(const PortAudioLibrary& library) {
+    if (!library.Loaded()) return kWaveNoLibrary;
     std::lock_guard lock(LibraryMutex());
     static std::once_flag quiet;
-    std::call_once(quiet, SilenceLibraries);
-    return Pa_Initialize();
+    std::call_once(quiet, [&library] { SilenceLibraries(library); });
+    return library.Functions().Initialize();
 }
 
-void TerminateLibrary() {
+void TerminateLibrary(const PortAudioFunctions& pa) {
     std::lock_guard lock(LibraryMutex());
-    Pa_Terminate();
+    pa.Terminate();
 }
 
 double MonotonicSeconds() {
@@ -224,13 +226,13 @@ unsigned long PeriodFrames(uint32_t sampleRate) { return std::max<unsigned long>
 // True for ALSA's PulseAudio device ("pulse") and for ALSA's "default" while
 // that one is listed: ALSA leads "default" to the pulse plugin when a server
 // answers, and PortAudio lists "pulse" only when it could open it.
-bool ThroughSoundServer(const char* name) {
+bool ThroughSoundServer(const PortAudioFunctions& pa, const char* name) {
     if (!name) return false;
     const std::string_view device(name);
     if (device == "pulse") return true;
     if (device != "default") return false;
-    for (PaDeviceIndex i = 0; i < Pa_GetDeviceCount(); ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    for (PaDeviceIndex i = 0; i < pa.GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = pa.GetDeviceInfo(i);
         if (info && info->name && std::string_view(info->name) == "pulse") return true;
     }
     return false;
@@ -241,8 +243,8 @@ bool ThroughSoundServer(const char* name) {
 // ---- The open device ------------------------------------------------------------
 
 struct PortAudioDevice::Impl {
-    explicit Impl(std::shared_ptr<std::atomic<uint64_t>> count)
-        : cb(kMaxQueuedBuffers), total(std::move(count)) {
+    Impl(const PortAudioFunctions& functions, std::shared_ptr<std::atomic<uint64_t>> count)
+        : pa(functions), cb(kMaxQueuedBuffers), total(std::move(count)) {
         cb.total = total.get();
     }
 
@@ -255,6 +257,7 @@ struct PortAudioDevice::Impl {
     void NotifierLoop();
     void StopNotifier();
 
+    const PortAudioFunctions pa;  // a copy: the functions stay mapped until the process ends
     CallbackState cb;
     std::shared_ptr<std::atomic<uint64_t>> total;
     PaStream* stream = nullptr;
@@ -297,7 +300,7 @@ void PortAudioDevice::Impl::Complete(WaveHeader* h) {
 
 PaError PortAudioDevice::Impl::Discard() {
     PaError result = paNoError;
-    if (Pa_IsStreamStopped(stream) == 0) result = Pa_AbortStream(stream);
+    if (pa.IsStreamStopped(stream) == 0) result = pa.AbortStream(stream);
     // The callback has ended: its state is ours until the stream starts.
     Finished f;
     while (cb.finished.Front(f)) {
@@ -381,9 +384,9 @@ PortAudioDevice::~PortAudioDevice() {
     if (!impl_) return;
     Close();
     impl_->StopNotifier();
-    if (impl_->stream) Pa_CloseStream(impl_->stream);
+    if (impl_->stream) impl_->pa.CloseStream(impl_->stream);
     if (impl_->semReady) sem_destroy(&impl_->cb.wake);
-    if (impl_->libraryHeld) TerminateLibrary();
+    if (impl_->libraryHeld) TerminateLibrary(impl_->pa);
 }
 
 WaveResult PortAudioDevice::Prepare(WaveHeader* header) {
@@ -436,7 +439,7 @@ WaveResult PortAudioDevice::Reset() {
     if (d.held.load(std::memory_order_acquire) == 0) return kWaveOk;
     std::lock_guard notifyLock(d.notifyMutex);
     const PaError stopped = d.Discard();
-    const PaError started = Pa_StartStream(d.stream);
+    const PaError started = d.pa.StartStream(d.stream);
     return stopped != paNoError ? stopped : started;
 }
 
@@ -456,10 +459,10 @@ WaveResult PortAudioDevice::Drain() {
         lock.unlock();
         {
             std::lock_guard writeLock(d.writeMutex);
-            if (!d.closed && d.held.load(std::memory_order_acquire) > 0 && Pa_IsStreamActive(d.stream) != 1) {
+            if (!d.closed && d.held.load(std::memory_order_acquire) > 0 && d.pa.IsStreamActive(d.stream) != 1) {
                 std::lock_guard notifyLock(d.notifyMutex);
                 d.Discard();
-                Pa_StartStream(d.stream);
+                d.pa.StartStream(d.stream);
                 return kWaveStreamStopped;
             }
         }
@@ -484,11 +487,11 @@ WaveResult PortAudioDevice::Close() {
         // as an abort would.)
         if (d.held.load(std::memory_order_acquire) > 0)
             result = d.Discard();
-        else if (Pa_IsStreamStopped(d.stream) == 0)
-            result = Pa_StopStream(d.stream);
+        else if (d.pa.IsStreamStopped(d.stream) == 0)
+            result = d.pa.StopStream(d.stream);
     }
     d.StopNotifier();
-    const PaError closed = Pa_CloseStream(d.stream);
+    const PaError closed = d.pa.CloseStream(d.stream);
     d.stream = nullptr;
     d.notify->PostWaveNotice(WaveNotice::Closed, nullptr);
     return result != paNoError ? result : closed;
@@ -499,33 +502,37 @@ uint64_t PortAudioDevice::QueueGaps() const { return impl_->cb.queueGaps.load(st
 uint64_t PortAudioDevice::Underruns() const { return HostUnderflows() + QueueGaps(); }
 
 double PortAudioDevice::OutputLatency() const {
-    const PaStreamInfo* info = impl_->stream ? Pa_GetStreamInfo(impl_->stream) : nullptr;
+    const PaStreamInfo* info = impl_->stream ? impl_->pa.GetStreamInfo(impl_->stream) : nullptr;
     return info ? info->outputLatency : impl_->cb.latency;
 }
 
 // ---- Devices ---------------------------------------------------------------------
 
-PortAudioOutput::PortAudioOutput() : underruns_(std::make_shared<std::atomic<uint64_t>>(0)) {
-    initResult_ = InitializeLibrary();
+PortAudioOutput::PortAudioOutput() : PortAudioOutput(PortAudioLibrary::Shared()) {}
+
+PortAudioOutput::PortAudioOutput(const PortAudioLibrary& library)
+    : library_(library), underruns_(std::make_shared<std::atomic<uint64_t>>(0)) {
+    initResult_ = InitializeLibrary(library_);
     if (initResult_ != paNoError) return;
-    const PaDeviceIndex count = Pa_GetDeviceCount();
-    const PaDeviceIndex standard = Pa_GetDefaultOutputDevice();
+    const PortAudioFunctions& pa = library_.Functions();
+    const PaDeviceIndex count = pa.GetDeviceCount();
+    const PaDeviceIndex standard = pa.GetDefaultOutputDevice();
     for (PaDeviceIndex i = 0; i < count; ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        const PaDeviceInfo* info = pa.GetDeviceInfo(i);
         if (info && info->maxOutputChannels > 0 && i != standard) devices_.push_back(i);
     }
     if (standard != paNoDevice) devices_.push_back(standard);
 }
 
 PortAudioOutput::~PortAudioOutput() {
-    if (initResult_ == paNoError) TerminateLibrary();
+    if (initResult_ == paNoError) TerminateLibrary(library_.Functions());
 }
 
 unsigned PortAudioOutput::DeviceCount() { return static_cast<unsigned>(devices_.size()); }
 
 bool PortAudioOutput::GetDeviceName(unsigned device, std::string& name) {
     if (device >= devices_.size()) return false;
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(devices_[device]);
+    const PaDeviceInfo* info = library_.Functions().GetDeviceInfo(devices_[device]);
     if (!info || !info->name) return false;
     name = info->name;
     return true;
@@ -537,17 +544,18 @@ WaveResult PortAudioOutput::Open(unsigned device, uint32_t sampleRate, WaveNotif
     if (initResult_ != paNoError) return initResult_;
     if (!notify || sampleRate == 0) return kWaveBadParameter;
     if (device >= devices_.size()) return kWaveBadDevice;
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(devices_[device]);
+    const PortAudioFunctions& pa = library_.Functions();
+    const PaDeviceInfo* info = pa.GetDeviceInfo(devices_[device]);
     if (!info) return kWaveBadDevice;
 
-    std::unique_ptr<PortAudioDevice::Impl> impl(new (std::nothrow) PortAudioDevice::Impl(underruns_));
+    std::unique_ptr<PortAudioDevice::Impl> impl(new (std::nothrow) PortAudioDevice::Impl(pa, underruns_));
     if (!impl) return kWaveNoMemory;
     if (sem_init(&impl->cb.wake, 0, 0) != 0) return kWaveNoMemory;
     impl->semReady = true;
     std::unique_ptr<PortAudioDevice> opened(new (std::nothrow) PortAudioDevice(std::move(impl)));
     if (!opened) return kWaveNoMemory;
     PortAudioDevice::Impl& d = *opened->impl_;
-    const PaError init = InitializeLibrary();
+    const PaError init = InitializeLibrary(library_);
     if (init != paNoError) return init;
     d.libraryHeld = true;
     d.closed = true;  // until the stream runs: nothing to close if this fails
@@ -558,7 +566,7 @@ WaveResult PortAudioOutput::Open(unsigned device, uint32_t sampleRate, WaveNotif
     params.sampleFormat = paInt16;
     params.suggestedLatency = std::max(0.1, info->defaultHighOutputLatency);
     PaStream* stream = nullptr;
-    PaError err = Pa_OpenStream(&stream, nullptr, &params, sampleRate, PeriodFrames(sampleRate), paNoFlag,
+    PaError err = pa.OpenStream(&stream, nullptr, &params, sampleRate, PeriodFrames(sampleRate), paNoFlag,
                                 &StreamCallback, &d.cb);
     if (err != paNoError) return err;
     d.stream = stream;
@@ -571,12 +579,13 @@ WaveResult PortAudioOutput::Open(unsigned device, uint32_t sampleRate, WaveNotif
     // takes that thread's lock; a real-time callback thread then preempts
     // the lock's holder and hands the lock back and forth (measured: some
     // 40 % more CPU time for the whole process), and it gains nothing.
-    const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
-    if (host && host->type == paALSA && !ThroughSoundServer(info->name)) PaAlsa_EnableRealtimeScheduling(stream, 1);
-    const PaStreamInfo* streamInfo = Pa_GetStreamInfo(stream);
+    const PaHostApiInfo* host = pa.GetHostApiInfo(info->hostApi);
+    if (host && host->type == paALSA && !ThroughSoundServer(pa, info->name))
+        pa.AlsaEnableRealtimeScheduling(stream, 1);
+    const PaStreamInfo* streamInfo = pa.GetStreamInfo(stream);
     if (!d.Start(notify, stream, sampleRate, streamInfo ? streamInfo->outputLatency : params.suggestedLatency))
         return kWaveNoMemory;
-    err = Pa_StartStream(stream);
+    err = pa.StartStream(stream);
     if (err != paNoError) return err;
     d.closed = false;
     notify->PostWaveNotice(WaveNotice::Opened, nullptr);
@@ -596,9 +605,10 @@ std::string PortAudioOutput::ErrorText(WaveResult error) {
         case kWaveDeviceClosed: text = "The device has been closed"; break;
         case kWaveStreamStopped: text = "The audio stream stopped by itself"; break;
         case kWaveNoMemory: text = "Not enough memory"; break;
+        case kWaveNoLibrary: text = "The sound library could not be loaded (" + library_.Error() + ")"; break;
         default:
-            if (error < 0) {
-                const char* pa = Pa_GetErrorText(error);
+            if (error < 0 && library_.Loaded()) {
+                const char* pa = library_.Functions().GetErrorText(error);
                 text = pa ? pa : "";
             }
             if (text.empty()) text = "Unknown audio error " + std::to_string(error);

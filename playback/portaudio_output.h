@@ -6,6 +6,9 @@
 // output device comes last: with no device configured the engine tries the
 // highest number first, so it gets the default.  Each open device holds a
 // reference of its own, so it may outlive the PortAudioOutput that opened it.
+// PortAudio itself is loaded at run time (portaudio_library.h) when the
+// first PortAudioOutput is made; where it cannot be loaded, there are no
+// output devices and every Open fails with a text saying why.
 //
 // An open device (PortAudioDevice) runs one PortAudio callback stream, 16-bit
 // stereo at the rate asked for, from Open to Close, with a suggested latency
@@ -76,6 +79,7 @@ inline constexpr WaveResult kWaveQueueFull = 5;      // more than kMaxQueuedBuff
 inline constexpr WaveResult kWaveDeviceClosed = 6;   // the device has been closed
 inline constexpr WaveResult kWaveStreamStopped = 7;  // the stream stopped by itself
 inline constexpr WaveResult kWaveNoMemory = 8;
+inline constexpr WaveResult kWaveNoLibrary = 9;      // PortAudio could not be loaded
 
 // Flags a device sets in WaveHeader::flags besides kWaveHeaderPrepared.
 inline constexpr uint32_t kWaveHeaderQueued = 0x10;  // written, no Done posted yet
@@ -114,9 +118,16 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+class PortAudioLibrary;
+
 class PortAudioOutput final : public WaveOutput {
 public:
+    // On the process's PortAudio, loaded by the first PortAudioOutput made.
     PortAudioOutput();
+    // On `library`, which must outlive this object.  When it could not be
+    // loaded, InitResult() is kWaveNoLibrary, there are no devices, and
+    // ErrorText says why the library could not be loaded.
+    explicit PortAudioOutput(const PortAudioLibrary& library);
     ~PortAudioOutput() override;
     PortAudioOutput(const PortAudioOutput&) = delete;
     PortAudioOutput& operator=(const PortAudioOutput&) = delete;
@@ -127,12 +138,14 @@ public:
                     std::unique_ptr<WaveOutDevice>& out) override;
     std::string ErrorText(WaveResult error) override;
 
-    // Pa_Initialize's result: 0 when PortAudio is usable.
+    // Pa_Initialize's result (kWaveNoLibrary when PortAudio could not be
+    // loaded): 0 when PortAudio is usable.
     WaveResult InitResult() const { return initResult_; }
     // Underruns of every device this object opened, closed ones included.
     uint64_t Underruns() const { return underruns_->load(std::memory_order_relaxed); }
 
 private:
+    const PortAudioLibrary& library_;
     WaveResult initResult_;
     std::vector<int> devices_;  // our device numbers -> PortAudio device indexes
     std::shared_ptr<std::atomic<uint64_t>> underruns_;
