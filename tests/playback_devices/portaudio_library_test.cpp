@@ -91,7 +91,7 @@ TEST(PortAudioLibrary, WithoutTheLibraryEveryPlayShowsNoDeviceOnceAndEnds) {
     PortAudioOutput output(missing);
     miravel::testing::RecordingUserInterface ui;
     playtest::CountingView view;
-    playtest::PlayDocument doc(&ui, &output);
+    playtest::PlayDocument doc(ui, &output);
     ASSERT_TRUE(doc.Load(path));
     doc.SetPlaybackView(&view);
     for (size_t start = 1; start <= 2; ++start) {
