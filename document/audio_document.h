@@ -42,6 +42,9 @@
 namespace miravel {
 
 class SettingsStore;
+namespace files {
+class DurableReplace;
+}
 
 // Value of fade curve `curve` (0 straight, 1 and 2 steep then flat, 3 flat
 // then steep; any other number straight) at x in 0..1.
@@ -207,7 +210,7 @@ private:
     void SetGain(FrameEntry& f, float gain);
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
-    bool WriteFile(const std::string& temp, FrameIndex* written);
+    bool WriteFile(files::DurableReplace& replace, FrameIndex* written);
     void AdoptWrittenFile(FrameIndex* written, const std::string& path);
 
     UserInterface& ui_;

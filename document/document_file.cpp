@@ -1,8 +1,8 @@
 // Opening a file into a document and saving a document to a file.
 //
-// A save writes `path`.TMP through the exporter, makes it durable, and
-// renames it over `path` in one step, so that at any moment the file at
-// `path` is either the whole old file or the whole new one.  Frame indexes
+// A save writes `path`.TMP through the exporter and replaces `path` with it
+// durably (files::DurableReplace), so that at any moment the file at `path`
+// is either the whole old file or the whole new one.  Frame indexes
 // of other documents, undo records or the clipboard that still read the
 // old file are first pointed at a descriptor of it, which keeps its
 // contents readable after the rename for as long as they live.
@@ -15,6 +15,7 @@
 
 #include "bitstream/file_io.h"
 #include "document/audio_document.h"
+#include "files/durable_replace.h"
 #include "resources/user_interface.h"
 
 namespace miravel {
@@ -22,24 +23,6 @@ namespace miravel {
 namespace {
 
 constexpr uint32_t kMarkerBufferBytes = kMaxMarkers * kMarkerRecordBytes;
-
-// Flushes a written file to the disk.
-bool SyncFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
-// Flushes the folder holding `path`, so that a rename in it is durable.
-void SyncFolder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 // Points every frame index that reads the file at `path` at an open
 // descriptor of it, so the file's present contents stay readable after the
@@ -124,9 +107,9 @@ uint16_t AudioDocument::TargetGain(uint32_t outputFrameNumber) {
     return GetFrameGain(outputFrameNumber);
 }
 
-// Writes the frames to `temp` (raw or RIFF); true when every frame was
-// written and the file is on the disk.
-bool AudioDocument::WriteFile(const std::string& temp, FrameIndex* written) {
+// Writes the frames to the temporary file of `replace` (raw or RIFF); true
+// when every frame was written.
+bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* written) {
     const Segment& first = segments_.front();
     const std::string source = first.index->SourceName();
     const uint64_t start = first.index->BitOffsetAt(first.firstEntry);
@@ -135,9 +118,8 @@ bool AudioDocument::WriteFile(const std::string& temp, FrameIndex* written) {
     exporter_.SetWriteBehind(true);  // the file is flushed below: start its disk writes early
     bool ok;
     if (m_bRawOutput) {
-        const bitstream::FileHandle out = bitstream::CreateForWrite(temp.c_str());
-        ok = out != bitstream::kNoFile && exporter_.ExportFrames(out, source.c_str(), start, end, start, written);
-        if (out != bitstream::kNoFile && ::close(out) != 0) ok = false;
+        ok = replace.Create() &&
+             exporter_.ExportFrames(replace.Descriptor(), source.c_str(), start, end, start, written);
     } else {
         size_t n = markers_.size();
         if (n > kMaxMarkers) {
@@ -146,10 +128,11 @@ bool AudioDocument::WriteFile(const std::string& temp, FrameIndex* written) {
         }
         std::vector<uint8_t> records(n * kMarkerRecordBytes);
         for (size_t i = 0; i < n; ++i) EncodeMarker(markers_[i], records.data() + i * kMarkerRecordBytes);
-        ok = exporter_.ExportRiff(m_strPath.c_str(), temp.c_str(), source.c_str(), start, end, start, written, records.data(),
+        // The RIFF writer makes the temporary file by its path.
+        ok = exporter_.ExportRiff(m_strPath.c_str(), replace.TempPath().c_str(), source.c_str(), start, end, start, written, records.data(),
                         static_cast<uint32_t>(records.size()));
     }
-    return ok && SyncFile(temp);
+    return ok;
 }
 
 // The document now consists of the frames of the written file.
@@ -178,21 +161,17 @@ void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& pat
 bool AudioDocument::OnSaveDocument(const std::string& path) {
     // A running play reads the segment list that a save rebuilds.
     if (segments_.empty() || IsPlaying()) return false;
-    const std::string temp = path + ".TMP";
     // Held while saving; afterwards only by the frames that adopt it.
     const FrameIndexRef written = FrameIndexRef::Create(EntryReferences::None);
     if (!written) return false;
     if (m_bRawOutput && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return false;
     progress_.Begin(0, GetFrameCount(), kStrSaving, path);
-    bool ok = WriteFile(temp, written.get());
-    if (ok) {
-        KeepReadableForIndexes(path);
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-        if (ok) SyncFolder(path);
-    }
+    // Removes the temporary file on every way out that does not replace
+    // the target.
+    files::DurableReplace replace(path, files::TempName::TargetDotTmp);
+    const bool ok = WriteFile(replace, written.get()) && replace.Commit([&] { KeepReadableForIndexes(path); });
     progress_.Hide();
     if (!ok) {
-        std::remove(temp.c_str());
         ui_.ShowMessage(kStrCannotWrite, path, MessageIcon::Warning);
         return false;
     }

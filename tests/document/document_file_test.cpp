@@ -304,6 +304,7 @@ TEST(ChangeFunnel, EveryOperationReachesTheListenersOnce) {
         for (bool modified : first.modifiedWhenTold) EXPECT_EQ(modified, c.modifiedAfter);
     }
     doc.RemoveListener(&second);
+    second.changes.clear();
     doc.EraseFrames(0, 0);
     EXPECT_EQ(second.changes.size(), 0u);
     EXPECT_EQ(first.changes.back(), C::Erased);
