@@ -6,9 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "files/unique_fd.h"
+
 namespace miravel::bitstream {
 
 using FileHandle = int;
+// The owner of an open FileHandle: closes it when it goes.
+using UniqueFile = files::UniqueFd;
 inline constexpr FileHandle kNoFile = -1;
 
 enum class SeekOrigin { Begin, Current, End };

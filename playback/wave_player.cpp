@@ -82,8 +82,8 @@ bool CWavePlayer::BeginRun(const PlayRange& range) {
     m_rangeEnd = range.end;
     m_frameNo = range.firstFrameNo;
     m_nextFrameNo = -1;
-    Reposition(m_parser.get(), m_file, static_cast<int64_t>(range.readPosition / 8));
-    Fill(m_parser.get(), m_file);
+    Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.readPosition / 8));
+    Fill(m_parser.get(), m_file.get());
     m_pendingPresent = false;
     FeedFrames();
     m_lock.release();
@@ -94,7 +94,7 @@ void CWavePlayer::FeedFrames() {
     while (m_parser && m_feeding) {
         const int r = NextFrame(m_parser.get());
         if (r == NeedData) {
-            if (Fill(m_parser.get(), m_file) == 0) NextRange();
+            if (Fill(m_parser.get(), m_file.get()) == 0) NextRange();
             continue;
         }
         if (r == NoFrame) continue;
@@ -128,8 +128,8 @@ bool CWavePlayer::NextRange() {
     }
     m_rangeEnd = range.end;
     m_nextFrameNo = range.firstFrameNo;
-    Reposition(m_parser.get(), m_file, static_cast<int64_t>(range.readPosition / 8));
-    Fill(m_parser.get(), m_file);
+    Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.readPosition / 8));
+    Fill(m_parser.get(), m_file.get());
     return true;
 }
 
@@ -398,13 +398,12 @@ void CWavePlayer::ShutdownPlayback() {
 // Source files
 
 bool CWavePlayer::OpenSource(const std::string& name) {
-    m_file = OpenForRead(name.c_str());
-    return m_file != kNoFile;
+    m_file.reset(OpenForRead(name.c_str()));
+    return static_cast<bool>(m_file);
 }
 
 void CWavePlayer::CloseSource() {
-    if (m_file != kNoFile) CloseFile(m_file);
-    m_file = kNoFile;
+    m_file.reset();
 }
 
 void CWavePlayer::DestroyParserLocked() {

@@ -159,7 +159,7 @@ private:
     bool m_pendingPresent = false;
     unsigned m_pendingBytes = 0;
     uint8_t m_pendingFrame[bitstream::kMaxFrameBytes + bitstream::kBufferPadding] = {};
-    bitstream::FileHandle m_file = bitstream::kNoFile;
+    bitstream::UniqueFile m_file;
     uint64_t m_rangeEnd = 0;
     int32_t m_nextFrameNo = -1;
     int32_t m_frameNo = 0;

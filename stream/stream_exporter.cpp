@@ -104,21 +104,19 @@ void StreamExporter::WriteFrame() {
 
 bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uint64_t startBits, uint64_t endBits,
                                   uint64_t seekBits, FrameIndex* newIndex) {
-    FileHandle source = OpenForRead(sourcePath);
-    if (source == kNoFile) {
+    UniqueFile source(OpenForRead(sourcePath));
+    if (!source) {
         ui_.ShowMessage(kStrCannotReadSource, sourcePath, MessageIcon::Warning);
         return false;
     }
     parser_ = MakeParser(kStreamRingSize);
     if (!parser_) {
-        CloseFile(source);
         return false;
     }
     parser_->gainsOnly = true;  // gains are all a fade rewrites
     riffMode_ = output == kNoFile;
     if (!riffMode_ && !raw_.Attach(output, 0)) {
         parser_.reset();
-        CloseFile(source);
         return false;
     }
     framesWritten_ = 0;
@@ -131,9 +129,9 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     newIndex_ = newIndex;
     bool sourceFailed = false;
 
-    Reposition(parser_.get(), source, static_cast<int64_t>(seekBits / 8u));
+    Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
     parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
-    Fill(parser_.get(), source);
+    Fill(parser_.get(), source.get());
     bool more = true;
     while (more && !writeFailed_) {
         ui_.DispatchPendingMessages();
@@ -141,7 +139,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         bool segmentDone = false;
         if (rc == NeedData) {
             FlushRun();  // the refill may overwrite what lies behind the reader
-            segmentDone = !Fill(parser_.get(), source);
+            segmentDone = !Fill(parser_.get(), source.get());
         } else if (rc == FrameReady) {
             if (parser_->lastFramePosition > endBits) {
                 segmentDone = true;
@@ -153,25 +151,24 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         }
         if (!segmentDone) continue;
 
-        CloseFile(source);
-        source = kNoFile;
+        source.reset();
         std::string path;
         if (!source_ || !source_->NextSegment(path, startBits, endBits, seekBits)) break;
-        source = OpenForRead(path.c_str());
-        if (source == kNoFile) {
+        source.reset(OpenForRead(path.c_str()));
+        if (!source) {
             ui_.ShowMessage(kStrCannotReadSource, path, MessageIcon::Warning);
             sourceFailed = true;
             break;
         }
         FlushRun();
-        Reposition(parser_.get(), source, static_cast<int64_t>(seekBits / 8u));
+        Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
         parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
-        Fill(parser_.get(), source);
+        Fill(parser_.get(), source.get());
     }
     if (!sourceFailed) FlushRun();
     runBytes_ = 0;
     if (!riffMode_ && !raw_.Close()) writeFailed_ = true;
-    CloseFile(source);
+    source.reset();
     parser_.reset();
     newIndex_ = nullptr;
     return !sourceFailed && !writeFailed_;

@@ -89,14 +89,14 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
     // Scan set-up: raw files, "MPEG" forms and "WAVE" files without index.
     parser_ = MakeParser(ringSize);
     if (parser_) parser_->gainsOnly = true;  // the level is all the index keeps
-    file_ = parser_ ? OpenForRead(path) : kNoFile;
-    if (file_ == kNoFile) {
+    if (parser_) file_.reset(OpenForRead(path));
+    if (!file_) {
         parser_.reset();
         index_.reset();
         return false;
     }
     index_->SetSourceName(path);
-    Fill(parser_.get(), file_);
+    Fill(parser_.get(), file_.get());
     return true;
 }
 
@@ -132,7 +132,7 @@ void StreamLoader::ScanIndexChunk() {
 }
 
 void StreamLoader::ScanBitstream() {
-    ScanFrames(parser_.get(), file_, [this] {
+    ScanFrames(parser_.get(), file_.get(), [this] {
         if (rule_.Judge(parser_.get()) != IndexingRule::Take) return true;
         const FrameHeader& h = parser_->header;
         const auto level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
@@ -166,8 +166,7 @@ void StreamLoader::Close() {
     }
     chunks_.Close();
     parser_.reset();
-    CloseFile(file_);
-    file_ = kNoFile;
+    file_.reset();
 }
 
 }  // namespace miravel

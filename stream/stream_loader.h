@@ -84,7 +84,7 @@ private:
     EntryReferences references_;
     bitstream::ParserHandle parser_;
     FrameIndexRef index_;
-    bitstream::FileHandle file_ = bitstream::kNoFile;
+    bitstream::UniqueFile file_;
     double runningMs_ = 0;
     // The duration of the last frame's kind (version, layer, sampling
     // rate), which nearly every frame of a file shares.
