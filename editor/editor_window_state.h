@@ -1,7 +1,7 @@
 // What one editor window on a document holds, without any display: the
 // selection, the playhead and the play state (through the window's
 // PlayModeState), whether the window is the document's first view, and the
-// zoom limits.  The window's commands (editor/commands.h) read their
+// waveform's geometry (zoom, scrolling and their limits, editor/view_geometry.h).  The window's commands (editor/commands.h) read their
 // enabling rules from here and leave their effects here; a GUI window draws
 // this state, the command-line tool sets it from its arguments.
 //
@@ -13,20 +13,11 @@
 #include <cstdint>
 
 #include "editor/play_modes.h"
+#include "editor/view_geometry.h"
 
 namespace miravel {
 
 class AudioDocument;
-
-// The window's zoom arithmetic, as the zoom commands call it.  The window
-// fills it in; it moves the window's zoom limit flags as the zoom changes.
-class WindowZoom {
-public:
-    virtual ~WindowZoom() = default;
-    virtual void ZoomIn() = 0;
-    virtual void ZoomNormal() = 0;
-    virtual void ZoomOut() = 0;
-};
 
 class EditorWindowState {
 public:
@@ -69,13 +60,11 @@ public:
     bool IsFirstView() const { return firstView_; }
     void SetFirstView(bool first) { firstView_ = first; }
 
-    // --- Zoom ---
-    // Set by the zoom arithmetic when the waveform cannot be zoomed further
-    // in or out; the zoom commands are disabled while they are set.
-    bool zoomInDisabled = false;
-    bool zoomOutDisabled = false;
-    // The zoom arithmetic the zoom commands call; null does nothing.
-    WindowZoom* zoom = nullptr;
+    // --- Waveform geometry ---
+    // Zoom, scrolling and the drawing area; the window sets its size and
+    // the frame count (ResizeView, UpdateForFrameCount), the zoom commands zoom it
+    // and read its limit flags.
+    ViewGeometry geometry;
 
 private:
     PlayModeState play_;

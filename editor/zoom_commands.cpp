@@ -1,8 +1,9 @@
-// Zoom in, normal and out, carried out by the window's zoom arithmetic
-// (WindowZoom, which the window fills in), and the command bound to Ctrl+Up
-// next to the zoom keys, which is always enabled and does nothing.  Zoom in
-// and out are disabled while the window's limit flags say the waveform
-// cannot be zoomed further that way.
+// Zoom in, normal and out on the window's waveform geometry, and the
+// command bound to Ctrl+Up next to the zoom keys, which is always enabled
+// and does nothing.  Zoom in and out are disabled while the geometry's limit
+// flags say the waveform cannot be zoomed further that way.  Zooming in
+// keeps the selection start (stopped) or the playhead (playing or paused)
+// in view.
 #include "editor/command_groups.h"
 
 namespace miravel {
@@ -10,32 +11,34 @@ namespace miravel {
 namespace {
 
 constexpr CommandResult kIgnored{CommandOutcome::Ignored, false};
-
-// Calls `step` of the window's zoom, when the window has one.
-CommandResult Zoom(const CommandContext& c, void (WindowZoom::*step)()) {
-    if (!c.window.zoom) return kIgnored;
-    (c.window.zoom->*step)();
-    return {CommandOutcome::Done, true};
-}
+constexpr CommandResult kZoomed{CommandOutcome::Done, true};
 
 class ZoomInCommand final : public EditorCommand {
 public:
     ZoomInCommand() : EditorCommand(kCmdZoomIn) {}
-    bool IsEnabled(const CommandContext& c) const override { return !c.window.zoomInDisabled; }
-    CommandResult Execute(const CommandContext& c) const override { return Zoom(c, &WindowZoom::ZoomIn); }
+    bool IsEnabled(const CommandContext& c) const override { return !c.window.geometry.zoomInDisabled; }
+    CommandResult Execute(const CommandContext& c) const override {
+        EditorWindowState& w = c.window;
+        return ZoomIn(w.geometry, w.IsStopped(), w.SelStart(), w.Playhead()) ? kZoomed : kIgnored;
+    }
 };
 
 class ZoomNormalCommand final : public EditorCommand {
 public:
     ZoomNormalCommand() : EditorCommand(kCmdZoomNormal) {}
-    CommandResult Execute(const CommandContext& c) const override { return Zoom(c, &WindowZoom::ZoomNormal); }
+    CommandResult Execute(const CommandContext& c) const override {
+        ZoomNormal(c.window.geometry);
+        return kZoomed;
+    }
 };
 
 class ZoomOutCommand final : public EditorCommand {
 public:
     ZoomOutCommand() : EditorCommand(kCmdZoomOut) {}
-    bool IsEnabled(const CommandContext& c) const override { return !c.window.zoomOutDisabled; }
-    CommandResult Execute(const CommandContext& c) const override { return Zoom(c, &WindowZoom::ZoomOut); }
+    bool IsEnabled(const CommandContext& c) const override { return !c.window.geometry.zoomOutDisabled; }
+    CommandResult Execute(const CommandContext& c) const override {
+        return ZoomOut(c.window.geometry) ? kZoomed : kIgnored;
+    }
 };
 
 class NoEffectCommand final : public EditorCommand {

@@ -279,33 +279,37 @@ TEST_F(CommandActions, FadesActOnTheSelection) {
     }
 }
 
-class RecordingZoom : public WindowZoom {
-public:
-    void ZoomIn() override { calls.push_back("in"); }
-    void ZoomNormal() override { calls.push_back("normal"); }
-    void ZoomOut() override { calls.push_back("out"); }
-    std::vector<std::string> calls;
-};
-
-TEST_F(CommandActions, ZoomThroughTheWindowsZoomWithinItsLimits) {
-    RecordingZoom zoom;
-    EXPECT_EQ(Run(kCmdZoomNormal).outcome, CommandOutcome::Ignored) << "a window without zoom arithmetic";
-    window_.zoom = &zoom;
-    window_.zoomInDisabled = true;
+// The zoom commands zoom the window's own geometry: 40 pixels of waveform
+// over the 100 frames of the document.
+TEST_F(CommandActions, ZoomCommandsZoomTheWindowsGeometryWithinItsLimits) {
+    ViewGeometry& g = window_.geometry;
+    ResizeView(g, 50 + 40, 15 + 100);
+    UpdateForFrameCount(g, doc_.GetFrameCount());
+    Select(30, 35, 0);
+    EXPECT_TRUE(Run(kCmdZoomIn).redrawWindow);
+    EXPECT_EQ(g.zoom, 2.0);
+    EXPECT_EQ(g.visibleFrames, 20u);
+    EXPECT_EQ(g.firstVisible, 20u) << "the selection start ten frames from the left edge";
+    EXPECT_EQ(Run(kCmdZoomIn).outcome, CommandOutcome::Done);  // 10 frames fit now: the limit
+    EXPECT_TRUE(g.zoomInDisabled);
     EXPECT_EQ(Run(kCmdZoomIn).outcome, CommandOutcome::NotEnabled);
+    EXPECT_EQ(g.zoom, 4.0);
     EXPECT_TRUE(Run(kCmdZoomNormal).redrawWindow);
-    EXPECT_TRUE(Run(kCmdZoomOut).redrawWindow);
-    window_.zoomOutDisabled = true;
-    window_.zoomInDisabled = false;
+    EXPECT_EQ(g.zoom, 1.0);
+    EXPECT_FALSE(g.zoomInDisabled);
+    EXPECT_EQ(Run(kCmdZoomOut).outcome, CommandOutcome::Done);  // 80 frames fit
+    EXPECT_FALSE(g.zoomOutDisabled);
+    EXPECT_EQ(Run(kCmdZoomOut).outcome, CommandOutcome::Done);  // all fit: the limit
+    EXPECT_TRUE(g.zoomOutDisabled);
     EXPECT_EQ(Run(kCmdZoomOut).outcome, CommandOutcome::NotEnabled);
-    EXPECT_EQ(Run(kCmdZoomIn).outcome, CommandOutcome::Done);
-    EXPECT_EQ(zoom.calls, (std::vector<std::string>{"normal", "out", "in"}));
+    EXPECT_EQ(g.zoom, 0.25);
+    EXPECT_EQ(g.firstVisible, 0u);
 
     // Ctrl+Up: enabled, and nothing happens.
     Select(10, 20, 15);
     EXPECT_EQ(Run(kCmdNoEffect).outcome, CommandOutcome::Ignored);
     ExpectWindow(10, 20, 15);
-    EXPECT_EQ(zoom.calls.size(), 3u);
+    EXPECT_EQ(g.zoom, 0.25);
     EXPECT_FALSE(doc_.IsModified());
 }
 

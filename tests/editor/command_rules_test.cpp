@@ -162,13 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"zoomed_in_fully", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
-                     s.first.zoomInDisabled = true;
+                     s.first.geometry.zoomInDisabled = true;
                  },
                  {kCmdUndo, kCmdPlayStop, kCmdPlayPause, kCmdZoomIn}, {kCmdFadeCurve1}},
         RuleCase{"zoomed_out_fully", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
-                     s.first.zoomOutDisabled = true;
+                     s.first.geometry.zoomOutDisabled = true;
                  },
                  {kCmdUndo, kCmdPlayStop, kCmdPlayPause, kCmdZoomOut}, {kCmdFadeCurve1}},
         RuleCase{"curve_2", true, [](Scene& s) { s.doc.SetFadeCurve(1); },
