@@ -28,14 +28,10 @@ constexpr uint32_t kMarkerBufferBytes = kMaxMarkers * kMarkerRecordBytes;
 // descriptor of it, so the file's present contents stay readable after the
 // file is replaced.  The descriptor closes with the last such index.
 void KeepReadableForIndexes(const std::string& path) {
-    const bitstream::FileHandle fd = bitstream::OpenForRead(path.c_str());
-    if (fd == bitstream::kNoFile) return;
-    std::shared_ptr<void> keeper(new int(fd), [](void* p) {
-        auto* held = static_cast<int*>(p);
-        bitstream::CloseFile(*held);
-        delete held;
-    });
-    const std::string name = "/proc/self/fd/" + std::to_string(fd);
+    auto held = std::make_shared<bitstream::UniqueFile>(bitstream::OpenForRead(path.c_str()));
+    if (!*held) return;
+    const std::string name = "/proc/self/fd/" + std::to_string(held->get());
+    const std::shared_ptr<void> keeper = std::move(held);
     FrameIndex::ForEachNaming(path.c_str(), [&](FrameIndex& x) { x.RetargetSource(name, keeper); });
 }
 

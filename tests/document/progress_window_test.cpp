@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "document/progress_window.h"
 #include "tests/support/recording_ui.h"
 
@@ -31,6 +33,39 @@ TEST(ProgressWindow, ElapsedAndRemainingOncePerSecond) {
     EXPECT_EQ(ui.lastProgress, 25);
     p.Hide();
     EXPECT_FALSE(ui.progressVisible);
+}
+
+// Two documents loading or saving at once: every call names the progress
+// window it is for, so a window can show both.
+TEST(ProgressWindow, EachDocumentsProgressIsToldApart) {
+    struct Call {
+        ProgressId id;
+        char what;
+        bool operator==(const Call&) const = default;
+    };
+    struct Ui : testing::RecordingUserInterface {
+        void ShowProgress(ProgressId id, StringId, std::string_view, int64_t, int64_t) override {
+            calls.push_back({id, 's'});
+        }
+        void UpdateProgress(ProgressId id, int64_t, std::string_view, std::string_view) override {
+            calls.push_back({id, 'u'});
+        }
+        void HideProgress(ProgressId id) override { calls.push_back({id, 'h'}); }
+        std::vector<Call> calls;
+    } ui;
+    int64_t now = 0;
+    ProgressWindow a(ui, [&] { return now; }), b(ui, [&] { return now; });
+    ASSERT_NE(a.Id(), b.Id());
+    a.Begin(0, 10, kStrLoading, "a.mp3");
+    b.Begin(0, 10, kStrSaving, "b.mp3");
+    ++now;
+    b.Update(5);
+    a.Update(5);
+    a.Hide();
+    b.Hide();
+    const std::vector<Call> expected = {{a.Id(), 's'}, {b.Id(), 's'}, {b.Id(), 'u'},
+                                        {a.Id(), 'u'}, {a.Id(), 'h'}, {b.Id(), 'h'}};
+    EXPECT_EQ(ui.calls, expected);
 }
 
 TEST(ProgressWindow, SpansCountHoursWithinADay) {
