@@ -74,6 +74,7 @@
 
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_header.h"
+#include "resources/user_interface.h"
 #include "stream/frame_index.h"
 #include "stream/riff_chunk_file.h"
 #include "stream/stream_exporter.h"
