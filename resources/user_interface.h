@@ -69,8 +69,9 @@ public:
 };
 
 // Shows nothing, answers every question with OK (what an unattended run
-// does) and runs tasks at once.  It keeps no state.
-class SilentUserInterface final : public UserInterface {
+// does) and runs tasks at once.  It keeps no state.  A user interface that
+// shows only some things (the terminal's) builds on it.
+class SilentUserInterface : public UserInterface {
 public:
     void ShowMessage(StringId, std::string_view, MessageIcon) override {}
     void ShowMessageBox(StringId, std::string_view, MessageIcon) override {}
