@@ -113,7 +113,6 @@ int RunEdit(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        std::string v;
         // Options without a value first; every other option takes the next
         // argument as it is.
         if (a == "--raw") {
@@ -131,6 +130,7 @@ int RunEdit(int argc, char** argv) {
         const bool known = a == "-o" || a == "--depth" || a == "--lead-in" || a == "--lead-out" ||
                            IsRangeOperation(a) || a == "--copy-from" || a == "--paste-at" || a == "--curve";
         if (!known) return UnexpectedArgument(kCommand, a);
+        std::string v;
         if (!TakeValue(argc, argv, i, v)) return MissingValue(kCommand, a);
         if (a == "-o") {
             out = v;
