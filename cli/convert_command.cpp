@@ -74,20 +74,22 @@ int RunConvert(int argc, char** argv) {
     enum class Form { Same, Raw, Riff } form = Form::Same;
     const char* paths[2] = {nullptr, nullptr};
     int npaths = 0;
+    OptionsAndFiles args;
     for (int i = 1; i < argc; ++i) {
-        if (IsHelp(argv[i])) {
+        if (args.EndsOptions(argv[i])) continue;
+        if (args.IsFile(argv[i])) {
+            if (npaths == 2) return UnexpectedArgument(kCommand, argv[i]);
+            paths[npaths++] = argv[i];
+        } else if (IsHelp(argv[i])) {
             std::puts("usage: miravel convert IN OUT [--raw | --riff]\n\nWrites every frame of IN to OUT through the "
                       "exporter, without re-encoding.\n--raw writes a raw MPEG audio file, --riff a RIFF WAVE file with "
                       "a frame index\nand markers; by default OUT takes the form IN has (RIFF when IN carries a frame\n"
                       "index, raw otherwise).");
             return 0;
-        }
-        if (!std::strcmp(argv[i], "--raw")) {
+        } else if (!std::strcmp(argv[i], "--raw")) {
             form = Form::Raw;
         } else if (!std::strcmp(argv[i], "--riff")) {
             form = Form::Riff;
-        } else if (argv[i][0] != '-' && npaths < 2) {
-            paths[npaths++] = argv[i];
         } else {
             return UnexpectedArgument(kCommand, argv[i]);
         }

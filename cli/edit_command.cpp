@@ -11,14 +11,10 @@
 // frame A.  What a window could not do here, the command line refuses with
 // its own message before the command runs (an empty clipboard, nothing to
 // undo).
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +22,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/positions.h"
+#include "cli/readable_file.h"
 #include "cli/temporary_settings.h"
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
@@ -89,6 +86,9 @@ int RangeCommand(const std::string& op) {
 
 bool IsRangeOperation(const std::string& op) { return RangeCommand(op) != 0; }
 
+// The longest lead of an automatic fade the command line takes, in frames.
+constexpr int kMaxLead = 999'999'999;
+
 // The action of command `id` on the context's window (see the top of the
 // file for why the enabling rule is not asked).
 CommandResult Run(int id, const CommandContext& context) { return FindCommand(id)->Execute(context); }
@@ -100,46 +100,54 @@ int RunEdit(int argc, char** argv) {
     std::vector<Operation> ops;
     int form = 0;  // 0 the document's own, 1 raw, 2 RIFF
     int depth = -1, leadIn = -1, leadOut = -1;
+    OptionsAndFiles args;
     for (int i = 1; i < argc; ++i) {
+        if (args.EndsOptions(argv[i])) continue;
         const std::string a = argv[i];
-        auto value = [&](std::string& into) { return TakeValue(argc, argv, i, into); };
-        auto number = [&](int& into) {
-            std::string v;
-            if (!value(v) || v.empty() || !std::all_of(v.begin(), v.end(), ::isdigit) || v.size() > 9) return false;
-            into = std::atoi(v.c_str());
-            return true;
-        };
+        if (args.IsFile(argv[i])) {
+            if (!in.empty()) return UnexpectedArgument(kCommand, a);
+            in = a;
+            continue;
+        }
         if (IsHelp(argv[i])) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        bool ok = true;
-        if (a == "-o") {
-            ok = value(out);
-        } else if (a == "--raw") {
+        // Options without a value first; every other option takes the next
+        // argument as it is.
+        if (a == "--raw") {
             form = 1;
-        } else if (a == "--riff") {
-            form = 2;
-        } else if (a == "--depth") {
-            ok = number(depth);
-        } else if (a == "--lead-in") {
-            ok = number(leadIn);
-        } else if (a == "--lead-out") {
-            ok = number(leadOut);
-        } else if (a == "--undo") {
-            ops.push_back({a, {}});
-        } else if (IsRangeOperation(a) || a == "--copy-from" || a == "--paste-at" || a == "--curve") {
-            std::string v;
-            ok = value(v);
-            ops.push_back({a, v});
-        } else if (a[0] != '-' && in.empty()) {
-            in = a;
-        } else {
-            return UnexpectedArgument(kCommand, a);
+            continue;
         }
-        if (!ok) return MissingValue(kCommand, a);
+        if (a == "--riff") {
+            form = 2;
+            continue;
+        }
+        if (a == "--undo") {
+            ops.push_back({a, {}});
+            continue;
+        }
+        const bool known = a == "-o" || a == "--depth" || a == "--lead-in" || a == "--lead-out" ||
+                           IsRangeOperation(a) || a == "--copy-from" || a == "--paste-at" || a == "--curve";
+        if (!known) return UnexpectedArgument(kCommand, a);
+        std::string v;
+        if (!TakeValue(argc, argv, i, v)) return MissingValue(kCommand, a);
+        if (a == "-o") {
+            out = v;
+        } else if (a == "--depth") {
+            const std::optional<int> n = ParseNumber(v, 0, 100);
+            if (!n) return BadValue(kCommand, a, v, "not a number from 0 to 100 (percent)");
+            depth = *n;
+        } else if (a == "--lead-in" || a == "--lead-out") {
+            const std::optional<int> n = ParseNumber(v, 0, kMaxLead);
+            if (!n) return BadValue(kCommand, a, v, "not a number of frames from 0 to " + std::to_string(kMaxLead));
+            (a == "--lead-in" ? leadIn : leadOut) = *n;
+        } else {
+            ops.push_back({a, v});
+        }
     }
     if (in.empty() || out.empty()) return UsageError(kCommand, "expected IN and -o OUT");
+    if (!OpensForReading(kCommand, in)) return 1;
 
     TerminalUserInterface ui;
     SettingsStore user;
@@ -158,12 +166,13 @@ int RunEdit(int argc, char** argv) {
     EditorWindowState window(&doc);
     const CommandContext context{doc, window, clipboard, ui};
 
+    bool edited = false;  // an operation before this one may have changed the document
     for (const Operation& op : ops) {
         uint32_t a = 0, b = 0;
+        std::string why;
+        const DocumentName name{doc, edited ? in + " as edited so far" : in};
         if (const int command = RangeCommand(op.name)) {
-            if (!ParseRange(doc, op.argument, a, b))
-                return Fail(kCommand, op.name + " " + op.argument + ": not a range of frames of the document (0 to " +
-                                          std::to_string(doc.GetFrameCount() - 1) + ")");
+            if (!ParseRange(name, op.argument, a, b, why)) return Fail(kCommand, op.name + " " + op.argument + ": " + why);
             window.SetSelection(a, b);
             Run(command, context);
         } else if (op.name == "--copy-from") {
@@ -174,17 +183,19 @@ int RunEdit(int argc, char** argv) {
                 colon = op.argument.find(':', colon + 1);
             if (colon == std::string::npos)
                 return Fail(kCommand, "--copy-from needs FILE:A-B with an existing FILE, not " + op.argument);
+            const std::string file = op.argument.substr(0, colon);
+            if (!OpensForReading(kCommand, file)) return 1;
             AudioDocument other(ui, settings.Store(), &clipboard);
-            if (!other.Load(op.argument.substr(0, colon)) || other.GetFrameCount() == 0) return 1;
-            if (!ParseRange(other, op.argument.substr(colon + 1), a, b))
-                return Fail(kCommand, op.argument + ": not a range of frames of that file");
+            if (!other.Load(file) || other.GetFrameCount() == 0) return 1;
+            if (!ParseRange({other, file}, op.argument.substr(colon + 1), a, b, why))
+                return Fail(kCommand, "--copy-from " + op.argument + ": " + why);
             // Copied in a window of its own on the other file.
             EditorWindowState otherWindow(&other);
             otherWindow.SetSelection(a, b);
             Run(kCmdCopy, {other, otherWindow, clipboard, ui});
         } else if (op.name == "--paste-at") {
-            if (!ParsePosition(doc, op.argument, a) || a > doc.GetFrameCount())
-                return Fail(kCommand, "--paste-at " + op.argument + ": not a position in the document");
+            if (!ParsePosition(name, op.argument, a, why, true))
+                return Fail(kCommand, "--paste-at " + op.argument + ": " + why);
             const ClipboardBlock* block = clipboard.Block();
             if (!block || block->count == 0) return Fail(kCommand, "--paste-at: the clipboard is empty");
             window.SetPlayhead(a);
@@ -199,6 +210,7 @@ int RunEdit(int argc, char** argv) {
             Run(kCmdUndo, context);
         }
         if (doc.GetFrameCount() == 0) return Fail(kCommand, op.name + " left no frames to save");
+        edited = edited || (op.name != "--copy" && op.name != "--copy-from" && op.name != "--curve");
     }
     if (form != 0) doc.m_bRawOutput = form == 1;
     if (!doc.OnSaveDocument(out)) return 1;  // the message is out

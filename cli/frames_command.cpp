@@ -19,17 +19,19 @@ constexpr const char* kCommand = "miravel frames";
 int RunFrames(int argc, char** argv) {
     bool json = false;
     const char* path = nullptr;
+    OptionsAndFiles args;
     for (int i = 1; i < argc; ++i) {
-        if (IsHelp(argv[i])) {
+        if (args.EndsOptions(argv[i])) continue;
+        if (args.IsFile(argv[i])) {
+            if (path) return UnexpectedArgument(kCommand, argv[i]);
+            path = argv[i];
+        } else if (IsHelp(argv[i])) {
             std::puts("usage: miravel frames FILE [--json]\n\nLists every indexed frame: number, bit offset, level, "
                       "sampling rate, mode,\nbit rate, duration and end time.  With --json, a JSON array of objects with "
                       "the\nkeys frame, bitOffset, level, sampleRate, mode, bitrateKbps, durationMs, endTimeMs.");
             return 0;
-        }
-        if (!std::strcmp(argv[i], "--json")) {
+        } else if (!std::strcmp(argv[i], "--json")) {
             json = true;
-        } else if (!path && argv[i][0] != '-') {
-            path = argv[i];
         } else {
             return UnexpectedArgument(kCommand, argv[i]);
         }

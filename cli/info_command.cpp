@@ -1,11 +1,14 @@
 // miravel info FILE: what the editor sees in a file.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "bitstream/frame_header.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/loaded_file.h"
+#include "cli/printable_text.h"
 #include "cli/terminal_ui.h"
 #include "document/format_time.h"
 #include "stream/little_endian.h"
@@ -40,15 +43,25 @@ const char* ModeName(uint16_t mode) {
 }
 
 int RunInfo(int argc, char** argv) {
-    if (argc == 2 && IsHelp(argv[1])) {
-        std::puts("usage: miravel info FILE\n\nOpens FILE as the editor does and prints its container, MPEG version,\n"
-                  "layer, channel mode, sampling rate, bit rate, frame count, duration and markers.");
-        return 0;
+    const char* path = nullptr;
+    OptionsAndFiles args;
+    for (int i = 1; i < argc; ++i) {
+        if (args.EndsOptions(argv[i])) continue;
+        if (args.IsFile(argv[i]) && !path) {
+            path = argv[i];
+        } else if (!args.IsFile(argv[i]) && IsHelp(argv[i])) {
+            std::puts("usage: miravel info FILE\n\nOpens FILE as the editor does and prints its container, MPEG "
+                      "version,\nlayer, channel mode, sampling rate, bit rate, frame count, duration and markers\n"
+                      "(their names with control characters written \\xNN and a backslash as \\\\).");
+            return 0;
+        } else {
+            return UnexpectedArgument(kCommand, argv[i]);
+        }
     }
-    if (argc != 2) return UsageError(kCommand, "expected one FILE");
+    if (!path) return UsageError(kCommand, "expected one FILE");
     TerminalUserInterface ui;
     LoadedFile file;
-    if (!file.Load(kCommand, argv[1], ui)) return 1;
+    if (!file.Load(kCommand, path, ui)) return 1;
     const FrameIndex& index = *file.index;
     uint16_t minRate = UINT16_MAX, maxRate = 0;
     for (uint32_t i = 0; i < index.Count(); ++i) {
@@ -56,7 +69,7 @@ int RunInfo(int argc, char** argv) {
         if (r < minRate) minRate = r;
         if (r > maxRate) maxRate = r;
     }
-    std::printf("file:          %s\n", argv[1]);
+    std::printf("file:          %s\n", Printable(path).c_str());
     std::printf("container:     %s\n", ContainerName(file.container));
     std::printf("version:       %s\n", VersionName(index.VersionCode()));
     std::printf("layer:         %s\n", index.LayerCode() == bitstream::kLayerIII ? "III" : "II");
@@ -72,11 +85,12 @@ int RunInfo(int argc, char** argv) {
     std::printf("markers:       %zu\n", markers);
     for (size_t m = 0; m < markers; ++m) {
         const uint8_t* r = file.markers.data() + m * 108;
-        char name[101];
-        std::memcpy(name, r + 8, 100);
-        name[100] = '\0';
+        // The name as the file holds it, up to its first NUL; a crafted
+        // file's bytes must not reach the terminal as they are.
+        const std::string_view stored(reinterpret_cast<const char*>(r + 8), 100);
+        const std::string name = Printable(stored.substr(0, stored.find('\0')));
         std::printf("  %3zu  frame %u  %s %u  \"%s\"\n", m + 1, GetLE32(r), KindName(GetLE16(r + 4)), GetLE16(r + 6),
-                    name);
+                    name.c_str());
     }
     return 0;
 }

@@ -1,7 +1,10 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cli/commands.h"
+#include "cli/printable_text.h"
+#include "cli/terminal_ui.h"
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr Subcommand kSubcommands[] = {
 void PrintUsage(std::FILE* out) {
     std::fputs("usage: miravel COMMAND [ARGS]   (miravel COMMAND --help for details)\n\ncommands:\n", out);
     for (const auto& s : kSubcommands) std::fprintf(out, "  %s\n", s.summary);
+    std::fputs("\nA file whose name begins with - is named after --, which ends the options.\n", out);
 }
 
 }  // namespace
@@ -37,8 +41,13 @@ int main(int argc, char** argv) {
         PrintUsage(stdout);
         return 0;
     }
-    for (const auto& s : kSubcommands)
-        if (!std::strcmp(argv[1], s.name)) return s.run(argc - 1, argv + 1);
-    std::fprintf(stderr, "miravel: unknown command '%s'\n", argv[1]);
+    for (const auto& s : kSubcommands) {
+        if (std::strcmp(argv[1], s.name) != 0) continue;
+        // The document's messages name the subcommand as its own do.
+        const std::string prefix = std::string("miravel ") + s.name;
+        miravel::cli::SetMessagePrefix(prefix.c_str());
+        return s.run(argc - 1, argv + 1);
+    }
+    std::fprintf(stderr, "miravel: unknown command '%s'\n", miravel::cli::Printable(argv[1]).c_str());
     return 2;
 }

@@ -6,17 +6,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "settings/settings_store.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/positions.h"
+#include "cli/readable_file.h"
 #include "cli/temporary_settings.h"
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
@@ -53,6 +53,9 @@ constexpr const char* kUsage =
     "  --device N       play on output device N (see --list-devices); default: the\n"
     "                   \"Audio device\" setting, else the highest-numbered device\n"
     "  --list-devices   list the output devices and their numbers\n";
+
+// The highest device number the command line takes.
+constexpr int kMaxDevice = 99'999;
 
 std::atomic<bool> g_interrupted{false};
 
@@ -117,37 +120,43 @@ int RunPlay(int argc, char** argv) {
     std::string file, from, to, modeName = "selection";
     bool loop = false;
     int device = -1;
+    OptionsAndFiles args;
     for (int i = 1; i < argc; ++i) {
+        if (args.EndsOptions(argv[i])) continue;
         const std::string a = argv[i];
-        auto value = [&](std::string& into) { return TakeValue(argc, argv, i, into); };
-        bool ok = true;
+        if (args.IsFile(argv[i])) {
+            if (!file.empty()) return UnexpectedArgument(kCommand, a);
+            file = a;
+            continue;
+        }
         if (IsHelp(argv[i])) {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (a == "--list-devices") {
-            return ListDevices();
-        } else if (a == "--from") {
-            ok = value(from);
-        } else if (a == "--to") {
-            ok = value(to);
-        } else if (a == "--mode") {
-            ok = value(modeName);
-        } else if (a == "--loop") {
-            loop = true;
-        } else if (a == "--device") {
-            std::string v;
-            ok = value(v) && !v.empty() && v.size() < 6 && std::all_of(v.begin(), v.end(), ::isdigit);
-            if (ok) device = std::atoi(v.c_str());
-        } else if (a[0] != '-' && file.empty()) {
-            file = a;
-        } else {
-            return UnexpectedArgument(kCommand, a);
         }
-        if (!ok) return MissingValue(kCommand, a);
+        if (a == "--list-devices") return ListDevices();
+        if (a == "--loop") {
+            loop = true;
+            continue;
+        }
+        if (a != "--from" && a != "--to" && a != "--mode" && a != "--device") return UnexpectedArgument(kCommand, a);
+        std::string v;
+        if (!TakeValue(argc, argv, i, v)) return MissingValue(kCommand, a);
+        if (a == "--from") {
+            from = v;
+        } else if (a == "--to") {
+            to = v;
+        } else if (a == "--mode") {
+            modeName = v;
+        } else {
+            const std::optional<int> n = ParseNumber(v, 0, kMaxDevice);
+            if (!n) return BadValue(kCommand, a, v, "not a device number from 0 to " + std::to_string(kMaxDevice));
+            device = *n;
+        }
     }
     const int playCommand = ModeCommand(modeName);
     if (playCommand < 0) return UsageError(kCommand, "unknown mode '" + modeName + "'");
     if (file.empty()) return UsageError(kCommand, "expected FILE");
+    if (!OpensForReading(kCommand, file)) return 1;
 
     PlayTerminal ui;
     SettingsStore user;
@@ -167,14 +176,14 @@ int RunPlay(int argc, char** argv) {
     AudioDocument doc(ui, settings);
     doc.Playback().SetWaveOutput(&output);
     if (!doc.Load(file)) return 1;  // the document said why
-    if (doc.GetFrameCount() == 0) return Fail(kCommand, file + " has no frames to play");
+    if (doc.GetFrameCount() == 0) return 1;  // the document said it has a bad format
 
     uint32_t a = 0, b = doc.GetFrameCount() - 1;
-    if (!from.empty() && !ParsePosition(doc, from, a))
-        return Fail(kCommand, "--from " + from + " is not a frame of " + file);
-    if (!to.empty() && !ParsePosition(doc, to, b)) return Fail(kCommand, "--to " + to + " is not a frame of " + file);
-    b = std::min(b, doc.GetFrameCount() - 1);
-    if (a > b) return Fail(kCommand, "--from lies after --to");
+    std::string why;
+    const DocumentName name{doc, file};
+    if (!from.empty() && !ParsePosition(name, from, a, why)) return Fail(kCommand, "--from " + from + ": " + why);
+    if (!to.empty() && !ParsePosition(name, to, b, why)) return Fail(kCommand, "--to " + to + ": " + why);
+    if (a > b) return Fail(kCommand, "--from " + from + " lies after --to " + to);
 
     // The document's only window, so its first view: the one that may play.
     windowState = std::make_unique<EditorWindowState>(&doc, true);

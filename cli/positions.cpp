@@ -1,68 +1,137 @@
 #include "cli/positions.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
+#include <limits>
 
 #include "document/audio_document.h"
+#include "document/format_time.h"
 
 namespace miravel::cli {
 
+namespace {
+
+constexpr uint64_t kTooLarge = std::numeric_limits<uint64_t>::max();
+
+// The decimal digits of text[at..end) as a number; kTooLarge past what 64
+// bits hold.
+uint64_t Digits(const std::string& text, size_t at, size_t end) {
+    uint64_t value = 0;
+    for (; at < end; ++at) {
+        const uint64_t digit = static_cast<uint64_t>(text[at] - '0');
+        if (value > (kTooLarge - digit) / 10) return kTooLarge;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// a * b + c, or kTooLarge when it does not fit.
+uint64_t MulAdd(uint64_t a, uint64_t b, uint64_t c) {
+    uint64_t product, sum;
+    if (__builtin_mul_overflow(a, b, &product) || __builtin_add_overflow(product, c, &sum)) return kTooLarge;
+    return sum;
+}
+
+std::string NotAPosition(const std::string& text) {
+    return "'" + text + "' is neither a frame number nor a time (mm:ss.mmm or hh:mm:ss.mmm)";
+}
+
+std::string PastTheEnd(const DocumentName& d, const std::string& text, bool endAllowed) {
+    const uint32_t n = d.doc.GetFrameCount();
+    const std::string frames = std::to_string(n) + (n == 1 ? " frame" : " frames");
+    const std::string span = endAllowed ? "positions 0 to " + std::to_string(n) : "0 to " + std::to_string(n - 1);
+    return text + " lies past the end of " + d.name + " (" + frames + ", " + span + ", " +
+           FormatTime(d.doc.FrameToMs(n)) + " long)";
+}
+
+}  // namespace
+
 // "mm:ss.mmm" or "hh:mm:ss.mmm".
-int64_t ParseTime(const std::string& text) {
-    int64_t parts[3] = {0, 0, 0};
+std::optional<int64_t> ParseTime(const std::string& text) {
+    uint64_t parts[3] = {0, 0, 0};
     int n = 0;
     size_t at = 0;
     for (;;) {
         size_t end = at;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-        if (end == at || n == 3) return -1;
-        parts[n++] = std::strtoll(text.substr(at, end - at).c_str(), nullptr, 10);
+        while (end < text.size() && IsDigit(text[end])) ++end;
+        if (end == at || n == 3) return std::nullopt;
+        parts[n++] = Digits(text, at, end);
         if (end < text.size() && text[end] == ':') {
             at = end + 1;
             continue;
         }
-        if (end >= text.size() || text[end] != '.' || n < 2) return -1;
-        const std::string fraction = text.substr(end + 1);
-        if (fraction.size() != 3 || !std::all_of(fraction.begin(), fraction.end(), ::isdigit)) return -1;
-        const int64_t ms = std::strtoll(fraction.c_str(), nullptr, 10);
-        const int64_t h = n == 3 ? parts[0] : 0, m = parts[n - 2], s = parts[n - 1];
-        if (m > 59 || s > 59) return -1;
-        return ((h * 60 + m) * 60 + s) * 1000 + ms;
+        if (end >= text.size() || text[end] != '.' || n < 2) return std::nullopt;
+        if (text.size() - (end + 1) != 3) return std::nullopt;
+        for (size_t i = end + 1; i < text.size(); ++i)
+            if (!IsDigit(text[i])) return std::nullopt;
+        const uint64_t ms = Digits(text, end + 1, text.size());
+        const uint64_t h = n == 3 ? parts[0] : 0, m = parts[n - 2], s = parts[n - 1];
+        if (m > 59 || s > 59) return std::nullopt;
+        const uint64_t total = MulAdd(MulAdd(MulAdd(h, 60, m), 60, s), 1000, ms);
+        if (total > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            return std::numeric_limits<int64_t>::max();
+        return static_cast<int64_t>(total);
     }
 }
 
-// A frame number or a time; false when it is neither or lies past the end.
-bool ParsePosition(const AudioDocument& doc, const std::string& text, uint32_t& frame) {
+bool ParsePosition(const DocumentName& d, const std::string& text, uint32_t& frame, std::string& why, bool endAllowed) {
+    const AudioDocument& doc = d.doc;
+    const uint32_t count = doc.GetFrameCount();
     if (text.find(':') != std::string::npos) {
-        const int64_t ms = ParseTime(text);
-        if (ms < 0 || doc.GetFrameCount() == 0) return false;
+        const std::optional<int64_t> ms = ParseTime(text);
+        if (!ms) {
+            why = NotAPosition(text);
+            return false;
+        }
+        if (count == 0 || *ms >= doc.FrameToMs(count)) {
+            why = PastTheEnd(d, text, false);
+            return false;
+        }
         // The last frame starting at or before that time.
-        uint32_t lo = 0, hi = doc.GetFrameCount() - 1;
+        uint32_t lo = 0, hi = count - 1;
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo + 1) / 2;
-            if (doc.FrameToMs(mid) <= ms)
+            if (doc.FrameToMs(mid) <= *ms)
                 lo = mid;
             else
                 hi = mid - 1;
         }
-        if (ms >= doc.FrameToMs(doc.GetFrameCount())) return false;
         frame = lo;
         return true;
     }
-    if (text.empty() || !std::all_of(text.begin(), text.end(), ::isdigit)) return false;
-    const unsigned long long v = std::strtoull(text.c_str(), nullptr, 10);
-    if (v > UINT32_MAX) return false;
+    if (text.empty()) {
+        why = "a frame number or a time is missing";
+        return false;
+    }
+    for (const char c : text) {
+        if (!IsDigit(c)) {
+            why = NotAPosition(text);
+            return false;
+        }
+    }
+    const uint64_t v = Digits(text, 0, text.size());
+    if (v > count || (v == count && !endAllowed)) {
+        why = PastTheEnd(d, text, endAllowed);
+        return false;
+    }
     frame = static_cast<uint32_t>(v);
     return true;
 }
 
-bool ParseRange(const AudioDocument& doc, const std::string& text, uint32_t& a, uint32_t& b) {
+bool ParseRange(const DocumentName& d, const std::string& text, uint32_t& a, uint32_t& b, std::string& why) {
     // Times contain no '-', so the first '-' separates the two ends.
     const size_t dash = text.find('-');
-    if (dash == std::string::npos) return false;
-    if (!ParsePosition(doc, text.substr(0, dash), a) || !ParsePosition(doc, text.substr(dash + 1), b)) return false;
-    return a <= b && b < doc.GetFrameCount();
+    if (dash == std::string::npos) {
+        why = "not a range A-B (two frame numbers or times joined by -)";
+        return false;
+    }
+    const std::string first = text.substr(0, dash), last = text.substr(dash + 1);
+    if (!ParsePosition(d, first, a, why) || !ParsePosition(d, last, b, why)) return false;
+    if (a > b) {
+        why = "not a range: its end " + last + " lies before its start " + first;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace miravel::cli

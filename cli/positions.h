@@ -1,9 +1,16 @@
 // Frame positions and ranges on the command line: inclusive frame numbers
 // from 0, or times "mm:ss.mmm" / "hh:mm:ss.mmm" meaning the frame playing
 // at that time.
+//
+// Numbers are read with overflow checks: a frame number or a time too large
+// to hold lies past the end of every file and is refused as such, never
+// wrapped round to a small one.  A refusal comes with the reason, in words
+// for the user: what is not a position, or which end lies past the end of
+// the file (and how long the file is).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace miravel {
@@ -12,11 +19,23 @@ class AudioDocument;
 
 namespace miravel::cli {
 
-// A time in milliseconds; -1 when `text` is not one.
-int64_t ParseTime(const std::string& text);
-// A frame number or a time; false when it is neither or lies past the end.
-bool ParsePosition(const AudioDocument& doc, const std::string& text, uint32_t& frame);
-// "A-B" with A <= B inside the document.
-bool ParseRange(const AudioDocument& doc, const std::string& text, uint32_t& a, uint32_t& b);
+// A time in milliseconds; nothing when `text` is not one.  A time beyond
+// what 64 bits hold reads as INT64_MAX.
+std::optional<int64_t> ParseTime(const std::string& text);
+
+// What the messages call the document: its file's name, or "FILE as edited
+// so far" once operations have changed it.
+struct DocumentName {
+    const AudioDocument& doc;
+    std::string name;
+};
+
+// A frame number or a time naming a frame of the document; with
+// `endAllowed` the frame number one past the last (where a paste appends)
+// is a position too.  False with `why` set when `text` names none.
+bool ParsePosition(const DocumentName& doc, const std::string& text, uint32_t& frame, std::string& why,
+                   bool endAllowed = false);
+// "A-B" with A <= B inside the document.  False with `why` set otherwise.
+bool ParseRange(const DocumentName& doc, const std::string& text, uint32_t& a, uint32_t& b, std::string& why);
 
 }  // namespace miravel::cli

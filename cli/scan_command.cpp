@@ -10,6 +10,7 @@
 #include "bitstream/frame_level.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/printable_text.h"
 #include "stream/frame_scan.h"
 
 namespace miravel::cli {
@@ -42,13 +43,21 @@ std::string FormatMs(uint64_t ms) {
 }  // namespace
 
 int RunScan(int argc, char** argv) {
-    if (argc == 2 && IsHelp(argv[1])) {
-        std::puts("usage: miravel scan FILE\n\nScans FILE for MPEG audio frames and prints the number of Layer III\n"
-                  "frames, their total duration and their format.");
-        return 0;
+    const char* path = nullptr;
+    OptionsAndFiles args;
+    for (int i = 1; i < argc; ++i) {
+        if (args.EndsOptions(argv[i])) continue;
+        if (args.IsFile(argv[i]) && !path) {
+            path = argv[i];
+        } else if (!args.IsFile(argv[i]) && IsHelp(argv[i])) {
+            std::puts("usage: miravel scan FILE\n\nScans FILE for MPEG audio frames and prints the number of Layer III\n"
+                      "frames, their total duration and their format.");
+            return 0;
+        } else {
+            return UnexpectedArgument(kCommand, argv[i]);
+        }
     }
-    if (argc != 2) return UsageError(kCommand, "expected one FILE");
-    const char* path = argv[1];
+    if (!path) return UsageError(kCommand, "expected one FILE");
     const FileHandle file = OpenForRead(path);
     if (file == kNoFile) {
         const int error = errno;
@@ -57,7 +66,7 @@ int RunScan(int argc, char** argv) {
     BitstreamParser* p = Create(kIndexRingSize);
     if (!p) {
         CloseFile(file);
-        return Fail(kCommand, "out of memory");
+        return Fail(kCommand, "cannot scan " + std::string(path) + ": out of memory");
     }
 
     uint64_t frames = 0, layer2Frames = 0;
@@ -89,7 +98,7 @@ int RunScan(int argc, char** argv) {
     if (frames == 0)
         return Fail(kCommand, std::string(path) + ": no MPEG audio Layer III frames found" +
                                   (layer2Frames ? " (Layer II only)" : ""));
-    std::printf("file:     %s\n", path);
+    std::printf("file:     %s\n", Printable(path).c_str());
     std::printf("format:   %s Layer III, %s, %u Hz\n", VersionName(VersionCode(first)), ModeName(first.mode),
                 SamplingRateHz(first));
     if (minKbps == maxKbps)

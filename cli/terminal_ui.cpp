@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/printable_text.h"
+
 namespace miravel::cli {
 
 namespace {
+
+const char* g_prefix = "miravel";
 
 // One line on the terminal: the message's line breaks become spaces.
 std::string OneLine(std::string text) {
@@ -18,6 +22,8 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
+void SetMessagePrefix(const char* name) { g_prefix = name; }
+
 TerminalUserInterface::TerminalUserInterface() {
     const char* locale = std::getenv("LC_ALL");
     if (!locale || !*locale) locale = std::getenv("LC_MESSAGES");
@@ -26,16 +32,17 @@ TerminalUserInterface::TerminalUserInterface() {
 }
 
 void TerminalUserInterface::ShowMessage(StringId id, std::string_view argument, MessageIcon) {
-    std::fprintf(stderr, "miravel: %s\n", OneLine(FormatString(id, language_, argument)).c_str());
+    const std::string shown = Printable(argument);
+    std::fprintf(stderr, "%s: %s\n", g_prefix, OneLine(FormatString(id, language_, shown)).c_str());
 }
 
 void TerminalUserInterface::ShowMessageBox(StringId captionId, std::string_view text, MessageIcon) {
     const std::string caption = OneLine(FormatString(captionId, language_, ""));
-    const std::string body = OneLine(std::string(text));
+    const std::string body = Printable(OneLine(std::string(text)));
     if (body.empty() || body == caption)
-        std::fprintf(stderr, "miravel: %s\n", caption.c_str());
+        std::fprintf(stderr, "%s: %s\n", g_prefix, caption.c_str());
     else
-        std::fprintf(stderr, "miravel: %s %s\n", caption.c_str(), body.c_str());
+        std::fprintf(stderr, "%s: %s %s\n", g_prefix, caption.c_str(), body.c_str());
 }
 
 Answer TerminalUserInterface::AskOkCancel(StringId id, std::string_view argument) {

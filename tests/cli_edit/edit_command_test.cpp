@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusalCase {
     const char* name;
     std::vector<std::string> ops;
-    const char* says;  // part of the one-line error
+    const char* says;  // part of the one-line error ({a} {b} {dir} as in the arguments)
 };
 
 // Test names and messages show the case by its name.
@@ -301,7 +301,7 @@ TEST_P(EditRefusal, OneLineErrorAndOutUntouched) {
     EXPECT_NE(r.exitStatus, 0) << Describe(r);
     EXPECT_GT(r.exitStatus, 0) << "not an orderly exit: " << Describe(r);
     EXPECT_TRUE(IsOneLine(r.err)) << Describe(r);
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << Describe(r);
+    EXPECT_NE(r.err.find(Expand({c.says})[0]), std::string::npos) << Describe(r);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(ReadAll(out) == before) << "OUT changed";
     EXPECT_FALSE(Exists(out + ".TMP"));
@@ -310,27 +310,30 @@ TEST_P(EditRefusal, OneLineErrorAndOutUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, EditRefusal,
     ::testing::Values(
-        RefusalCase{"range_past_the_end", {"--erase", "40-60"}, "not a range of frames of the document (0 to 49)"},
+        RefusalCase{"range_past_the_end", {"--erase", "40-60"}, "--erase 40-60: 60 lies past the end of {a} (50 frames, 0 to 49, 00:01.306 long)"},
         RefusalCase{"reversed_range", {"--crop", "20-10"}, "not a range"},
         RefusalCase{"no_dash", {"--erase", "5"}, "not a range"},
-        RefusalCase{"not_a_number", {"--fade-in", "x-5"}, "not a range"},
-        RefusalCase{"time_past_the_end", {"--erase", "00:01.000-00:05.000"}, "not a range"},
-        RefusalCase{"sixty_seconds", {"--erase", "00:00.000-00:60.000"}, "not a range"},
-        RefusalCase{"time_without_milliseconds", {"--erase", "00:00-00:01"}, "not a range"},
-        RefusalCase{"range_past_the_end_after_an_erase", {"--erase", "0-9", "--erase", "40-45"}, "(0 to 39)"},
+        RefusalCase{"not_a_number", {"--fade-in", "x-5"}, "'x' is neither a frame number nor a time"},
+        RefusalCase{"time_past_the_end", {"--erase", "00:01.000-00:05.000"}, "00:05.000 lies past the end of {a} (50 frames"},
+        RefusalCase{"sixty_seconds", {"--erase", "00:00.000-00:60.000"}, "'00:60.000' is neither a frame number nor a time"},
+        RefusalCase{"time_without_milliseconds", {"--erase", "00:00-00:01"}, "'00:00' is neither a frame number nor a time"},
+        RefusalCase{"range_past_the_end_after_an_erase", {"--erase", "0-9", "--erase", "40-45"},
+                    "40 lies past the end of {a} as edited so far (40 frames, 0 to 39,"},
         RefusalCase{"empty_clipboard", {"--paste-at", "3"}, "the clipboard is empty"},
-        RefusalCase{"copy_past_the_end", {"--copy", "45-55", "--paste-at", "3"}, "not a range"},
-        RefusalCase{"paste_past_the_end", {"--copy", "0-1", "--paste-at", "51"}, "not a position"},
+        RefusalCase{"copy_past_the_end", {"--copy", "45-55", "--paste-at", "3"}, "55 lies past the end of {a} (50 frames, 0 to 49,"},
+        RefusalCase{"paste_past_the_end", {"--copy", "0-1", "--paste-at", "51"},
+                    "--paste-at 51: 51 lies past the end of {a} (50 frames, positions 0 to 50,"},
         RefusalCase{"nothing_to_undo", {"--undo"}, "nothing to undo"},
         RefusalCase{"a_copy_is_no_edit", {"--copy", "0-1", "--undo"}, "nothing to undo"},
         RefusalCase{"undo_past_the_edits", {"--erase", "0-0", "--undo", "--undo"}, "nothing to undo"},
         RefusalCase{"copy_from_without_range", {"--copy-from", "{b}"}, "--copy-from needs FILE:A-B"},
-        RefusalCase{"copy_from_past_its_end", {"--copy-from", "{b}:5-20", "--paste-at", "0"}, "not a range of frames of that file"},
+        RefusalCase{"copy_from_past_its_end", {"--copy-from", "{b}:5-20", "--paste-at", "0"},
+                    "20 lies past the end of {b} (12 frames, 0 to 11,"},
         RefusalCase{"copy_from_a_missing_file", {"--copy-from", "{dir}/none.mp3:0-1", "--paste-at", "0"}, "none.mp3"},
         RefusalCase{"curve_five", {"--curve", "5"}, "--curve takes 1, 2, 3 or 4"},
         RefusalCase{"nothing_left", {"--erase", "0-49"}, "left no frames to save"},
         RefusalCase{"crop_to_nothing_and_paste", {"--cut", "0-49", "--paste-at", "0"}, "left no frames to save"},
-        RefusalCase{"missing_value", {"--erase"}, "--erase needs a value"},
+        RefusalCase{"missing_value", {"--erase"}, "--erase needs a value; none follows it"},
         RefusalCase{"unknown_option", {"--bogus"}, "unexpected argument '--bogus'"}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -39,7 +39,7 @@ TEST(NoDevice, MiravelPlayFailsWithOneLine) {
     int ours = 0;
     while (std::getline(lines, line)) ours += line.rfind("miravel", 0) == 0;
     EXPECT_EQ(ours, 1) << run.err;
-    EXPECT_NE(run.err.find("miravel: No valid audio devices!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("miravel play: No valid audio devices!"), std::string::npos) << run.err;
 }
 
 }  // namespace
