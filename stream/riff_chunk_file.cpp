@@ -19,6 +19,10 @@ bool SameId(const char* a, const char* b) { return std::memcmp(a, b, 4) == 0; }
 
 constexpr size_t kCopyPiece = 65535;
 
+// The filler chunk that moves the next chunk from an offset of 2 modulo 4 to
+// a multiple of 4: its 8-byte header and 2 zero bytes.
+constexpr uint8_t kFillerChunk[10] = {'J', 'U', 'N', 'K', 2, 0, 0, 0, 0, 0};
+
 }  // namespace
 
 bool RiffChunkFile::ReadAt(uint64_t offset, void* buffer, size_t n) {
@@ -64,9 +68,10 @@ bool RiffChunkFile::OpenRead(const char* path, const char* formType, uint8_t* fo
 }
 
 // Reads the chunk header at position_ and steps position_ behind the chunk
-// (its pad byte included).  False at the end of the form.  The writer puts
-// 1 to 3 spaces before chunks to align them to 4; a chunk id never starts
-// with a space, so such spaces are stepped over.
+// (its pad byte included).  False at the end of the form.  Earlier versions
+// of this writer put 1 to 3 spaces before chunks to align them to 4 (after
+// the frames inside the 'data' size, elsewhere outside any chunk); a chunk
+// id never starts with a space, so such spaces are stepped over.
 bool RiffChunkFile::NextChunk(Chunk& c) {
     if (readFile_ == kNoFile) return false;
     if (position_ % 4 != 0 && position_ + 8 <= formEnd_) {
@@ -213,6 +218,7 @@ bool RiffChunkFile::WriteFormat(const uint8_t* bytes, size_t n) {
 
 uint64_t RiffChunkFile::BeginData() {
     if (dataHeaderOffset_ == 0) {
+        if (!PadOddChunk()) return 0;
         dataHeaderOffset_ = writer_.Offset();
         uint8_t h[8];
         std::memcpy(h, "data", 4);
@@ -230,9 +236,18 @@ uint64_t RiffChunkFile::AppendData(const uint8_t* bytes, size_t n) {
     return at;
 }
 
-bool RiffChunkFile::Align4() {
-    const uint64_t rest = writer_.Offset() % 4;
-    return rest == 0 || writer_.WriteFill(' ', static_cast<size_t>(4 - rest));
+// Every chunk starts at an even offset, so an odd offset means the chunk
+// just written has an odd size: the pad byte a RIFF reader steps over
+// follows it.
+bool RiffChunkFile::PadOddChunk() { return writer_.Offset() % 2 == 0 || writer_.WriteFill(0, 1); }
+
+// Ends the chunk just written and brings the next chunk to a multiple of 4
+// with what a reader that walks chunks by their sizes steps over: the pad
+// byte, then, at 2 modulo 4, a 'JUNK' chunk of 2 bytes.  The frames keep
+// their offsets and the 'data' size stays the frame bytes exactly.
+bool RiffChunkFile::AlignNextChunk() {
+    if (!PadOddChunk()) return false;
+    return writer_.Offset() % 4 == 0 || writer_.Write(kFillerChunk, sizeof kFillerChunk);
 }
 
 bool RiffChunkFile::WriteIndex(const FrameIndex& index) {
@@ -240,7 +255,7 @@ bool RiffChunkFile::WriteIndex(const FrameIndex& index) {
     uint8_t h[8];
     std::memcpy(h, "syn1", 4);
     PutLE32(h + 4, static_cast<uint32_t>(uint64_t{n} * kFrameIndexEntryBytes));
-    if (!Align4() || !writer_.Write(h, 8)) return false;
+    if (!AlignNextChunk() || !writer_.Write(h, 8)) return false;
     for (uint32_t i = 0; i < n; ++i) {
         FrameIndexEntry e;
         index.EntryAt(i, e);
@@ -255,7 +270,7 @@ bool RiffChunkFile::WriteMarkers(const uint8_t* bytes, uint32_t length) {
     uint8_t h[8];
     std::memcpy(h, "mark", 4);
     PutLE32(h + 4, length);
-    return Align4() && writer_.Write(h, 8) && (length == 0 || writer_.Write(bytes, length));
+    return AlignNextChunk() && writer_.Write(h, 8) && (length == 0 || writer_.Write(bytes, length));
 }
 
 bool RiffChunkFile::CopyOtherChunks(const char* sourcePath) {
@@ -267,15 +282,17 @@ bool RiffChunkFile::CopyOtherChunks(const char* sourcePath) {
     Chunk c;
     while (source.NextChunk(c)) {
         const char* id = c.id;
+        // Filler chunks carry nothing; this writer puts its own where the
+        // layout needs them (copied, they would pile up save after save).
         if (SameId(id, "fmt ") || SameId(id, "data") || SameId(id, "mark") || SameId(id, "sync") ||
-            SameId(id, "syn1"))
+            SameId(id, "syn1") || SameId(id, "JUNK"))
             continue;
         uint8_t h[8];
         std::memcpy(h, c.id, 4);
         const uint64_t size = c.size, dataOffset = c.dataOffset;
         // A chunk cut short in the source is copied with the size it has.
         PutLE32(h + 4, static_cast<uint32_t>(size));
-        if (!Align4() || !writer_.Write(h, 8)) return false;
+        if (!AlignNextChunk() || !writer_.Write(h, 8)) return false;
         uint64_t left = size, at = dataOffset;
         while (left > 0) {
             const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kCopyPiece));
@@ -293,9 +310,10 @@ bool RiffChunkFile::Close() {
     if (writer_.IsOpen()) {
         if (dataHeaderOffset_ != 0) {
             uint8_t size[4];
-            PutLE32(size, static_cast<uint32_t>((frameBytes_ + 3) & ~uint64_t{3}));
+            PutLE32(size, static_cast<uint32_t>(frameBytes_));
             ok = writer_.Patch(dataHeaderOffset_ + 4, size, 4) && ok;
         }
+        ok = PadOddChunk() && ok;  // the last chunk's pad byte belongs to the form
         uint8_t riff[8];
         std::memcpy(riff, "RIFF", 4);
         PutLE32(riff + 4, static_cast<uint32_t>(writer_.Offset() - 8));

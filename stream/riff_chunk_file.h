@@ -2,15 +2,20 @@
 //
 // Reading descends into a RIFF form and searches its chunks forward from
 // where the reader stands (chunks are word-aligned: an odd size is followed
-// by a pad byte; the alignment spaces this writer puts before chunks are
-// stepped over).  Chunk sizes that run past the end of the form or the file
-// are cut to what the file holds.
+// by a pad byte).  Files written by earlier versions put 1 to 3 spaces
+// before a chunk to align it to 4, counted in the 'data' size after the
+// frames and left uncounted after other chunks; the reader steps over such
+// spaces, so both layouts open alike.  Chunk sizes that run past the end of
+// the form or the file are cut to what the file holds.
 //
 // Writing produces the MPEG "WAVE" layout in this order: the RIFF header,
-// 'fmt ' (40 bytes), 'data' (the frames), 'syn1' (the frame index), 'mark'
-// (markers) and the other chunks of the source file.  Every chunk from
-// 'syn1' on starts at an offset that is a multiple of 4, preceded by 1 to 3
-// spaces where needed; the 'data' size counts those spaces.
+// 'fmt ' (40 bytes), 'data' (the frames, from offset 68), 'syn1' (the frame
+// index), 'mark' (markers) and the other chunks of the source file.  Every
+// chunk from 'syn1' on starts at an offset that is a multiple of 4, and the
+// file stays a plain RIFF file for readers that walk chunks by their sizes:
+// each size is the chunk's own bytes ('data' the frame bytes exactly), an
+// odd-sized chunk is followed by its pad byte, and where 2 more bytes are
+// needed for the alignment a 10-byte 'JUNK' filler chunk stands between.
 #pragma once
 
 #include <cstddef>
@@ -80,11 +85,13 @@ public:
     bool WriteIndex(const FrameIndex& index);
     bool WriteMarkers(const uint8_t* bytes, uint32_t length);
     // Copies every chunk of the RIFF "WAVE" file `sourcePath` other than
-    // 'fmt ', 'data', 'mark', 'sync' and 'syn1', in file order, each at a
-    // 4-aligned offset.  A missing or unreadable source copies nothing.
+    // 'fmt ', 'data', 'mark', 'sync', 'syn1' and the 'JUNK' filler, in file
+    // order, each at a 4-aligned offset.  A missing or unreadable source
+    // copies nothing.
     bool CopyOtherChunks(const char* sourcePath);
 
-    // Writing: completes the 'data' size and the RIFF header, then closes;
+    // Writing: completes the 'data' size, the last chunk's pad byte and the
+    // RIFF header, then closes;
     // false when any write failed.  Reading: closes.
     bool Close();
 
@@ -103,7 +110,8 @@ private:
     bool NextChunk(Chunk& c);
     bool FindChunk(const char* id, Chunk& out);  // from the current position
     bool ReadAt(uint64_t offset, void* buffer, size_t n);
-    bool Align4();
+    bool PadOddChunk();
+    bool AlignNextChunk();
 
     // Reading state.
     bitstream::FileHandle readFile_ = bitstream::kNoFile;

@@ -90,7 +90,10 @@ TEST_P(CorpusRoundTrip, RawToRiffToRawKeepsEveryFrameByte) {
     if (GetParam().lead == crosscheck::Lead::Riff)
         for (const ChunkSpan& c : WalkChunks(in))
             if (c.id != "fmt " && c.id != "data") foreign.push_back(c);
-    const std::vector<ChunkSpan> chunks = WalkChunks(w);
+    // Between the chunks the writer puts only pad bytes and 'JUNK' fillers.
+    std::vector<ChunkSpan> chunks;
+    for (const ChunkSpan& c : WalkChunks(w))
+        if (c.id != "JUNK") chunks.push_back(c);
     ASSERT_EQ(chunks.size(), 4 + foreign.size()) << "expected fmt, data, syn1, mark and the source's other chunks";
     const char* order[] = {"fmt ", "data", "syn1", "mark"};
     for (size_t i = 0; i < 4; ++i) {
@@ -111,14 +114,12 @@ TEST_P(CorpusRoundTrip, RawToRiffToRawKeepsEveryFrameByte) {
     EXPECT_EQ(chunks[0].size, 40u);
     EXPECT_EQ(w[20] | (w[21] << 8), 0x0050);
 
-    // 'data': the frames back to back from byte 68, spaces up to a multiple of 4.
+    // 'data': the frames back to back from byte 68, and nothing else.
     EXPECT_EQ(chunks[1].headerOffset, 60u);
     const size_t dataEnd = 68 + chunks[1].size;
-    ASSERT_EQ(chunks[1].size, (frameBytes.size() + 3) / 4 * 4);
+    ASSERT_EQ(chunks[1].size, frameBytes.size());
     ASSERT_LE(dataEnd, w.size());
     EXPECT_TRUE(std::equal(frameBytes.begin(), frameBytes.end(), w.begin() + 68)) << "data chunk differs";
-    EXPECT_TRUE(std::all_of(w.begin() + 68 + static_cast<long>(frameBytes.size()), w.begin() + static_cast<long>(dataEnd),
-                            [](uint8_t b) { return b == ' '; }));
 
     // 'syn1': one record per frame, at the frame's bit in this file.
     const ChunkSpan& syn1 = chunks[2];

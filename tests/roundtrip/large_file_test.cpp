@@ -157,9 +157,12 @@ TEST(LargeFiles, RawFilePast512MiBIsIndexedAndExportedExactly) {
     const std::vector<uint8_t> head = ReadRange(riff, 0, 68);
     ASSERT_EQ(head.size(), 68u);
     EXPECT_EQ(std::string(head.begin() + 60, head.begin() + 64), "data");
-    EXPECT_EQ(LE32(head.data() + 64), (bigBytes + 3) / 4 * 4);
+    EXPECT_EQ(LE32(head.data() + 64), bigBytes);
     EXPECT_TRUE(RangeEqualsFile(riff, 68, big, bigBytes)) << "data chunk differs from the input";
-    const uint64_t syn1At = 68 + (bigBytes + 3) / 4 * 4;
+    // After the frames: the pad byte when odd, then a 10-byte 'JUNK' filler
+    // when 'syn1' would not start at a multiple of 4.
+    uint64_t syn1At = 68 + bigBytes + (bigBytes & 1u);
+    if (syn1At % 4 != 0) syn1At += 10;
     const std::vector<uint8_t> syn1 = ReadRange(riff, syn1At, 8 + frameCount * 24);
     ASSERT_EQ(syn1.size(), 8 + frameCount * 24);
     EXPECT_EQ(std::string(syn1.begin(), syn1.begin() + 4), "syn1");

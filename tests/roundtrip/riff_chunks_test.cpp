@@ -1,6 +1,7 @@
 // What a `--riff` save keeps of a source WAVE file besides its frames: the
 // markers in 'mark' and every other chunk (LIST, fact, ...) unchanged and in
 // order after it, also when the saved file is saved again.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "tests/roundtrip/roundtrip_support.h"
 #include "tests/support/riff_builder.h"
+#include "tests/support/riff_walk.h"
 #include "tests/support/test_frames.h"
 
 namespace miravel::roundtrip {
@@ -33,45 +35,52 @@ std::vector<uint8_t> Bytes(const char (&text)[N]) {
 }
 
 // Checks a RIFF file written by the program: 'fmt ', 'data' holding
-// `frames`, 'syn1', 'mark' holding `markers`, then `foreign` in order, each
-// chunk from 'syn1' on at a multiple of 4, each foreign chunk byte for byte.
+// exactly `frames`, 'syn1', 'mark' holding `markers`, then `foreign` in
+// order, with nothing but 'JUNK' fillers between them; a plain RIFF walk
+// (sizes and pad bytes) reaches every chunk and ends at the end of the file,
+// each chunk from 'syn1' on at a multiple of 4, each foreign chunk byte for
+// byte.
 void ExpectSavedLayout(const std::string& path, const std::vector<uint8_t>& frames, const std::vector<uint8_t>& markers,
                        const std::vector<RawChunk>& foreign) {
     SCOPED_TRACE(path);
     const std::vector<uint8_t> w = ReadAll(path);
-    ASSERT_GE(w.size(), 68u);
-    EXPECT_EQ(LE32(w.data() + 4), w.size() - 8);
-    const std::vector<ChunkSpan> chunks = WalkChunks(w);
-    std::vector<std::string> ids, expectedIds{"fmt ", "data", "syn1", "mark"};
-    for (const ChunkSpan& c : chunks) ids.push_back(c.id);
+    const testing::RiffWalk walk = testing::WalkRiff(w);
+    ASSERT_EQ(walk.fault, "");
+    std::vector<std::string> expectedIds{"fmt ", "data", "syn1", "mark"};
     for (const RawChunk& c : foreign) expectedIds.push_back(c.id);
-    ASSERT_EQ(ids, expectedIds);
+    ASSERT_EQ(walk.Ids(), expectedIds);
 
-    EXPECT_EQ(chunks[1].size, (frames.size() + 3) / 4 * 4);
+    const testing::WalkedChunk* data = walk.Find("data");
+    EXPECT_EQ(data->headerOffset + 8, 68u);
+    EXPECT_EQ(data->size, frames.size());
     EXPECT_TRUE(std::equal(frames.begin(), frames.end(), w.begin() + 68)) << "data chunk";
-    for (size_t i = 2; i < chunks.size(); ++i) EXPECT_EQ(chunks[i].headerOffset % 4, 0u) << chunks[i].id;
-    ASSERT_EQ(chunks[3].size, markers.size());
-    EXPECT_TRUE(std::equal(markers.begin(), markers.end(), w.begin() + static_cast<long>(chunks[3].headerOffset + 8)))
+    for (const testing::WalkedChunk& c : walk.chunks) {
+        if (c.id != "JUNK" && c.headerOffset > data->headerOffset) {
+            EXPECT_EQ(c.headerOffset % 4, 0u) << c.id;
+        }
+    }
+    const testing::WalkedChunk* mark = walk.Find("mark");
+    ASSERT_EQ(mark->size, markers.size());
+    EXPECT_TRUE(std::equal(markers.begin(), markers.end(), w.begin() + static_cast<long>(mark->headerOffset + 8)))
         << "mark chunk";
-    for (size_t i = 0; i < foreign.size(); ++i) {
-        const ChunkSpan& c = chunks[4 + i];
-        ASSERT_EQ(c.size, foreign[i].data.size()) << c.id;
-        ASSERT_LE(c.headerOffset + 8 + c.size, w.size()) << c.id;
-        EXPECT_TRUE(std::equal(foreign[i].data.begin(), foreign[i].data.end(),
+    size_t next = 0;
+    for (const testing::WalkedChunk& c : walk.chunks) {
+        if (c.headerOffset <= mark->headerOffset || c.id == "JUNK") continue;
+        ASSERT_LT(next, foreign.size());
+        ASSERT_EQ(c.size, foreign[next].data.size()) << c.id;
+        EXPECT_TRUE(std::equal(foreign[next].data.begin(), foreign[next].data.end(),
                                w.begin() + static_cast<long>(c.headerOffset + 8)))
             << c.id << " changed";
+        ++next;
     }
 }
 
 // A WAVE file as ffmpeg-like writers make it (format tag 0x0055, 'fact',
 // a LIST before the data) with markers and more chunks after the data.
 // The foreign chunks have sizes of every remainder modulo 4, so the writer
-// has to put spaces before the chunk that follows some of them.
-//
-// The writer puts spaces after a foreign chunk whose size is not a
-// multiple of 4; the reader must step over them, or saving the saved file
-// copies a chunk "  id" made of spaces and the rest of the file instead of
-// 'id3 ' and 'cue '.
+// has to put a pad byte or a filler before the chunk that follows some of
+// them; saving the saved file again must neither copy the fillers nor lose
+// a chunk behind them.
 TEST(RiffChunks, ForeignChunksComeThroughAfterMarkUnchangedAndInOrder) {
     const std::vector<uint8_t> frames = Frames(10);
     std::vector<uint8_t> markers;
@@ -109,8 +118,8 @@ TEST(RiffChunks, ForeignChunksComeThroughAfterMarkUnchangedAndInOrder) {
     ExpectSavedLayout(second, frames, markers, foreign);
 }
 
-// With foreign chunks whose sizes are multiples of 4 no spaces are needed,
-// and the chunks survive any number of saves.
+// With foreign chunks whose sizes are multiples of 4 no filler is needed
+// between them, and the chunks survive any number of saves.
 TEST(RiffChunks, AlignedForeignChunksSurviveRepeatedSaves) {
     const std::vector<uint8_t> frames = Frames(6);
     const std::vector<uint8_t> markers = testing::MarkerRecord(1, 1, 1, "out");
@@ -129,6 +138,52 @@ TEST(RiffChunks, AlignedForeignChunksSurviveRepeatedSaves) {
         ExpectSavedLayout(next, frames, markers, foreign);
         path = next;
     }
+}
+
+// A file as earlier versions wrote it: three spaces after the 2085 frame
+// bytes counted in the 'data' size, three after an odd 'LIST' counted
+// nowhere.  It opens from its index (the levels listed are the records',
+// not the frames' own), with its markers and every frame; the raw export is
+// the frames without the spaces, and a RIFF save of it is the new layout.
+TEST(RiffChunks, FilesWithAlignmentSpacesOpenFromTheirIndex) {
+    const std::vector<uint8_t> frames = Frames(5);
+    ASSERT_EQ(frames.size(), 2085u);
+    std::vector<uint8_t> records, markers;
+    for (uint64_t i = 0; i < 5; ++i) testing::Append(records, testing::IndexRecord((68 + 417 * i) * 8, static_cast<uint16_t>(40 + i)));
+    testing::Append(markers, testing::MarkerRecord(3, 2, 1, "kept"));
+    const RawChunk list{"LIST", Bytes("INFOISFT\x01\x00\x00\x00x")};  // 13 bytes
+    ScratchDir dir;
+    const std::string old = dir.File("old.wav"), raw = dir.File("raw.mp3"), saved = dir.File("saved.wav");
+    WriteAll(old, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)},
+                                              testing::SpacedChunk("data", frames, true),
+                                              {"syn1", records},
+                                              {"mark", markers},
+                                              testing::SpacedChunk("LIST", list.data, false),
+                                              {"fact", {9, 8, 7, 6}}}));
+    ASSERT_EQ(LE32(ReadAll(old).data() + 64), 2088u);
+
+    const RunResult info = Miravel({"info", old});
+    ASSERT_EQ(info.exitStatus, 0) << Describe(info);
+    EXPECT_EQ(InfoField(info.out, "container"), "RIFF WAVE with index chunk");
+    EXPECT_EQ(InfoField(info.out, "frames"), "5");
+    EXPECT_EQ(InfoField(info.out, "markers"), "1");
+    EXPECT_NE(info.out.find("frame 3  marker 1  \"kept\""), std::string::npos) << info.out;
+    const RunResult listed = Miravel({"frames", old, "--json"});
+    bool ok = false;
+    const std::vector<ListedFrame> entries = ParseFramesJson(listed.out, ok);
+    ASSERT_TRUE(ok) << Describe(listed);
+    ASSERT_EQ(entries.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(entries[i].bitOffset, (68 + 417 * i) * 8) << i;
+        EXPECT_EQ(entries[i].level, 40 + i) << i;
+    }
+
+    const RunResult toRaw = Miravel({"convert", old, raw, "--raw"});
+    ASSERT_EQ(toRaw.exitStatus, 0) << Describe(toRaw);
+    EXPECT_TRUE(ReadAll(raw) == frames) << "the raw export is not exactly the frames";
+    const RunResult toRiff = Miravel({"convert", old, saved, "--riff"});
+    ASSERT_EQ(toRiff.exitStatus, 0) << Describe(toRiff);
+    ExpectSavedLayout(saved, frames, markers, {list, {"fact", {9, 8, 7, 6}}});
 }
 
 }  // namespace

@@ -44,6 +44,17 @@ inline std::vector<uint8_t> BuildRiff(const std::string& form, const std::vector
     return out;
 }
 
+// A chunk as earlier versions of the program wrote one before a 4-aligned
+// chunk: `data` followed by 1 to 3 spaces up to a multiple of 4, the size
+// counting those spaces (`sizeCountsSpaces`, as the 'data' chunk did) or
+// not (as for the chunks copied from a source file).  BuildRiff adds no pad
+// byte after it: the bytes given are a multiple of 4.
+inline RawChunk SpacedChunk(const std::string& id, std::vector<uint8_t> data, bool sizeCountsSpaces) {
+    const size_t size = data.size();
+    while (data.size() % 4) data.push_back(' ');
+    return {id, data, static_cast<int64_t>(sizeCountsSpaces ? data.size() : size)};
+}
+
 // A 'fmt ' payload: format tag and the word at offset 18 (layer or id),
 // flags at 30; `size` bytes long (40 for tag 0x0050, 30 for 0x0055).
 inline std::vector<uint8_t> FormatChunk(uint16_t tag, uint16_t word18, uint16_t flags = 0x10, size_t size = 40) {
