@@ -70,6 +70,10 @@ public:
 
     // Creates `path` (replacing any file) and writes the RIFF header.
     bool CreateWrite(const char* path, const char* formType);
+    // Writes the RIFF header, and then the file, through `file`: open for
+    // writing and empty.  The handle stays the caller's (Close() leaves it
+    // open).
+    bool CreateWrite(bitstream::FileHandle file, const char* formType);
     bool WriteFormat(const uint8_t* bytes, size_t n);
     // Starts the 'data' chunk unless it is started; returns the file offset
     // of its first byte, or 0 on a failed write.
@@ -104,6 +108,7 @@ private:
     bool FindChunk(const char* id, Chunk& out);  // from the current position
     bool ReadAt(uint64_t offset, void* buffer, size_t n);
     bool Align4();
+    bool WriteRiffHeader(const char* formType);
 
     // Reading state.
     bitstream::FileHandle readFile_ = bitstream::kNoFile;
