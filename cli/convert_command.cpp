@@ -1,7 +1,11 @@
 // miravel convert IN OUT [--raw | --riff]: the whole file through the
-// exporter.  The output is written to OUT.TMP first, flushed to the disk and
-// renamed over OUT only when the export succeeded (files::DurableReplace),
-// so neither a failure nor a crash destroys OUT.
+// exporter.  The output is written to a temporary file of its own next to
+// OUT first, flushed to the disk and renamed over OUT only when the export
+// succeeded (files::DurableReplace), so neither a failure, nor a crash, nor
+// another run writing OUT at the same time destroys OUT; a signal that ends
+// the run removes the temporary file.  OUT that is a symbolic link keeps
+// the link (the file it names is replaced); OUT that is a folder, a device,
+// a FIFO or a socket is refused.
 //
 // A raw IN is not indexed first: the exporter reads it once from its first
 // bit and takes its frames the way the loader indexes a raw file.  Other
@@ -15,8 +19,10 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/loaded_file.h"
+#include "cli/output_target.h"
 #include "cli/terminal_ui.h"
 #include "files/durable_replace.h"
+#include "files/temporary_files.h"
 #include "stream/stream_exporter.h"
 
 namespace miravel::cli {
@@ -24,15 +30,25 @@ namespace {
 
 constexpr const char* kCommand = "miravel convert";
 
-// Replaces OUT by OUT.TMP.  A replacement that does not get here, or fails
-// here, removes OUT.TMP as it is destroyed.
-int Finish(files::DurableReplace& replace, const char* out, uint32_t frames) {
-    if (!replace.Commit()) {
-        const std::string reason = std::strerror(replace.Error());
-        if (replace.FailedStep() == files::DurableReplace::Step::Flush)
+// Why the temporary file could not be made, or could not replace OUT.
+int ReplaceFailed(const files::DurableReplace& replace, const char* out) {
+    const std::string reason = std::strerror(replace.Error());
+    switch (replace.FailedStep()) {
+        case files::DurableReplace::Step::Target:
+            return Fail(kCommand, "cannot write " + std::string(out) + ": " + DescribeFileType(replace.TargetType()));
+        case files::DurableReplace::Step::Create:
+            return Fail(kCommand, "cannot create a temporary file next to " + replace.ReplacedPath() + ": " + reason);
+        case files::DurableReplace::Step::Flush:
             return Fail(kCommand, "writing " + std::string(out) + " failed: " + reason);
-        return Fail(kCommand, "cannot replace " + std::string(out) + ": " + reason);
+        default:
+            return Fail(kCommand, "cannot replace " + std::string(out) + ": " + reason);
     }
+}
+
+// Replaces OUT by the temporary file.  A replacement that does not get
+// here, or fails here, removes the temporary file as it is destroyed.
+int Finish(files::DurableReplace& replace, const char* out, uint32_t frames) {
+    if (!replace.Commit()) return ReplaceFailed(replace, out);
     std::printf("%u frames written to %s\n", frames, out);
     return 0;
 }
@@ -40,19 +56,15 @@ int Finish(files::DurableReplace& replace, const char* out, uint32_t frames) {
 // A raw file in one pass: the exporter reads it from bit 0 to its end.  A
 // raw file has no markers and no other chunks; a raw output needs no index.
 int ConvertRaw(const char* in, const char* out, bool riff, UserInterface& ui) {
-    files::DurableReplace replace(out, files::TempName::TargetDotTmp);
-    const std::string& temp = replace.TempPath();
+    files::DurableReplace replace(out);
     StreamExporter exporter(ui);
     exporter.SetWriteBehind(true);  // the file is flushed before the rename: start its disk writes early
     bool ok = false;
-    int createError = 0;
-    if (riff) {
-        // The RIFF writer makes OUT.TMP by its path.
-        ok = exporter.ExportRiff(in, temp.c_str(), in, 0, UINT64_MAX, 0, nullptr, nullptr, 0);
-    } else if (replace.Create()) {
+    const bool created = replace.Create();
+    if (created && riff) {
+        ok = exporter.ExportRiff(in, replace.Descriptor(), in, 0, UINT64_MAX, 0, nullptr, nullptr, 0);
+    } else if (created) {
         ok = exporter.ExportFrames(replace.Descriptor(), in, 0, UINT64_MAX, 0, nullptr);
-    } else {
-        createError = replace.Error();
     }
     const uint32_t frames = exporter.FramesWritten();
     if (ok && frames == 0)
@@ -63,7 +75,7 @@ int ConvertRaw(const char* in, const char* out, bool riff, UserInterface& ui) {
         LoadedFile loaded;
         if (!loaded.Load(kCommand, in, ui)) return 1;
     }
-    if (createError != 0) return Fail(kCommand, "cannot create " + temp + ": " + std::strerror(createError));
+    if (!created) return ReplaceFailed(replace, out);
     if (!ok) return Fail(kCommand, "writing " + std::string(out) + " failed");
     return Finish(replace, out, frames);
 }
@@ -95,6 +107,8 @@ int RunConvert(int argc, char** argv) {
         }
     }
     if (npaths != 2) return UsageError(kCommand, "expected IN and OUT");
+    if (!CheckOutput(kCommand, paths[1])) return 1;
+    files::InstallSignalCleanup();
     TerminalUserInterface ui;
     if (IsRawFile(paths[0])) return ConvertRaw(paths[0], paths[1], form == Form::Riff, ui);
 
@@ -105,18 +119,16 @@ int RunConvert(int argc, char** argv) {
     const FrameIndex& index = *in.index;
     const uint64_t start = index.BitOffsetAt(0);
     const uint64_t end = index.BitOffsetAt(index.Count() - 1);
-    // Removes OUT.TMP on every way out that does not replace OUT.
-    files::DurableReplace replace(paths[1], files::TempName::TargetDotTmp);
+    // Removes the temporary file on every way out that does not replace OUT.
+    files::DurableReplace replace(paths[1]);
+    if (!replace.Create()) return ReplaceFailed(replace, paths[1]);
     StreamExporter exporter(ui);
     exporter.SetWriteBehind(true);  // the file is flushed before the rename: start its disk writes early
     bool ok = true;
     if (form == Form::Riff) {
-        // The RIFF writer makes OUT.TMP by its path.
-        ok = exporter.ExportRiff(paths[0], replace.TempPath().c_str(), index.SourceName().c_str(), start, end, start,
+        ok = exporter.ExportRiff(paths[0], replace.Descriptor(), index.SourceName().c_str(), start, end, start,
                                  nullptr, in.markers.data(), static_cast<uint32_t>(in.markers.size()));
     } else {
-        if (!replace.Create())
-            return Fail(kCommand, "cannot create " + replace.TempPath() + ": " + std::strerror(replace.Error()));
         ok = exporter.ExportFrames(replace.Descriptor(), index.SourceName().c_str(), start, end, start, nullptr);
     }
     if (!ok) return Fail(kCommand, "writing " + std::string(paths[1]) + " failed");

@@ -21,6 +21,7 @@
 #include "settings/settings_store.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/output_target.h"
 #include "cli/positions.h"
 #include "cli/readable_file.h"
 #include "cli/temporary_settings.h"
@@ -29,6 +30,7 @@
 #include "document/frame_clipboard.h"
 #include "editor/commands.h"
 #include "editor/editor_window_state.h"
+#include "files/temporary_files.h"
 
 namespace miravel::cli {
 
@@ -40,7 +42,8 @@ constexpr const char* kUsage =
     "usage: miravel edit IN -o OUT [operations...] [--raw | --riff]\n"
     "\n"
     "Opens IN, applies the operations in the order given and saves the result to\n"
-    "OUT (written to OUT.TMP first, then renamed over OUT).  Ranges A-B and\n"
+    "OUT (written to a new temporary file next to OUT first, then renamed over\n"
+    "OUT; a link at OUT is kept and the file it names replaced).  Ranges A-B and\n"
     "positions P are inclusive frame numbers (from 0) or times mm:ss.mmm or\n"
     "hh:mm:ss.mmm (the frame playing at that time).\n"
     "\n"
@@ -149,16 +152,19 @@ int RunEdit(int argc, char** argv) {
     if (in.empty() || out.empty()) return UsageError(kCommand, "expected IN and -o OUT");
     if (!OpensForReading(kCommand, in)) return 1;
 
+    if (!CheckOutput(kCommand, out)) return 1;
+    files::InstallSignalCleanup();  // a signal during the save removes its temporary file
+
     TerminalUserInterface ui;
     SettingsStore user;
-    // The user's settings with the command line's overrides.
+    // The user's settings with the command line's overrides, in memory.
     TemporarySettings settings;
     auto put = [&](std::string_view name, int override, int fallback) {
-        return settings.Put(name, override >= 0 ? override : user.GetProfileInt(kSettingsSection, name, fallback));
+        settings.Put(name, override >= 0 ? override : user.GetProfileInt(kSettingsSection, name, fallback));
     };
-    if (!settings.Create() || !put(kFadeDepthValue, depth, kFadeDepthDefault) ||
-        !put(kLeadInValue, leadIn, kLeadInDefault) || !put(kLeadOutValue, leadOut, kLeadOutDefault))
-        return Fail(kCommand, "cannot prepare the settings");
+    put(kFadeDepthValue, depth, kFadeDepthDefault);
+    put(kLeadInValue, leadIn, kLeadInDefault);
+    put(kLeadOutValue, leadOut, kLeadOutDefault);
     FrameClipboard clipboard;
     AudioDocument doc(ui, settings.Store(), &clipboard);
     if (!doc.Load(in)) return 1;  // the message is out

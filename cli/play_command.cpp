@@ -163,8 +163,7 @@ int RunPlay(int argc, char** argv) {
     TemporarySettings chosen;
     const SettingsStore* settings = &user;
     if (device >= 0) {
-        if (!chosen.Create() || !chosen.Put(kAudioDeviceValue, device))
-            return Fail(kCommand, "cannot prepare the settings");
+        chosen.Put(kAudioDeviceValue, device);
         settings = chosen.Store();
     }
     PortAudioOutput output;

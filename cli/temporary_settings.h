@@ -1,10 +1,10 @@
-// A settings store of its own in a fresh temporary folder, removed with
-// it: the user's settings with the command line's overrides, handed to the
-// document without touching the user's file.
+// Settings for one run of the tool: the values the command line gives (and
+// the user's settings they override), held in memory by a settings store of
+// their own.  They are handed to the document without touching the user's
+// file, and need no folder: the tool runs where nothing may be written but
+// OUT's folder, and leaves nothing behind when a signal ends it.
 #pragma once
 
-#include <memory>
-#include <string>
 #include <string_view>
 
 #include "settings/settings_store.h"
@@ -13,20 +13,16 @@ namespace miravel::cli {
 
 class TemporarySettings {
 public:
-    TemporarySettings() = default;
-    ~TemporarySettings();
+    TemporarySettings() : store_(kSettingsInMemory) {}
     TemporarySettings(const TemporarySettings&) = delete;
     TemporarySettings& operator=(const TemporarySettings&) = delete;
 
-    // Makes the folder and the store; false when that fails.
-    bool Create();
     // Stores `value` under `name` in the "Settings" section.
-    bool Put(std::string_view name, int value);
-    const SettingsStore* Store() const { return store_.get(); }
+    void Put(std::string_view name, int value) { store_.WriteProfileInt(kSettingsSection, name, value); }
+    const SettingsStore* Store() const { return &store_; }
 
 private:
-    std::string dir_;
-    std::unique_ptr<SettingsStore> store_;
+    SettingsStore store_;
 };
 
 }  // namespace miravel::cli

@@ -159,11 +159,13 @@ public:
     void Scan();
     // OnOpenDocument and Scan.
     bool Load(const std::string& path);
-    // Writes the document to `path` through `path`.TMP, which then replaces
-    // the file in one step.  False when there is nothing to save, the user
-    // declines the marker question, or the write fails (after a message;
-    // the document then keeps its changes and its path, the file at `path`
-    // is untouched).  On success the document refers to the written file.
+    // Writes the document to a temporary file of its own next to `path`
+    // (next to the file it names, for a symbolic link), which then replaces
+    // that file in one step.  False when there is nothing to save, the user
+    // declines the marker question, something other than a file stands at
+    // `path` (kStrNotRegularFile), or the write fails (kStrCannotWrite; the
+    // document then keeps its changes and its path, the file at `path` is
+    // untouched).  On success the document refers to the written file.
     bool OnSaveDocument(const std::string& path);
 
     // --- Playback ---

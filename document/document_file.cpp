@@ -1,11 +1,15 @@
 // Opening a file into a document and saving a document to a file.
 //
-// A save writes `path`.TMP through the exporter and replaces `path` with it
-// durably (files::DurableReplace), so that at any moment the file at `path`
-// is either the whole old file or the whole new one.  Frame indexes
-// of other documents, undo records or the clipboard that still read the
-// old file are first pointed at a descriptor of it, which keeps its
-// contents readable after the rename for as long as they live.
+// A save writes a temporary file of its own next to the file it replaces
+// and replaces that file with it durably (files::DurableReplace), so that at
+// any moment the file at `path` is either the whole old file or the whole
+// new one, whatever else stands in the folder and whoever else saves there.
+// A `path` that is a symbolic link keeps the link: the file it names is
+// replaced.  A `path` where something other than a file stands (a folder, a
+// device, a FIFO) is refused.  Frame indexes of other documents, undo
+// records or the clipboard that still read the old file are first pointed
+// at a descriptor of it, which keeps its contents readable after the rename
+// for as long as they live.
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -124,9 +128,9 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
         }
         std::vector<uint8_t> records(n * kMarkerRecordBytes);
         for (size_t i = 0; i < n; ++i) EncodeMarker(markers_[i], records.data() + i * kMarkerRecordBytes);
-        // The RIFF writer makes the temporary file by its path.
-        ok = exporter_.ExportRiff(m_strPath.c_str(), replace.TempPath().c_str(), source.c_str(), start, end, start, written, records.data(),
-                        static_cast<uint32_t>(records.size()));
+        ok = replace.Create() && exporter_.ExportRiff(m_strPath.c_str(), replace.Descriptor(), source.c_str(), start,
+                                                      end, start, written, records.data(),
+                                                      static_cast<uint32_t>(records.size()));
     }
     return ok;
 }
@@ -164,11 +168,16 @@ bool AudioDocument::OnSaveDocument(const std::string& path) {
     progress_.Begin(0, GetFrameCount(), kStrSaving, path);
     // Removes the temporary file on every way out that does not replace
     // the target.
-    files::DurableReplace replace(path, files::TempName::TargetDotTmp);
-    const bool ok = WriteFile(replace, written.get()) && replace.Commit([&] { KeepReadableForIndexes(path); });
+    files::DurableReplace replace(path);
+    const bool ok = WriteFile(replace, written.get()) && replace.Commit([&] {
+        // The indexes may name the file by the link or by the file's own path.
+        KeepReadableForIndexes(path);
+        if (replace.ReplacedPath() != path) KeepReadableForIndexes(replace.ReplacedPath());
+    });
     progress_.Hide();
     if (!ok) {
-        ui_.ShowMessage(kStrCannotWrite, path, MessageIcon::Warning);
+        const bool notAFile = replace.FailedStep() == files::DurableReplace::Step::Target;
+        ui_.ShowMessage(notAFile ? kStrNotRegularFile : kStrCannotWrite, path, MessageIcon::Warning);
         return false;
     }
     AdoptWrittenFile(written.get(), path);

@@ -1,22 +1,43 @@
-// The crash-safe replacement of a file: the temporary file, its flush, the
-// caller's hook, the rename and the folder flush (see durable_replace.h).
+// The crash-safe replacement of a file: following the target's links, the
+// exclusive temporary file, its flush, the caller's hook, the rename and the
+// folder flush (see durable_replace.h).
 #include "files/durable_replace.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
+#include <cstdint>
+#include <atomic>
 #include <utility>
 
 namespace miravel::files {
 namespace {
 
+// A chain of links longer than this does not end (the kernel's own limit).
+constexpr int kMaxLinks = 40;
+// The temporary file's name: the prefix, then random letters and digits
+// (12 of 62 kinds: 71 bits, never met twice by chance).
+constexpr char kTempPrefix[] = ".miravel-";
+constexpr int kRandomChars = 12;
+constexpr int kNameTries = 100;
+
+// `path` up to and including its last slash; empty for a name alone.
+std::string FolderPrefix(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // The folder holding `path`, as open() takes it.
 std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = FolderPrefix(path);
+    if (prefix.empty()) return ".";
+    return prefix.size() == 1 ? prefix : prefix.substr(0, prefix.size() - 1);
 }
 
 // Flushes the folder holding `path`, so that a rename in it is durable.
@@ -26,67 +47,144 @@ void SyncFolder(const std::string& path) {
     if (folder) ::fsync(folder.get());
 }
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(path, flags, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+// Random bits for a name: from the kernel, or, where that fails, from the
+// clock, the process and a counter (unique enough, as O_EXCL decides).
+uint64_t RandomBits() {
+    uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
+    static std::atomic<uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    bits = (static_cast<uint64_t>(now.tv_sec) * 1000000007u) ^ static_cast<uint64_t>(now.tv_nsec) ^
+           (static_cast<uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
+    return bits * 0xBF58476D1CE4E5B9u;
 }
+
+std::string RandomName() {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = kTempPrefix;
+    uint64_t bits = RandomBits();
+    for (int i = 0; i < kRandomChars; ++i) {
+        if (i == 10) bits ^= RandomBits();  // 62^10 uses most of 64 bits
+        name += kChars[bits % 62];
+        bits /= 62;
+    }
+    return name;
+}
+
+// Blocks the signals that the clean-up handler of temporary_files.h takes,
+// so that a file is never made without being registered.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, s);
+        ::pthread_sigmask(SIG_BLOCK, &held, &old_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
 
 }  // namespace
 
-DurableReplace::DurableReplace(std::string target, TempName naming) : target_(std::move(target)), naming_(naming) {
-    if (naming_ == TempName::TargetDotTmp) {
-        temp_ = target_ + ".TMP";
-        ownsTemp_ = true;  // a writer may make it by its path
+ReplacedFile FindReplacedFile(const std::string& target) {
+    ReplacedFile found;
+    std::string path = target;
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            // Nothing there (a link that dangles, or none): the file is made
+            // here.  Any other error (a folder that cannot be searched, a
+            // file where a folder should be) is the caller's answer.
+            if (errno != ENOENT) found.error = errno;
+            found.path = std::move(path);
+            return found;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            found.path = std::move(path);
+            found.exists = true;
+            found.type = st.st_mode & S_IFMT;
+            found.permissions = st.st_mode & 0777;
+            return found;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), link, sizeof link);
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof link) {
+            found.error = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+            found.path = std::move(path);
+            return found;
+        }
+        const std::string text(link, static_cast<size_t>(n));
+        // A relative link is read from the folder that holds it.
+        path = text[0] == '/' ? text : FolderPrefix(path) + text;
     }
+    found.error = ELOOP;
+    found.path = std::move(path);
+    return found;
 }
+
+DurableReplace::DurableReplace(std::string target, mode_t newFileMode)
+    : target_(std::move(target)), newFileMode_(newFileMode) {}
 
 DurableReplace::~DurableReplace() { Abandon(); }
 
 bool DurableReplace::Create() {
-    if (finished_ || file_ || (naming_ == TempName::Unique && !temp_.empty())) return Fail(Step::Create, EINVAL);
-    if (naming_ == TempName::Unique) {
-        std::string pattern = target_ + ".XXXXXX";
-        int fd;
-        do {
-            fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        } while (fd < 0 && errno == EINTR);
-        if (fd < 0) return Fail(Step::Create, errno);
+    if (finished_ || created_) return Fail(Step::Create, EINVAL);
+    created_ = true;
+    const ReplacedFile found = FindReplacedFile(target_);
+    replaced_ = found.path;
+    if (found.error != 0) return Fail(Step::Create, found.error);
+    if (!found.Replaceable()) {
+        targetType_ = found.type;
+        return Fail(Step::Target, 0);
+    }
+    // A replaced file keeps its permission bits.
+    const mode_t mode = found.exists ? found.permissions : newFileMode_;
+    const std::string folder = FolderPrefix(replaced_);
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        std::string name = folder + RandomName();
+        const SignalsHeld held;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd < 0) {
+            if (errno == EEXIST || errno == EINTR) continue;
+            return Fail(Step::Create, errno);
+        }
         file_.reset(fd);
-        temp_ = std::move(pattern);
-        ownsTemp_ = true;
+        temp_ = std::move(name);
+        registered_ = std::make_unique<TemporaryFileEntry>(temp_.c_str());
+        // The umask may have taken bits the old file had.
+        if (found.exists) ::fchmod(fd, mode);
         return true;
     }
-    const int fd = OpenRetrying(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        const int error = errno;
-        ownsTemp_ = false;  // whatever stands at that name is not ours
-        return Fail(Step::Create, error);
-    }
-    file_.reset(fd);
-    return true;
+    return Fail(Step::Create, EEXIST);
 }
 
 bool DurableReplace::Commit(const std::function<void()>& beforeRename) {
     if (finished_) return committed_;
-    if (temp_.empty()) return Fail(Step::Create, ENOENT);  // Unique without Create()
-    if (!file_) {
-        // Written by its path: opened again to be flushed.
-        file_.reset(OpenRetrying(temp_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        if (!file_) return Fail(Step::Flush, errno);
-    }
+    if (!file_) return Fail(Step::Create, ENOENT);  // Create() was not called
     int synced;
     do {
         synced = ::fsync(file_.get());
     } while (synced != 0 && errno == EINTR);
     if (synced != 0) return Fail(Step::Flush, errno);
     if (!file_.Close()) return Fail(Step::Flush, errno);
+    // What stands at the replaced path may have changed since Create():
+    // a rename would replace a folder's place or a device node as well.
+    struct stat st {};
+    if (::lstat(replaced_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        targetType_ = st.st_mode & S_IFMT;
+        return Fail(Step::Target, 0);
+    }
     if (beforeRename) beforeRename();
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(Step::Rename, errno);
+    if (::rename(temp_.c_str(), replaced_.c_str()) != 0) return Fail(Step::Rename, errno);
     committed_ = finished_ = true;
-    SyncFolder(target_);
+    registered_.reset();  // after the rename: the name is gone by now
+    SyncFolder(replaced_);
     return true;
 }
 
@@ -94,7 +192,8 @@ void DurableReplace::Abandon() {
     if (finished_) return;
     finished_ = true;
     file_.reset();
-    if (ownsTemp_) ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    registered_.reset();
 }
 
 bool DurableReplace::Fail(Step step, int error) {

@@ -23,6 +23,7 @@ enum StringId : uint32_t {
     kStrNoAudioDevice = 65021,    // "No valid audio devices!"
     kStrCannotReadSource = 65028, // a source file cannot be found or read
     kStrCannotWrite = 65030,      // "%1\ncould not be written ..." (the file is left as it was)
+    kStrNotRegularFile = 65035,   // "%1\nis not a file ..." (a folder, device or pipe at a save's target)
 };
 
 // The text of `id` in `language`; English when the language has none;

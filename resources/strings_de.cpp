@@ -12,6 +12,7 @@ const StringEntry kGermanStrings[] = {
     {kStrLoading, "Lade "},
     {kStrSaving, "Speicher "},
     {kStrCannotWrite, "%1\nkonnte nicht geschrieben werden.\nDie Datei blieb unverändert; das Dokument behält seine Änderungen."},
+    {kStrNotRegularFile, "%1\nist keine Datei (dort steht ein Ordner, ein Gerät oder eine Pipe).\nEs wurde nichts geschrieben; das Dokument behält seine Änderungen."},
     {kStrCannotOpen, "%1\nkonnte nicht geöffnet werden!"},
     {kStrNoAudioDevice, "Kein Wiedergabegerät gefunden!"},
     {kStrCannotReadSource,

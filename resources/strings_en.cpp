@@ -12,6 +12,7 @@ const StringEntry kEnglishStrings[] = {
     {kStrLoading, "Loading "},
     {kStrSaving, "Saving "},
     {kStrCannotWrite, "%1\ncould not be written.\nThe file was left as it was; the document keeps its changes."},
+    {kStrNotRegularFile, "%1\nis not a file (a folder, a device or a pipe stands there).\nNothing was written; the document keeps its changes."},
     {kStrNoAudioDevice, "No valid audio devices!"},
     {kStrCannotOpen, "%1\ncan't open!"},
     {kStrCannotReadSource,

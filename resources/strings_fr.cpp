@@ -12,6 +12,7 @@ const StringEntry kFrenchStrings[] = {
     {kStrLoading, "Chargement de "},
     {kStrSaving, "Enregistrement de "},
     {kStrCannotWrite, "%1\nn'a pas pu être écrit.\nLe fichier est resté inchangé ; le document garde ses modifications."},
+    {kStrNotRegularFile, "%1\nn'est pas un fichier (un dossier, un périphérique ou un tube s'y trouve).\nRien n'a été écrit ; le document garde ses modifications."},
     {kStrCannotOpen, "%1\nimpossible d'ouvrir !"},
     {kStrNoAudioDevice, "Aucun périphérique audio disponible!"},
     {kStrCannotReadSource,

@@ -335,9 +335,11 @@ struct SettingsStore::State {
     FileStamp stamp;          // the version `lines` shows
     bool loaded = false;
     bool unreadable = false;  // the file exists but could not be read
+    bool inMemory = false;    // no file: `lines` is all there is
 
     // Parses the file again when it is not the version last seen.
     void Refresh(bool force) {
+        if (inMemory) return;
         if (!force && loaded && StampOfPath(path) == stamp) return;
         Load();
     }
@@ -395,7 +397,7 @@ struct SettingsStore::State {
     // Writes `bytes` to a new file next to the old one and renames it over
     // the old one.  On success `stamp` is the new file's.
     bool ReplaceFile(const std::string& bytes) {
-        files::DurableReplace replace(path, files::TempName::Unique);  // mode 0600
+        files::DurableReplace replace(path, 0600);  // a new file is private
         if (!replace.Create() || !WriteAll(replace.Descriptor(), bytes.data(), bytes.size())) return false;
         // A second descriptor of the new file, open past the commit: the
         // stamp is the renamed inode's, taken after the rename (a rename
@@ -410,6 +412,10 @@ struct SettingsStore::State {
 
     bool Write(std::string_view section, std::string_view name, std::string_view text) {
         std::lock_guard<std::mutex> guard(mutex);
+        if (inMemory) {
+            SetEntry(lines, section, name, text);
+            return true;
+        }
         if (path.empty()) return false;
         if (!MakeFolders(FolderOf(path))) {
             Refresh(false);
@@ -435,6 +441,11 @@ SettingsStore::SettingsStore() : SettingsStore(DefaultPath()) {}
 
 SettingsStore::SettingsStore(std::string path) : state_(std::make_unique<State>()) {
     state_->path = std::move(path);
+}
+
+SettingsStore::SettingsStore(SettingsInMemory) : state_(std::make_unique<State>()) {
+    state_->inMemory = true;
+    state_->loaded = true;
 }
 
 SettingsStore::~SettingsStore() = default;

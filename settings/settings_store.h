@@ -24,6 +24,10 @@
 // '=' '"' '[' ']' in values included, is written as it is, so any text
 // comes back byte for byte.
 //
+// A store made with kSettingsInMemory has no file: it starts empty, keeps
+// what is written in memory for as long as it lives and touches no disk
+// (settings given for one run, as on the tool's command line).
+//
 // Reads look at the file's identity (inode, size, times) and parse it again
 // when it changed, so a value written by another process is seen by the
 // next read.  A write takes an advisory lock on settings.ini.lock next to
@@ -64,6 +68,10 @@ inline constexpr int32_t kFadeDepthDefault = 2;
 inline constexpr std::string_view kDefaultDirDefault = "";
 inline constexpr int32_t kPreviewPagesDefault = 0;
 
+// Selects the store without a file.
+struct SettingsInMemory {};
+inline constexpr SettingsInMemory kSettingsInMemory{};
+
 class SettingsStore {
 public:
     // The store at DefaultPath().
@@ -71,6 +79,8 @@ public:
     // The store in the file `path`.  An empty path is a store that cannot
     // keep anything: reads return the defaults, writes fail.
     explicit SettingsStore(std::string path);
+    // A store in memory only (see the top of the file); Path() is empty.
+    explicit SettingsStore(SettingsInMemory);
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;

@@ -198,7 +198,15 @@ bool RiffChunkFile::ReadMarkers(uint8_t* buffer, uint32_t& length) {
 
 bool RiffChunkFile::CreateWrite(const char* path, const char* formType) {
     Close();
-    if (!writer_.Create(path)) return false;
+    return writer_.Create(path) && WriteRiffHeader(formType);
+}
+
+bool RiffChunkFile::CreateWrite(bitstream::FileHandle file, const char* formType) {
+    Close();
+    return writer_.Attach(file, 0) && WriteRiffHeader(formType);
+}
+
+bool RiffChunkFile::WriteRiffHeader(const char* formType) {
     std::memcpy(writeForm_, formType, 4);
     uint8_t header[12];
     std::memcpy(header, "RIFF", 4);

@@ -75,6 +75,10 @@ public:
 
     // Creates `path` (replacing any file) and writes the RIFF header.
     bool CreateWrite(const char* path, const char* formType);
+    // Writes the RIFF header, and then the file, through `file`: open for
+    // writing and empty.  The handle stays the caller's (Close() leaves it
+    // open).
+    bool CreateWrite(bitstream::FileHandle file, const char* formType);
     bool WriteFormat(const uint8_t* bytes, size_t n);
     // Starts the 'data' chunk unless it is started; returns the file offset
     // of its first byte, or 0 on a failed write.
@@ -112,6 +116,7 @@ private:
     bool ReadAt(uint64_t offset, void* buffer, size_t n);
     bool PadOddChunk();
     bool AlignNextChunk();
+    bool WriteRiffHeader(const char* formType);
 
     // Reading state.
     bitstream::FileHandle readFile_ = bitstream::kNoFile;

@@ -178,6 +178,19 @@ bool StreamExporter::ExportRiff(const char* documentPath, const char* targetPath
                                 uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
                                 const uint8_t* markerRecords, uint32_t markerBytes) {
     if (!riff_.CreateWrite(targetPath, "WAVE")) return false;
+    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes);
+}
+
+bool StreamExporter::ExportRiff(const char* documentPath, FileHandle output, const char* sourcePath,
+                                uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
+                                const uint8_t* markerRecords, uint32_t markerBytes) {
+    if (!riff_.CreateWrite(output, "WAVE")) return false;
+    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes);
+}
+
+bool StreamExporter::WriteRiff(const char* documentPath, const char* sourcePath, uint64_t startBits,
+                               uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
+                               const uint8_t* markerRecords, uint32_t markerBytes) {
     // The index chunk needs the written frames' index even when the caller
     // keeps none.
     FrameIndexRef own = newIndex ? FrameIndexRef() : FrameIndexRef::Create(EntryReferences::None);

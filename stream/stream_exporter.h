@@ -71,6 +71,12 @@ public:
     bool ExportRiff(const char* documentPath, const char* targetPath, const char* sourcePath, uint64_t startBits,
                     uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords,
                     uint32_t markerBytes);
+    // The same through `output`, open for writing and empty (a temporary
+    // file made new by whoever replaces the target with it); the handle
+    // stays the caller's.
+    bool ExportRiff(const char* documentPath, bitstream::FileHandle output, const char* sourcePath,
+                    uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
+                    const uint8_t* markerRecords, uint32_t markerBytes);
 
     uint32_t FramesWritten() const { return framesWritten_; }
 
@@ -82,6 +88,9 @@ public:
     }
 
 private:
+    // ExportRiff once the RIFF header is written.
+    bool WriteRiff(const char* documentPath, const char* sourcePath, uint64_t startBits, uint64_t endBits,
+                   uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes);
     void WriteFrame();
     void FlushRun();
     // Writes `n` bytes, then `n2` bytes from `more`.

@@ -155,7 +155,7 @@ TEST_P(EditSequence, WritesTheExpectedFrames) {
     const std::vector<Want> want = Spec(c.frames);
     EXPECT_EQ(r.out, std::to_string(want.size()) + " frames written to " + out + "\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_FALSE(Exists(out + ".TMP"));
+    EXPECT_FALSE(TemporaryFileNextTo(out));
     EXPECT_EQ(Form(out), c.riff ? "RIFF WAVE with index" : "raw");
     const std::vector<OutputFrame> got = ListFrames(out);
     ASSERT_EQ(got.size(), want.size());
@@ -304,7 +304,7 @@ TEST_P(EditRefusal, OneLineErrorAndOutUntouched) {
     EXPECT_NE(r.err.find(Expand({c.says})[0]), std::string::npos) << Describe(r);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(ReadAll(out) == before) << "OUT changed";
-    EXPECT_FALSE(Exists(out + ".TMP"));
+    EXPECT_FALSE(TemporaryFileNextTo(out));
 }
 
 INSTANTIATE_TEST_SUITE_P(

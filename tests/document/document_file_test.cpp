@@ -10,6 +10,7 @@
 #include "document/audio_document.h"
 #include "tests/document/document_fixture.h"
 #include "stream/stream_exporter.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/riff_builder.h"
 #include "tests/support/test_frames.h"
@@ -51,6 +52,15 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+// True when a name in the folder of `path` begins with a dot: what a save's
+// temporary file is called.
+bool TemporaryFileNextTo(const std::string& path) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    for (const std::string& name : testsupport::FolderNames(folder))
+        if (name[0] == '.') return true;
+    return false;
+}
+
 // Distinct 417-byte frames.
 std::vector<uint8_t> FrameBytes(int first, int count) {
     std::vector<uint8_t> out;
@@ -90,7 +100,7 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
     doc.CopyFrames(clipboard.PutEmptyBlock(), 0, 4);
     ASSERT_TRUE(doc.OnSaveDocument(out));
     EXPECT_TRUE(ui.questions.empty());
-    EXPECT_FALSE(Exists(out + ".TMP"));
+    EXPECT_FALSE(TemporaryFileNextTo(out));
     std::vector<uint8_t> expected = FrameBytes(0, 10);
     Append(expected, FrameBytes(20, 30));
     EXPECT_EQ(ReadFileBytes(out), expected);
@@ -110,7 +120,7 @@ TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
     testing::RecordingUserInterface ui;
     Document empty(ui);
     EXPECT_FALSE(empty.OnSaveDocument(dir.File("x.mp3")));
-    EXPECT_FALSE(Exists(dir.File("x.mp3.TMP")));
+    EXPECT_FALSE(TemporaryFileNextTo(dir.File("x.mp3")));
     EXPECT_TRUE(ui.progressShown.empty());
 
     Document missing(ui);
@@ -234,7 +244,7 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
     ASSERT_EQ(::unlink(in.c_str()), 0);
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("target.mp3")));
     EXPECT_EQ(ReadFileBytes(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(Exists(dir.File("target.mp3.TMP")));
+    EXPECT_FALSE(TemporaryFileNextTo(dir.File("target.mp3")));
     EXPECT_TRUE(doc.IsModified());
 }
 

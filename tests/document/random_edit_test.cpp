@@ -710,7 +710,8 @@ private:
             failure_ = std::string("save returned ") + (ok ? "true" : "false");
             return;
         }
-        if (roundtrip::Exists(path + ".TMP")) failure_ = path + ".TMP left behind";
+        for (const std::string& name : testsupport::FolderNames(path.substr(0, path.rfind('/'))))
+            if (name[0] == '.') failure_ = "a temporary file " + name + " left behind";
         if (!ok) return;
 
         StoredFile file;

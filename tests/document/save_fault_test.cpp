@@ -1,5 +1,6 @@
 // Saves that cannot succeed: a file system that fills up while the file is
-// written, a folder the user may not write in, a source file that is gone.
+// written, a folder the user may not write in, a source file that is gone,
+// a target that is not a file (a folder, a FIFO, a link to one).
 // Each must leave the file at the target as it was, leave no temporary file
 // behind, say why (kStrCannotWrite, or the exporter's kStrCannotReadSource
 // naming the missing source), and keep the document as it was: its frames,
@@ -172,7 +173,7 @@ TEST_P(FullDisk, LeavesTheTargetAndTheDocument) {
     EXPECT_FALSE(doc.OnSaveDocument(target));
     EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
-    EXPECT_FALSE(Exists(target + ".TMP"));
+    EXPECT_EQ(testsupport::FolderNames(dir.File("small")), std::vector<std::string>{"target.mp3"});
     EXPECT_EQ(StateOf(doc, clipboard), before);
     EXPECT_FALSE(ui.progressVisible);
 
@@ -274,7 +275,7 @@ TEST_P(NoWritePermission, LeavesTheTargetAndTheDocument) {
     EXPECT_TRUE(r.cannotWrite) << "no kStrCannotWrite message for " << target;
     EXPECT_TRUE(r.stateKept) << "the document changed in the failed save";
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
-    EXPECT_FALSE(Exists(target + ".TMP"));
+    EXPECT_EQ(testsupport::FolderNames(locked), std::vector<std::string>{"target.mp3"});
     ::chmod(locked.c_str(), 0755);  // so the scratch folder can be removed
 }
 
@@ -327,7 +328,7 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
     EXPECT_TRUE(Shown(ui, kStrCannotReadSource, gone)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
-    EXPECT_FALSE(Exists(target + ".TMP"));
+    EXPECT_EQ(testsupport::FolderNames(dir.Path()).size(), 2u) << "a temporary file was left";  // the target and the source still there
     EXPECT_EQ(StateOf(doc, clipboard), before);
 
     WriteAll(gone, goneBytes);
@@ -341,6 +342,101 @@ INSTANTIATE_TEST_SUITE_P(Saves, MissingSource,
                                            MissingSourceCase{"raw_later_segment", true, false},
                                            MissingSourceCase{"riff_first_segment", false, true},
                                            MissingSourceCase{"riff_later_segment", false, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- What stands at the target ----------------------------------------------------
+
+struct TargetCase {
+    const char* name;
+    bool raw;
+    // Makes what stands at `target` (and next to it) in `dir`.
+    void (*prepare)(const roundtrip::ScratchDir& dir, const std::string& target);
+    mode_t refused;        // the type of what must be left alone, 0 when the save succeeds
+    const char* replaced;  // in `dir`: the file the save must write (for a link, the file it names)
+};
+
+void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveTarget : public ::testing::TestWithParam<TargetCase> {};
+
+// A target that is not a file is refused with kStrNotRegularFile and left
+// alone, and the document keeps its state; a link is followed: the file it
+// names is replaced, the link stays; files and folders at the name a
+// temporary file was once given (target.TMP) are never touched.
+TEST_P(SaveTarget, RefusesWhatIsNotAFileAndFollowsLinks) {
+    const TargetCase& c = GetParam();
+    roundtrip::ScratchDir dir;
+    const std::string source = dir.File("source.mp3"), target = dir.File("target.mp3");
+    const std::vector<uint8_t> sourceBytes = Frames(0, 30);
+    WriteAll(source, sourceBytes);
+    c.prepare(dir, target);
+    const std::vector<std::string> names = testsupport::FolderNames(dir.Path());
+
+    RecordingUserInterface ui;
+    FrameClipboard clipboard;
+    AudioDocument doc(ui, nullptr, &clipboard);
+    ASSERT_TRUE(doc.Load(source));
+    doc.EraseFrames(10, 19);
+    doc.m_bRawOutput = c.raw;
+    const DocState before = StateOf(doc, clipboard);
+    if (c.refused != 0) {
+        EXPECT_FALSE(doc.OnSaveDocument(target));
+        EXPECT_TRUE(Shown(ui, kStrNotRegularFile, target)) << "messages:" << MessageList(ui);
+        EXPECT_EQ(StateOf(doc, clipboard), before);
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.refused) << "what stood at the target was replaced";
+    } else {
+        ASSERT_TRUE(doc.OnSaveDocument(target)) << "messages:" << MessageList(ui);
+        EXPECT_TRUE(HoldsFrames(dir.File(c.replaced), !c.raw, Join({Slice(sourceBytes, 0, 10), Slice(sourceBytes, 20, 10)})));
+        EXPECT_EQ(doc.Path(), target);
+        struct stat st {};
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), std::string(c.replaced) != "target.mp3") << "a link at the target was replaced";
+    }
+    if (Exists(dir.File("target.mp3.TMP/inside"))) {
+        EXPECT_TRUE(ReadAll(dir.File("target.mp3.TMP/inside")) == (std::vector<uint8_t>{'i'}));
+    } else if (Exists(dir.File("target.mp3.TMP"))) {
+        EXPECT_TRUE(ReadAll(dir.File("target.mp3.TMP")) == sourceBytes) << "target.mp3.TMP was touched";
+    }
+    std::vector<std::string> after = testsupport::FolderNames(dir.Path());
+    if (c.replaced && std::find(names.begin(), names.end(), c.replaced) == names.end()) {
+        after.erase(std::remove(after.begin(), after.end(), std::string(c.replaced)), after.end());
+    }
+    EXPECT_EQ(after, names) << "a temporary file was left, or a file removed";
+}
+
+void MakeFifo(const roundtrip::ScratchDir&, const std::string& target) { ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0); }
+void MakeFolder(const roundtrip::ScratchDir&, const std::string& target) { ASSERT_EQ(::mkdir(target.c_str(), 0755), 0); }
+void MakeLinkToFifo(const roundtrip::ScratchDir& dir, const std::string& target) {
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("fifo", target.c_str()), 0);
+}
+void MakeLink(const roundtrip::ScratchDir& dir, const std::string& target) {
+    WriteAll(dir.File("real.mp3"), {'o', 'l', 'd'});
+    ASSERT_EQ(::symlink("real.mp3", target.c_str()), 0);
+}
+void MakeDanglingLink(const roundtrip::ScratchDir&, const std::string& target) {
+    ASSERT_EQ(::symlink("fresh.mp3", target.c_str()), 0);
+}
+void MakeOldTmpFile(const roundtrip::ScratchDir& dir, const std::string& target) {
+    WriteAll(target, {'o', 'l', 'd'});
+    WriteAll(target + ".TMP", ReadAll(dir.File("source.mp3")));
+}
+void MakeOldTmpFolder(const roundtrip::ScratchDir&, const std::string& target) {
+    ASSERT_EQ(::mkdir((target + ".TMP").c_str(), 0755), 0);
+    WriteAll(target + ".TMP/inside", {'i'});
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SaveTarget,
+                         ::testing::Values(TargetCase{"raw_fifo", true, MakeFifo, S_IFIFO, nullptr},
+                                           TargetCase{"riff_folder", false, MakeFolder, S_IFDIR, nullptr},
+                                           TargetCase{"raw_link_to_fifo", true, MakeLinkToFifo, S_IFIFO, nullptr},
+                                           TargetCase{"raw_link", true, MakeLink, 0, "real.mp3"},
+                                           TargetCase{"riff_link", false, MakeLink, 0, "real.mp3"},
+                                           TargetCase{"raw_dangling_link", true, MakeDanglingLink, 0, "fresh.mp3"},
+                                           TargetCase{"raw_file_at_tmp_name", true, MakeOldTmpFile, 0, "target.mp3"},
+                                           TargetCase{"riff_folder_at_tmp_name", false, MakeOldTmpFolder, 0, "target.mp3"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -3,14 +3,20 @@
 // replacement given up and one destroyed uncommitted leave the old target
 // byte for byte and no temporary file; the caller's hook sees the new file
 // complete while the old one is still at the target; and each failure
-// gives false with the step and errno that caused it.  Both ways of naming
-// the temporary file, written through the descriptor or by path.
+// gives false with the step and errno that caused it.  Written through the
+// descriptor or by path.  What stands at and next to the target: files,
+// folders and links at names a temporary file might have had are left
+// alone, a link is followed and kept, anything but a regular file is
+// refused, and a name of the longest length still works.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +24,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -30,6 +37,7 @@
 namespace miravel::files {
 namespace {
 
+using testsupport::Exists;
 using testsupport::ReadAll;
 using testsupport::ScratchDir;
 using testsupport::WriteAll;
@@ -41,17 +49,7 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
     return bytes;
 }
 
-// The names in `folder`, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> Names(const std::string& folder) { return testsupport::FolderNames(folder); }
 
 bool WriteFd(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
@@ -78,25 +76,18 @@ std::vector<uint8_t> ReadFd(int fd) {
 // How a caller writes the temporary file.
 struct Way {
     const char* name;
-    TempName naming;
-    bool byPath;  // a writer of its own opens the temporary file by its path (as the RIFF writer does)
+    bool byPath;  // a writer of its own opens the temporary file by its path
 };
 
 void PrintTo(const Way& w, std::ostream* os) { *os << w.name; }
 
-const Way kWays[] = {
-    {"unique_by_descriptor", TempName::Unique, false},
-    {"unique_by_path", TempName::Unique, true},
-    {"dot_tmp_by_descriptor", TempName::TargetDotTmp, false},
-    {"dot_tmp_by_path", TempName::TargetDotTmp, true},
-};
+const Way kWays[] = {{"by_descriptor", false}, {"by_path", true}};
 
-// Writes `bytes` to the temporary file the way `way` says.  A unique name
-// exists only once Create() made the file, so such a writer calls it first.
+// Writes `bytes` to the temporary file the way `way` says.
 bool Write(DurableReplace& replace, const Way& way, const std::vector<uint8_t>& bytes) {
-    if ((!way.byPath || way.naming == TempName::Unique) && !replace.Create()) return false;
+    if (!replace.Create()) return false;
     if (!way.byPath) return WriteFd(replace.Descriptor(), bytes);
-    const int fd = ::open(replace.TempPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(replace.TempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) return false;
     const bool written = WriteFd(fd, bytes);
     return ::close(fd) == 0 && written;
@@ -112,15 +103,18 @@ TEST_P(DurableReplaceWays, CommitLeavesExactlyTheNewBytesAndNoTemporaryFile) {
         SCOPED_TRACE(targetExists ? "over an old target" : "no target yet");
         ScratchDir dir;
         const std::string target = dir.File("target");
-        if (targetExists) WriteAll(target, Pattern(5000, 1));
-        // A crashed run's temporary file, longer than the new bytes: what
-        // is left of it past them must not end up in the target.
-        if (way.naming == TempName::TargetDotTmp) WriteAll(target + ".TMP", Pattern(9000, 3));
+        if (targetExists) {
+            WriteAll(target, Pattern(5000, 1));
+            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        }
         const std::vector<uint8_t> fresh = Pattern(3000, 2);
         {
-            DurableReplace replace(target, way.naming);
+            DurableReplace replace(target);
             ASSERT_TRUE(Write(replace, way, fresh));
-            EXPECT_EQ(replace.TempPath().rfind(target + ".", 0), 0u) << replace.TempPath();
+            // A short name of its own in the target's folder.
+            EXPECT_EQ(replace.TempPath().rfind(dir.Path() + "/.", 0), 0u) << replace.TempPath();
+            EXPECT_LE(replace.TempPath().size() - dir.Path().size(), 32u) << replace.TempPath();
+            EXPECT_EQ(replace.ReplacedPath(), target);
             ASSERT_TRUE(replace.Commit()) << replace.Error();
             EXPECT_TRUE(replace.Committed());
             EXPECT_EQ(replace.Error(), 0);
@@ -132,12 +126,35 @@ TEST_P(DurableReplaceWays, CommitLeavesExactlyTheNewBytesAndNoTemporaryFile) {
         EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"target"});
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
-        if (way.naming == TempName::Unique) {
-            EXPECT_EQ(st.st_mode & 0777, 0600u);
-        } else if (!way.byPath) {
-            EXPECT_EQ(st.st_mode & 0777, 0666u & ~umaskNow);
+        // A replaced file keeps its permission bits; a new one gets the
+        // default mode less the umask.
+        EXPECT_EQ(st.st_mode & 0777, targetExists ? 0640u : 0666u & ~umaskNow);
+    }
+}
+
+// Two replacements of one target at the same time each write a file of
+// their own: the target is then one of them, whole, and both succeed.
+TEST(DurableReplace, TwoReplacementsOfOneTargetAtOnceEachWriteTheirOwnFile) {
+    ScratchDir dir;
+    const std::string target = dir.File("target");
+    WriteAll(target, Pattern(100, 9));
+    const std::vector<uint8_t> first = Pattern(20000, 1), second = Pattern(15000, 2);
+    DurableReplace a(target), b(target);
+    ASSERT_TRUE(a.Create());
+    ASSERT_TRUE(b.Create());
+    EXPECT_NE(a.TempPath(), b.TempPath());
+    // Written in turns, as two processes would.
+    for (size_t at = 0; at < 20000; at += 5000) {
+        ASSERT_TRUE(WriteFd(a.Descriptor(), {first.begin() + static_cast<long>(at), first.begin() + static_cast<long>(at + 5000)}));
+        if (at < 15000) {
+            ASSERT_TRUE(WriteFd(b.Descriptor(), {second.begin() + static_cast<long>(at), second.begin() + static_cast<long>(at + 5000)}));
         }
     }
+    ASSERT_TRUE(b.Commit());
+    EXPECT_TRUE(ReadAll(target) == second);
+    ASSERT_TRUE(a.Commit());
+    EXPECT_TRUE(ReadAll(target) == first);
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"target"});
 }
 
 TEST_P(DurableReplaceWays, GivingUpBeforeTheCommitLeavesTheOldTarget) {
@@ -149,7 +166,7 @@ TEST_P(DurableReplaceWays, GivingUpBeforeTheCommitLeavesTheOldTarget) {
         const std::vector<uint8_t> old = Pattern(5000, 1);
         WriteAll(target, old);
         {
-            DurableReplace replace(target, way.naming);
+            DurableReplace replace(target);
             ASSERT_TRUE(Write(replace, way, Pattern(7000, 2)));
             ASSERT_NE(Names(dir.Path()).size(), 1u) << "no temporary file was written";
             if (!destroyed) {
@@ -172,7 +189,7 @@ TEST_P(DurableReplaceWays, TheHookSeesTheNewFileCompleteAndTheOldOneStillInPlace
     const std::string target = dir.File("target");
     const std::vector<uint8_t> old = Pattern(5000, 1), fresh = Pattern(6000, 2);
     WriteAll(target, old);
-    DurableReplace replace(target, way.naming);
+    DurableReplace replace(target);
     ASSERT_TRUE(Write(replace, way, fresh));
     int runs = 0;
     bool oldAtTarget = false, newComplete = false, closed = false;
@@ -194,17 +211,20 @@ TEST_P(DurableReplaceWays, TheHookSeesTheNewFileCompleteAndTheOldOneStillInPlace
     EXPECT_TRUE(ReadAll(target) == fresh);
 }
 
-// A folder at the target: the rename fails, after the hook.
+// A folder put at the target after the checks (here by the hook): the
+// rename fails, and the folder is left as it is.
 TEST_P(DurableReplaceWays, AFailedRenameLeavesTheTargetAndNoTemporaryFile) {
     const Way& way = GetParam();
     ScratchDir dir;
     const std::string target = dir.File("target");
-    ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
-    WriteAll(target + "/inside", {1, 2, 3});
-    DurableReplace replace(target, way.naming);
+    DurableReplace replace(target);
     ASSERT_TRUE(Write(replace, way, Pattern(100, 2)));
     int runs = 0;
-    EXPECT_FALSE(replace.Commit([&] { ++runs; }));
+    EXPECT_FALSE(replace.Commit([&] {
+        ++runs;
+        ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+        WriteAll(target + "/inside", {1, 2, 3});
+    }));
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(replace.Committed());
     EXPECT_EQ(replace.FailedStep(), Step::Rename);
@@ -221,43 +241,28 @@ INSTANTIATE_TEST_SUITE_P(Ways, DurableReplaceWays, ::testing::ValuesIn(kWays),
 // Replacements that cannot be made: each gives false with the step and the
 // errno of the failure, and leaves the folder as it was.
 TEST(DurableReplace, FailuresGiveTheStepAndErrnoAndLeaveTheFolder) {
-    // What stands at target.TMP beforehand: not the replacement's to remove.
-    enum class AtTmp { Nothing, Folder, SymlinkLoop };
     struct Case {
         const char* what;
         const char* target;  // in the scratch folder
-        TempName naming;
-        bool create;  // Create() is called; else the caller writes by path (and makes no file here)
-        AtTmp atTmp;
+        bool create;         // Create() is called before Commit()
         Step step;
         int error;
     };
     const Case cases[] = {
-        {"missing folder, unique name", "no/such/target", TempName::Unique, true, AtTmp::Nothing, Step::Create, ENOENT},
-        {"missing folder, .TMP name", "no/such/target", TempName::TargetDotTmp, true, AtTmp::Nothing, Step::Create,
-         ENOENT},
-        {"no file written at the .TMP name", "target", TempName::TargetDotTmp, false, AtTmp::Nothing, Step::Flush,
-         ENOENT},
-        {"unique name never made", "target", TempName::Unique, false, AtTmp::Nothing, Step::Create, ENOENT},
-        {"the .TMP name is a folder", "target", TempName::TargetDotTmp, true, AtTmp::Folder, Step::Create, EISDIR},
-        // A link that unlink() would remove, where open() fails.
-        {"the .TMP name is a link to itself", "target", TempName::TargetDotTmp, true, AtTmp::SymlinkLoop,
-         Step::Create, ELOOP},
+        {"missing folder", "no/such/target", true, Step::Create, ENOENT},
+        {"a file where a folder should be", "target/x", true, Step::Create, ENOTDIR},
+        {"a link to itself", "loop", true, Step::Create, ELOOP},
+        {"Create() never called", "target", false, Step::Create, ENOENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
-        const std::string target = dir.File(c.target);
         const std::vector<uint8_t> old = Pattern(500, 1);
         WriteAll(dir.File("target"), old);
-        if (c.atTmp == AtTmp::Folder) {
-            ASSERT_EQ(::mkdir(dir.File("target.TMP").c_str(), 0755), 0);
-        } else if (c.atTmp == AtTmp::SymlinkLoop) {
-            ASSERT_EQ(::symlink("target.TMP", dir.File("target.TMP").c_str()), 0);
-        }
+        ASSERT_EQ(::symlink("loop", dir.File("loop").c_str()), 0);
         const std::vector<std::string> before = Names(dir.Path());
         {
-            DurableReplace replace(target, c.naming);
+            DurableReplace replace(dir.File(c.target));
             if (c.create) {
                 EXPECT_FALSE(replace.Create());
             }
@@ -271,6 +276,136 @@ TEST(DurableReplace, FailuresGiveTheStepAndErrnoAndLeaveTheFolder) {
         EXPECT_EQ(Names(dir.Path()), before);
         EXPECT_TRUE(ReadAll(dir.File("target")) == old);
     }
+}
+
+// A socket at `path`, left in the file system once its descriptor closes.
+bool MakeSocketNode(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// What stands at the target and next to it.  Names a temporary file was
+// once given (target.TMP), and links among them, are never opened, removed
+// or followed; a link at the target is followed to the file it names, which
+// is replaced in its own folder while the links stay; a folder, FIFO,
+// socket or device node is refused (Step::Target) and left as it is.
+TEST(DurableReplace, WhatStandsAtAndNextToTheTarget) {
+    struct Case {
+        const char* what;
+        // Makes what the case needs in `dir` ("target" is what the
+        // replacement is given); false when this system cannot.
+        std::function<bool(const ScratchDir& dir)> prepare;
+        const char* replaced;  // the file that must now hold the new bytes; null: refused
+        mode_t refusedType;
+    };
+    const std::vector<uint8_t> other = Pattern(700, 5);
+    const auto file = [&](const ScratchDir& d, const char* name) {
+        WriteAll(d.File(name), other);
+        return true;
+    };
+    const auto link = [](const ScratchDir& d, const char* to, const char* name) {
+        return ::symlink(to, d.File(name).c_str()) == 0;
+    };
+    const Case cases[] = {
+        {"a file at target.TMP", [&](const ScratchDir& d) { return file(d, "target.TMP"); }, "target", 0},
+        {"a folder at target.TMP", [](const ScratchDir& d) { return ::mkdir(d.File("target.TMP").c_str(), 0755) == 0; },
+         "target", 0},
+        {"a link at target.TMP to another file",
+         [&](const ScratchDir& d) { return file(d, "other") && link(d, "other", "target.TMP"); }, "target", 0},
+        {"a link at target.TMP to itself", [&](const ScratchDir& d) { return link(d, "target.TMP", "target.TMP"); },
+         "target", 0},
+        {"target is a link", [&](const ScratchDir& d) { return file(d, "real") && link(d, "real", "target"); }, "real", 0},
+        {"target is a chain of links into another folder",
+         [&](const ScratchDir& d) {
+             return ::mkdir(d.File("sub").c_str(), 0755) == 0 && file(d, "sub/real") && link(d, "real", "sub/middle") &&
+                    link(d, "sub/middle", "target");
+         },
+         "sub/real", 0},
+        {"target is a link that dangles", [&](const ScratchDir& d) { return link(d, "fresh", "target"); }, "fresh", 0},
+        {"target is a folder", [](const ScratchDir& d) { return ::mkdir(d.File("target").c_str(), 0755) == 0; }, nullptr,
+         S_IFDIR},
+        {"target is a FIFO", [](const ScratchDir& d) { return ::mkfifo(d.File("target").c_str(), 0644) == 0; }, nullptr,
+         S_IFIFO},
+        {"target is a socket", [](const ScratchDir& d) { return MakeSocketNode(d.File("target")); }, nullptr, S_IFSOCK},
+        {"target is a device node (a null device of its own; needs root)",
+         [](const ScratchDir& d) { return ::mknod(d.File("target").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         nullptr, S_IFCHR},
+        {"target is a link to a FIFO",
+         [&](const ScratchDir& d) { return ::mkfifo(d.File("fifo").c_str(), 0644) == 0 && link(d, "fifo", "target"); },
+         nullptr, S_IFIFO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        if (!c.prepare(dir)) {
+            std::printf("skipped: %s (%s)\n", c.what, std::strerror(errno));
+            continue;
+        }
+        // What everything but the replaced file looked like.
+        std::vector<std::pair<std::string, struct stat>> before;
+        for (const std::string& sub : {std::string(), std::string("sub/")}) {
+            for (const std::string& name : Names(dir.File(sub))) {
+                struct stat st {};
+                ::lstat(dir.File(sub + name).c_str(), &st);
+                before.emplace_back(sub + name, st);
+            }
+        }
+        const std::vector<uint8_t> fresh = Pattern(3000, 2);
+        DurableReplace replace(dir.File("target"));
+        const bool created = replace.Create();
+        if (!c.replaced) {
+            EXPECT_FALSE(created);
+            EXPECT_EQ(replace.FailedStep(), Step::Target);
+            EXPECT_EQ(replace.TargetType(), c.refusedType);
+        } else {
+            ASSERT_TRUE(created) << std::strerror(replace.Error());
+            EXPECT_EQ(replace.TempPath().rfind(dir.File(c.replaced).substr(0, dir.File(c.replaced).rfind('/') + 1), 0), 0u)
+                << "the temporary file is not in the replaced file's folder: " << replace.TempPath();
+            ASSERT_TRUE(WriteFd(replace.Descriptor(), fresh));
+            ASSERT_TRUE(replace.Commit()) << std::strerror(replace.Error());
+            EXPECT_EQ(replace.ReplacedPath(), dir.File(c.replaced));
+            EXPECT_TRUE(ReadAll(dir.File(c.replaced)) == fresh);
+            EXPECT_TRUE(ReadAll(dir.File("target")) == fresh) << "the target does not show the new file";
+        }
+        // Everything else is as it was: same type, same inode, same bytes.
+        for (const auto& [name, st] : before) {
+            if (c.replaced && name == c.replaced) continue;
+            struct stat now {};
+            ASSERT_EQ(::lstat(dir.File(name).c_str(), &now), 0) << name << " is gone";
+            EXPECT_EQ(now.st_mode & S_IFMT, st.st_mode & S_IFMT) << name;
+            EXPECT_EQ(now.st_ino, st.st_ino) << name << " was replaced";
+            if (S_ISREG(st.st_mode)) {
+                EXPECT_TRUE(ReadAll(dir.File(name)) == other) << name << " changed";
+            }
+        }
+        // Nothing new but the file a dangling link named.
+        const bool madeNew = c.replaced && std::none_of(before.begin(), before.end(),
+                                                        [&](const auto& b) { return b.first == c.replaced; });
+        EXPECT_EQ(Names(dir.Path()).size() + (Exists(dir.File("sub")) ? Names(dir.File("sub")).size() : 0),
+                  before.size() + (madeNew ? 1 : 0))
+            << "a temporary file was left";
+    }
+}
+
+// A target whose name has the most bytes a name may have: the temporary
+// file's name does not grow from it.
+TEST(DurableReplace, ATargetNameOfTheLongestLengthIsReplaced) {
+    ScratchDir dir;
+    const std::string target = dir.File(std::string(255, 'n'));
+    WriteAll(target, Pattern(10, 1));
+    DurableReplace replace(target);
+    ASSERT_TRUE(replace.Create()) << std::strerror(replace.Error());
+    ASSERT_TRUE(WriteFd(replace.Descriptor(), Pattern(300, 2)));
+    ASSERT_TRUE(replace.Commit());
+    EXPECT_TRUE(ReadAll(target) == Pattern(300, 2));
+    EXPECT_EQ(Names(dir.Path()).size(), 1u);
 }
 
 // What a replacement attempted in a folder without write permission did.
@@ -322,8 +457,7 @@ Attempt AsUserWithoutRights(const std::string& folder, const std::function<void(
 // The folder is mode 0555; the target in it may be written by anyone, so
 // only the folder stands in the way of the temporary file.
 TEST(DurableReplace, AFolderWithoutWritePermissionGivesFalseAndLeavesTheTarget) {
-    for (const TempName naming : {TempName::Unique, TempName::TargetDotTmp}) {
-        SCOPED_TRACE(naming == TempName::Unique ? "unique name" : ".TMP name");
+    {
         ScratchDir dir;
         ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
         const std::string locked = dir.File("locked"), target = locked + "/target";
@@ -334,7 +468,7 @@ TEST(DurableReplace, AFolderWithoutWritePermissionGivesFalseAndLeavesTheTarget) 
         ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
 
         const Attempt a = AsUserWithoutRights(locked, [&](Attempt& out) {
-            DurableReplace replace(target, naming);
+            DurableReplace replace(target);
             out.created = replace.Create();
             out.committed = replace.Commit();
             out.step = replace.FailedStep();

@@ -137,22 +137,34 @@ TEST_F(EngineTest, AFadeWhilePlayingReachesTheFramesNotYetPlayed) {
     EXPECT_GT(after, 0.0);
 }
 
-// While a play runs the document takes no structural edit and no save.
+// While a play runs the document takes no structural edit, no undo and no
+// save; a fade still applies (the worker reads each level as one atomic
+// value).
 TEST_F(EngineTest, APlayingDocumentRefusesEditsAndSaving) {
+    ClipboardBlock block;
+    doc_->CopyFrames(block, 10, 14);
     output_.SetManual(true);
     ASSERT_TRUE(doc_->Play(0, 500));
     testsupport::ScratchDir dir;
     EXPECT_FALSE(doc_->OnSaveDocument(dir.File("saved.mp3")));
-    EXPECT_FALSE(testsupport::Exists(dir.File("saved.mp3")));
-    EXPECT_FALSE(testsupport::Exists(dir.File("saved.mp3.TMP")));
+    EXPECT_TRUE(testsupport::FolderNames(dir.Path()).empty()) << "neither the file nor a temporary one";
     const uint32_t frames = doc_->GetFrameCount();
     doc_->EraseFrames(10, 20);
     doc_->CropFrames(10, 20);
+    doc_->PasteFrames(block, 0);
     EXPECT_EQ(doc_->GetFrameCount(), frames);
+    EXPECT_FALSE(doc_->CanUndo());
+    doc_->GainDown(0, 9);
+    EXPECT_TRUE(doc_->IsModified());
     doc_->StopPlay();
     doc_->EraseFrames(10, 20);
     EXPECT_EQ(doc_->GetFrameCount(), frames - 11);
+    doc_->PasteFrames(block, 0);
+    EXPECT_EQ(doc_->GetFrameCount(), frames - 6);
+    doc_->Undo();
+    EXPECT_EQ(doc_->GetFrameCount(), frames - 11);
     EXPECT_TRUE(doc_->OnSaveDocument(dir.File("saved.mp3")));
+    ReleaseClipboardFrames(block);
 }
 
 TEST_F(EngineTest, AUserStopReturnsEveryQueuedBufferAtOnce) {
@@ -287,31 +299,6 @@ TEST_F(EngineTest, ASourceThatCannotBeReadEndsTheStartWithAMessage) {
     EXPECT_EQ(ui_.messages[0].id, kStrCannotReadSource);
     EXPECT_EQ(ui_.messages[0].argument, copy);
     EXPECT_TRUE(output_.OpenAttempts().empty());
-}
-
-// While the document plays, structural edits, undo and saving are refused
-// and leave the table as it was; fades still apply.  Once stopped, they work.
-TEST_F(EngineTest, StructuralEditsAndSavesAreRefusedWhilePlaying) {
-    output_.SetManual(true);  // nothing plays out by itself: the play stays running
-    ClipboardBlock block;
-    doc_->CopyFrames(block, 10, 14);
-    const uint32_t frames = doc_->GetFrameCount();
-    ASSERT_TRUE(doc_->Play(0, 500));
-    doc_->PasteFrames(block, 0);
-    doc_->EraseFrames(0, 9);
-    doc_->CropFrames(0, 9);
-    EXPECT_FALSE(doc_->OnSaveDocument(path_ + ".saved.mp3"));
-    EXPECT_EQ(doc_->GetFrameCount(), frames);
-    EXPECT_FALSE(doc_->CanUndo());
-    doc_->GainDown(0, 9);  // the worker reads levels as one atomic value each
-    EXPECT_TRUE(doc_->IsModified());
-    doc_->StopPlay();
-    doc_->PasteFrames(block, 0);
-    EXPECT_EQ(doc_->GetFrameCount(), frames + 5);
-    doc_->Undo();
-    EXPECT_EQ(doc_->GetFrameCount(), frames);
-    output_.SetManual(false);
-    ReleaseClipboardFrames(block);
 }
 
 TEST_F(EngineTest, AStartAfterItsEndChangesNothing) {

@@ -227,7 +227,7 @@ TEST_P(BadInputs, OneLineErrorOrDocumentedBehaviour) {
         ExpectRefused(frames, "frames", in.path, c.refusal);
         ExpectRefused(convert, "convert", in.path, c.refusal);
         EXPECT_EQ(ReadAll(out), before) << "a failed conversion changed OUT";
-        EXPECT_FALSE(Exists(out + ".TMP"));
+        EXPECT_FALSE(TemporaryFileNextTo(out));
         if (c.scanMessage) ExpectRefused(Miravel({"scan", in.path}), "scan", in.path, c.scanMessage);
         return;
     }
@@ -262,7 +262,7 @@ TEST_P(BadInputs, OneLineErrorOrDocumentedBehaviour) {
 INSTANTIATE_TEST_SUITE_P(Cli, BadInputs, ::testing::ValuesIn(kBadInputs),
                          [](const ::testing::TestParamInfo<BadInput>& p) { return std::string(p.param.name); });
 
-// Conversions that fail after the source was read: OUT is left as it was
+// Conversions that cannot write OUT: OUT is left as it was
 // and no temporary file stays behind.
 TEST(ConvertFailures, OutIsLeftUntouched) {
     ScratchDir dir;
@@ -275,13 +275,13 @@ TEST(ConvertFailures, OutIsLeftUntouched) {
     struct Case {
         std::string out;
         const char* form;
-        const char* reason;
+        std::string reason;
     };
     const Case cases[] = {
-        {folder, "--raw", "cannot replace"},
-        {folder, "--riff", "cannot replace"},
+        {folder, "--raw", "cannot write " + folder + ": it is a folder"},
+        {folder, "--riff", "cannot write " + folder + ": it is a folder"},
         {dir.File("no/such/dir/out.mp3"), "--raw", "cannot create"},
-        {dir.File("no/such/dir/out.wav"), "--riff", "failed"},
+        {dir.File("no/such/dir/out.wav"), "--riff", "cannot create"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out + " " + c.form);
@@ -290,7 +290,7 @@ TEST(ConvertFailures, OutIsLeftUntouched) {
         EXPECT_TRUE(IsOneLine(r.err)) << Describe(r);
         EXPECT_EQ(r.err.rfind("miravel convert: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
-        EXPECT_FALSE(Exists(c.out + ".TMP"));
+        EXPECT_FALSE(TemporaryFileNextTo(c.out));
     }
     struct stat st {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
@@ -329,7 +329,7 @@ TEST(ConvertFailures, IndexPointingAtNoFrameDoesNotReplaceOut) {
     EXPECT_NE(r.exitStatus, 0) << Describe(r);
     EXPECT_TRUE(IsOneLine(r.err)) << Describe(r);
     EXPECT_EQ(ReadAll(out), before) << "OUT was replaced";
-    EXPECT_FALSE(Exists(out + ".TMP"));
+    EXPECT_FALSE(TemporaryFileNextTo(out));
 }
 
 // A FIFO nobody writes to: opening it for reading must not wait for a

@@ -24,6 +24,10 @@ testsupport::RunResult Miravel(const std::vector<std::string>& args, int timeout
 // True when `text` is exactly one non-empty line ending in a newline.
 bool IsOneLine(const std::string& text);
 
+// True when a name in the folder of `path` begins with a dot, as a save's
+// temporary file does: one that a finished or failed run left behind.
+bool TemporaryFileNextTo(const std::string& path);
+
 // ---- What the tool prints ---------------------------------------------------
 
 struct ListedFrame {

@@ -373,5 +373,32 @@ TEST(SettingsStorePath, FollowsTheConfigurationFolderAndSurvivesAMissingHome) {
     EXPECT_EQ(nowhere.GetProfileInt(kSettingsSection, kLeadInValue, kLeadInDefault), 20);
 }
 
+// Settings for one run: what is written is read back, by this store only,
+// and nothing reaches the disk (HOME and XDG_CONFIG_HOME point at the test's
+// folder, which stays empty).
+TEST_F(SettingsStoreTest, InMemoryStoreKeepsValuesWithoutAFile) {
+    const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const std::string xdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    ::setenv("HOME", dir_.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    {
+        SettingsStore memory(kSettingsInMemory), other(kSettingsInMemory);
+        EXPECT_TRUE(memory.Path().empty());
+        EXPECT_EQ(memory.GetProfileInt(kSettingsSection, kLeadInValue, 7), 7);
+        ASSERT_TRUE(memory.WriteProfileInt(kSettingsSection, kLeadInValue, 40));
+        ASSERT_TRUE(memory.WriteProfileString(kSettingsSection, kDefaultDirValue, " a=b "));
+        EXPECT_EQ(memory.GetProfileInt(kSettingsSection, "LEAD IN", 7), 40);
+        EXPECT_EQ(memory.GetProfileString(kSettingsSection, kDefaultDirValue, ""), " a=b ");
+        EXPECT_EQ(other.GetProfileInt(kSettingsSection, kLeadInValue, 7), 7);
+    }
+    EXPECT_TRUE(fs::is_empty(dir_));
+    ::setenv("HOME", home.c_str(), 1);
+    if (xdg.empty()) {
+        ::unsetenv("XDG_CONFIG_HOME");
+    } else {
+        ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    }
+}
+
 }  // namespace
 }  // namespace miravel

@@ -17,5 +17,8 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& data);
 // files too large to read whole.
 bool SameFileContents(const std::string& a, const std::string& b);
 bool Exists(const std::string& path);
+// The names in `folder` (without "." and ".."), sorted; what a save left
+// next to its target shows here.
+std::vector<std::string> FolderNames(const std::string& folder);
 
 }  // namespace miravel::testsupport
