@@ -42,7 +42,15 @@ void CWavePlayer::Tell(StringId id, std::string argument) {
 // Starting and feeding
 
 bool CWavePlayer::BeginRun(const PlayRange& range) {
-    if (range.start > range.end || shutDown_) return false;
+    if (shutDown_) return false;
+    if (range.start > range.end) {
+        // The frames of one file follow one another: an index that lists
+        // them backwards does not describe the file.
+        if (range.check.Active())
+            Tell(range.check.Index()->FromIndexChunk() ? kStrIndexMismatch : kStrSourceChanged,
+                 range.check.Index()->DisplayName());
+        return false;
+    }
     m_thread.StartWorker(this);
 
     // Held for the whole start: the worker neither refills nor counts until

@@ -110,8 +110,11 @@ public:
     void SetDecoderFactory(DecoderFactory factory) { decoderFactory_ = factory; }
 
     // Starts playing `range` and, after it, whatever GetNextRange supplies.
-    // False, changing nothing, when start > end; false when the source file
-    // cannot be opened (after message 65028) or no decoder can be made.
+    // False, changing nothing, when start > end (after a message when the
+    // range's index is checked: such an index does not describe its file);
+    // false when the source file cannot be opened (after message 65028) or
+    // is not the file its index was made from (kStrSourceChanged), or no
+    // decoder can be made.
     bool BeginRun(const PlayRange& range);
     // reset = true: the user stops, everything queued is discarded.
     // reset = false: no more input; what is queued plays out.

@@ -60,7 +60,10 @@ FrameIndex::~FrameIndex() {
     g_liveIndexes.erase(this);
 }
 
-FrameIndex* FrameIndex::Create(EntryReferences references) { return new (std::nothrow) FrameIndex(references); }
+FrameIndex* FrameIndex::Create(EntryReferences references) {
+    if (allocation_seam::Fails()) return nullptr;
+    return new (std::nothrow) FrameIndex(references);
+}
 
 std::optional<SourceIdentity> IdentityOf(int fd) {
     struct stat st {};
@@ -151,8 +154,8 @@ FrameIndexEntry* FrameIndex::Reserve(uint32_t n) {
     const size_t first = count_ >> kBlockShift;  // the block entry count_ goes into
     const size_t inFirst = count_ & (kBlock - 1);
     const size_t blocks = inFirst + n == 0 ? 1 : (inFirst + n + kBlock - 1) / kBlock;
-    std::unique_ptr<FrameIndexEntry, StorageFree> room(new (std::nothrow) FrameIndexEntry[blocks * kBlock],
-                                                      StorageFree{false});
+    std::unique_ptr<FrameIndexEntry, StorageFree> room(
+        allocation_seam::Fails() ? nullptr : new (std::nothrow) FrameIndexEntry[blocks * kBlock], StorageFree{false});
     if (!room) return nullptr;
     if (inFirst > 0) std::memcpy(room.get(), blocks_[first], inFirst * sizeof(FrameIndexEntry));
     // Blocks from `first` on are replaced; their memory stays with storage_
