@@ -202,7 +202,10 @@ bool AudioDocument::OnSaveDocument(const std::string& path) {
     if (segments_.empty() || IsPlaying()) return false;
     // Held while saving; afterwards only by the frames that adopt it.
     const FrameIndexRef written = FrameIndexRef::Create(EntryReferences::None);
-    if (!written) return false;
+    if (!written) {
+        ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
+        return false;
+    }
     if (m_bRawOutput && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return false;
     progress_.Begin(0, GetFrameCount(), kStrSaving, path);
     // Removes the temporary file on every way out that does not replace
