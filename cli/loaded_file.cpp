@@ -50,7 +50,8 @@ bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& 
     markers.assign(kMarkerCapacity, 0);
     uint32_t markerBytes = kMarkerCapacity;
     if (!loader.Open(filePath, markers.data(), markerBytes)) {
-        Fail(command, "cannot open " + path + ": not an MPEG audio file this program reads");
+        Fail(command, "cannot open " + path + ": " +
+                          (loader.RanOutOfMemory() ? "out of memory" : "not an MPEG audio file this program reads"));
         return false;
     }
     markers.resize(markerBytes / 108 * 108);
@@ -66,7 +67,9 @@ bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& 
     const bool fromIndexChunk = loader.IndexChunkMode();
     loader.Scan();
     index = loader.TakeIndex();
-    if (!index) {
+    // An index cut short by a lack of memory is not the file's.
+    if (!index || loader.RanOutOfMemory()) {
+        index.reset();
         Fail(command, "cannot open " + path + ": out of memory");
         return false;
     }

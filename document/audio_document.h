@@ -155,8 +155,10 @@ public:
     // (a window runs it when its first view is set up).  False, after a
     // message, when the file cannot be opened.
     bool OnOpenDocument(const std::string& path);
-    // Indexes the opened file's frames; ends in the Loaded change.
-    void Scan();
+    // Indexes the opened file's frames; ends in the Loaded change.  False
+    // when memory ran out (after a message): the document is then empty,
+    // never a part of the file.
+    bool Scan();
     // OnOpenDocument and Scan.
     bool Load(const std::string& path);
     // Writes the document to a temporary file of its own next to `path`
@@ -165,7 +167,11 @@ public:
     // declines the marker question, something other than a file stands at
     // `path` (kStrNotRegularFile), or the write fails (kStrCannotWrite; the
     // document then keeps its changes and its path, the file at `path` is
-    // untouched).  On success the document refers to the written file.
+    // untouched).  The write fails when a source file is no longer the file
+    // its frames were indexed from or does not hold them where its index
+    // says (kStrSourceChanged, kStrIndexMismatch), and when memory runs out
+    // (kStrSaveOutOfMemory).  On success the document refers to the written
+    // file.
     bool OnSaveDocument(const std::string& path);
 
     // --- Playback ---
@@ -198,7 +204,8 @@ private:
                         uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps, uint16_t durationMs,
                         uint32_t endTimeMs) override;
     void OnScanFinished() override;
-    bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits) override;
+    bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
+                     IndexedFrameCheck& check) override;
     uint16_t TargetGain(uint32_t outputFrameNumber) override;
 
     void RebuildSegments();
@@ -213,7 +220,8 @@ private:
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
     bool WriteFile(files::DurableReplace& replace, FrameIndex* written);
-    void AdoptWrittenFile(FrameIndex* written, const std::string& path);
+    bool PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEntry>& table);
+    void AdoptWrittenFile(FrameIndex* written, const std::string& path, ChunkedPtrArray<FrameEntry>& table);
 
     UserInterface& ui_;
     const SettingsStore* settings_;
@@ -225,6 +233,7 @@ private:
     std::string m_strPath;
     int m_nFadeCurve = 0;    // 0 to 3
     bool bigFile_ = false;   // the loaded file's size in bits needs more than 32 bits
+    bool loadOutOfMemory_ = false;  // the last scan ran out of memory
     size_t saveCursor_ = 0;  // next segment handed to the exporter
     ChunkedPtrArray<FrameEntry> frames_;
     std::unique_ptr<FrameEntryBatch> appending_;  // cells for AppendFrame, while frames are appended

@@ -39,6 +39,12 @@ void KeepReadableForIndexes(const std::string& path) {
     FrameIndex::ForEachNaming(path.c_str(), [&](FrameIndex& x) { x.RetargetSource(name, keeper); });
 }
 
+// Deletes every entry of `table` and empties it.
+void DeleteTable(ChunkedPtrArray<FrameEntry>& table) {
+    table.ForEachRun(0, table.Count(), [](FrameEntry* const* run, size_t len) { DeleteFrameEntries(run, len); });
+    table.Truncate(0);
+}
+
 }  // namespace
 
 // --- Opening ---
@@ -47,8 +53,12 @@ bool AudioDocument::OnOpenDocument(const std::string& path) {
     m_strPath = path;
     std::vector<uint8_t> markers(kMarkerBufferBytes);
     uint32_t length = kMarkerBufferBytes;
+    loadOutOfMemory_ = false;
     if (!loader_.Open(path.c_str(), markers.data(), length, bitstream::kIndexRingSize)) {
-        ui_.ShowMessage(kStrCannotOpen, path, MessageIcon::Exclamation);
+        if (loader_.RanOutOfMemory())
+            ui_.ShowMessage(kStrLoadOutOfMemory, path, MessageIcon::Warning);
+        else
+            ui_.ShowMessage(kStrCannotOpen, path, MessageIcon::Exclamation);
         return false;
     }
     const uint64_t bits = loader_.FileSizeBits();
@@ -59,18 +69,24 @@ bool AudioDocument::OnOpenDocument(const std::string& path) {
     return true;
 }
 
-void AudioDocument::Scan() { loader_.Scan(); }
+bool AudioDocument::Scan() {
+    loader_.Scan();
+    return !loadOutOfMemory_;
+}
 
 bool AudioDocument::Load(const std::string& path) {
     if (!OnOpenDocument(path)) return false;
-    Scan();
-    return true;
+    return Scan();
 }
 
 void AudioDocument::OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint16_t level, uint64_t bitOffset,
                                    uint32_t, uint16_t, uint16_t, uint16_t, uint32_t) {
     // The entry takes over the reference the index gained for this frame.
-    if (!AppendFrame(index, frameNumber - 1, static_cast<int16_t>(level))) index->Release(1);
+    if (!AppendFrame(index, frameNumber - 1, static_cast<int16_t>(level))) {
+        index->Release(1);
+        loader_.StopOutOfMemory();  // a document without this frame is not the file
+        return;
+    }
     progress_.Update(static_cast<int64_t>(bigFile_ ? bitOffset >> 16 : bitOffset));
 }
 
@@ -78,7 +94,13 @@ void AudioDocument::OnScanFinished() {
     appending_.reset();
     m_bRawOutput = !loader_.IndexChunkMode();
     progress_.Hide();
-    if (GetFrameCount() > 0) {
+    loadOutOfMemory_ = loader_.RanOutOfMemory();
+    if (loadOutOfMemory_) {
+        // Part of the file is no document: it stays empty.
+        FreeFrames();
+        markers_.clear();
+        ui_.ShowMessage(kStrLoadOutOfMemory, m_strPath, MessageIcon::Warning);
+    } else if (GetFrameCount() > 0) {
         frames_.Get(0)->cutEdge = 1;
         frames_.Get(frames_.LastIndex())->cutEdge = 1;
         frames_.Get(0)->index->SetSourceName(m_strPath);
@@ -93,12 +115,15 @@ void AudioDocument::OnScanFinished() {
 
 // --- Saving ---
 
-bool AudioDocument::NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits) {
+bool AudioDocument::NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
+                                IndexedFrameCheck& check) {
     if (saveCursor_ >= segments_.size()) return false;
     const Segment& s = segments_[saveCursor_++];
     path = s.index->SourceName();
     startBits = seekBits = s.index->BitOffsetAt(s.firstEntry);
     endBits = s.index->BitOffsetAt(s.lastEntry);
+    // Exactly the frames the document holds are written.
+    check = IndexedFrameCheck(s.index, s.firstEntry, s.lastEntry);
     return true;
 }
 
@@ -114,12 +139,13 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
     const std::string source = first.index->SourceName();
     const uint64_t start = first.index->BitOffsetAt(first.firstEntry);
     const uint64_t end = first.index->BitOffsetAt(first.lastEntry);
+    const IndexedFrameCheck check(first.index, first.firstEntry, first.lastEntry);
     saveCursor_ = 1;
     exporter_.SetWriteBehind(true);  // the file is flushed below: start its disk writes early
     bool ok;
     if (m_bRawOutput) {
         ok = replace.Create() &&
-             exporter_.ExportFrames(replace.Descriptor(), source.c_str(), start, end, start, written);
+             exporter_.ExportFrames(replace.Descriptor(), source.c_str(), start, end, start, written, check);
     } else {
         size_t n = markers_.size();
         if (n > kMaxMarkers) {
@@ -130,29 +156,46 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
         for (size_t i = 0; i < n; ++i) EncodeMarker(markers_[i], records.data() + i * kMarkerRecordBytes);
         ok = replace.Create() && exporter_.ExportRiff(m_strPath.c_str(), replace.Descriptor(), source.c_str(), start,
                                                       end, start, written, records.data(),
-                                                      static_cast<uint32_t>(records.size()));
+                                                      static_cast<uint32_t>(records.size()), check);
     }
+    // The written index describes the file as written: a later save from
+    // it checks that it is still that file.
+    if (ok) written->SetSourceIdentity(IdentityOfPath(replace.TempPath().c_str()));
     return ok;
 }
 
+// The frame table of the written file, one entry per frame of `written`,
+// made before the file replaces the target; false (nothing made) when
+// memory ran out: the save then fails and the target stays as it was.
+bool AudioDocument::PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEntry>& table) {
+    // The written index counts no entry references: each adopted frame
+    // takes one.
+    const uint32_t n = written->Count();
+    FrameEntryBatch batch;
+    for (uint32_t i = 0; i < n; ++i) {
+        FrameEntry* e = batch.New(written, i, static_cast<int16_t>(written->LevelAt(i)), 0, 1.0f);
+        if (!e) {
+            DeleteTable(table);
+            return false;
+        }
+        written->AddRef(1);
+        if (!table.Append(e)) {
+            DeleteFrameEntry(e);
+            DeleteTable(table);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The document now consists of the frames of the written file.
-void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& path) {
+void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& path,
+                                     ChunkedPtrArray<FrameEntry>& table) {
     written->SetSourceName(path);
     written->SetVersionCode(GetVersionId());
     written->SetLayerCode(GetLayer());
     FreeFrames();
-    // The written index counts no entry references: each adopted frame
-    // takes one.
-    const uint32_t n = written->Count();
-    uint32_t adopted = 0;
-    for (; adopted < n; ++adopted) {
-        written->AddRef(1);
-        if (!AppendFrame(written, adopted, static_cast<int16_t>(written->LevelAt(adopted)))) {
-            written->Release(1);  // out of memory: the frames from here on are gone from the table
-            break;
-        }
-    }
-    appending_.reset();
+    frames_ = std::move(table);
     ClearUndo();
     if (clipboard_) clipboard_->Release();
     RebuildSegments();
@@ -163,24 +206,35 @@ bool AudioDocument::OnSaveDocument(const std::string& path) {
     if (segments_.empty() || IsPlaying()) return false;
     // Held while saving; afterwards only by the frames that adopt it.
     const FrameIndexRef written = FrameIndexRef::Create(EntryReferences::None);
-    if (!written) return false;
+    if (!written) {
+        ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
+        return false;
+    }
     if (m_bRawOutput && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return false;
     progress_.Begin(0, GetFrameCount(), kStrSaving, path);
     // Removes the temporary file on every way out that does not replace
     // the target.
     files::DurableReplace replace(path);
-    const bool ok = WriteFile(replace, written.get()) && replace.Commit([&] {
+    // The document's frame table after the save is made before the target
+    // is replaced: running out of memory for it fails the save.
+    ChunkedPtrArray<FrameEntry> adopted;
+    const bool wroteFile = WriteFile(replace, written.get());
+    const bool outOfMemory = wroteFile ? !PrepareAdoption(written.get(), adopted)
+                                        : exporter_.Failure() == ExportFailure::OutOfMemory;
+    const bool ok = wroteFile && !outOfMemory && replace.Commit([&] {
         // The indexes may name the file by the link or by the file's own path.
         KeepReadableForIndexes(path);
         if (replace.ReplacedPath() != path) KeepReadableForIndexes(replace.ReplacedPath());
     });
     progress_.Hide();
     if (!ok) {
+        DeleteTable(adopted);
         const bool notAFile = replace.FailedStep() == files::DurableReplace::Step::Target;
-        ui_.ShowMessage(notAFile ? kStrNotRegularFile : kStrCannotWrite, path, MessageIcon::Warning);
+        ui_.ShowMessage(notAFile ? kStrNotRegularFile : outOfMemory ? kStrSaveOutOfMemory : kStrCannotWrite, path,
+                        MessageIcon::Warning);
         return false;
     }
-    AdoptWrittenFile(written.get(), path);
+    AdoptWrittenFile(written.get(), path, adopted);
     m_strPath = path;
     Changed(DocumentChange::Saved);
     return true;

@@ -71,7 +71,9 @@ void DocumentPlayback::StartRange(uint32_t first, uint32_t last, PlayRange& rang
     range.start = s.index->BitOffsetAt(s.firstEntry + offset);
     range.readPosition = range.start;
     m_playRemaining += offset;
-    EndRule(i, range);
+    const uint32_t lastEntry = EndRule(i, range);
+    // The play starts inside the segment: its frames from there on.
+    range.check = IndexedFrameCheck(s.index, s.firstEntry + offset, lastEntry);
 }
 
 bool DocumentPlayback::ContinueRange(PlayRange& range) {
@@ -85,19 +87,23 @@ bool DocumentPlayback::ContinueRange(PlayRange& range) {
     range.sourceName = s.index->SourceName();
     range.start = s.index->BitOffsetAt(s.firstEntry);
     range.readPosition = range.start;
-    EndRule(i, range);
+    const uint32_t lastEntry = EndRule(i, range);
+    range.check = IndexedFrameCheck(s.index, s.firstEntry, lastEntry);
     return true;
 }
 
-void DocumentPlayback::EndRule(size_t segment, PlayRange& range) {
+uint32_t DocumentPlayback::EndRule(size_t segment, PlayRange& range) {
     const Segment& s = document_.Segments()[segment];
+    uint32_t lastEntry;
     if (s.count >= m_playRemaining) {
-        range.end = s.index->BitOffsetAt(s.firstEntry + m_playRemaining - 1);
+        lastEntry = s.firstEntry + m_playRemaining - 1;
         m_playRemaining = 0;
     } else {
-        range.end = s.index->BitOffsetAt(s.lastEntry);
+        lastEntry = s.lastEntry;
         m_playRemaining -= s.count;
     }
+    range.end = s.index->BitOffsetAt(lastEntry);
+    return lastEntry;
 }
 
 bool DocumentPlayback::GetNextRange(PlayRange& range) {

@@ -77,7 +77,9 @@ private:
     bool StartPlay(int mode, uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2);
     void StartRange(uint32_t first, uint32_t last, PlayRange& range);
     bool ContinueRange(PlayRange& range);
-    void EndRule(size_t segment, PlayRange& range);
+    // Ends `range` where the play or the segment ends; returns the entry of
+    // its last frame.
+    uint32_t EndRule(size_t segment, PlayRange& range);
     // Runs `notice` on the view on the user-interface thread.
     template <typename Notice>
     void Notify(Notice notice);

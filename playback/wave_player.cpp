@@ -42,7 +42,15 @@ void CWavePlayer::Tell(StringId id, std::string argument) {
 // Starting and feeding
 
 bool CWavePlayer::BeginRun(const PlayRange& range) {
-    if (range.start > range.end || shutDown_) return false;
+    if (shutDown_) return false;
+    if (range.start > range.end) {
+        // The frames of one file follow one another: an index that lists
+        // them backwards does not describe the file.
+        if (range.check.Active())
+            Tell(range.check.Index()->FromIndexChunk() ? kStrIndexMismatch : kStrSourceChanged,
+                 range.check.Index()->DisplayName());
+        return false;
+    }
     m_thread.StartWorker(this);
 
     // Held for the whole start: the worker neither refills nor counts until
@@ -64,10 +72,7 @@ bool CWavePlayer::BeginRun(const PlayRange& range) {
 
     m_parser = MakeParser(kStreamRingSize);
     bool started = m_parser != nullptr;
-    if (started && !OpenSource(range.sourceName)) {
-        Tell(kStrCannotReadSource, range.sourceName);
-        started = false;
-    }
+    if (started && !OpenRangeSource(range)) started = false;
     if (started) {
         m_decoder = decoderFactory_ ? decoderFactory_() : nullptr;
         started = m_decoder != nullptr;
@@ -104,6 +109,12 @@ void CWavePlayer::FeedFrames() {
             NextRange();
             continue;
         }
+        const FrameHeader& h = m_parser->header;
+        if (m_check.Judge(m_parser->lastFramePosition, h.layer == kLayerIII, SamplingRateHz(h)) ==
+            IndexedFrameCheck::Verdict::Mismatch) {
+            Mismatch();
+            return;
+        }
         if (PlayPendingFrame()) return;
         TakePendingFrame();
         if (m_buffers > kBuffersAhead) return;
@@ -118,14 +129,13 @@ void CWavePlayer::TakePendingFrame() {
 }
 
 bool CWavePlayer::NextRange() {
+    // A range cut short (its file truncated, its frames moved) ends here.
+    if (!m_check.Complete()) return Mismatch();
     CloseSource();
     PlayRange range;
     if (!source_.GetNextRange(range)) return EndOfInput();
     if (range.firstFrameNo != -1 && ++m_restartsWithoutOutput >= kMaxRestartsWithoutOutput) return EndOfInput();
-    if (!OpenSource(range.sourceName)) {
-        Tell(kStrCannotReadSource, range.sourceName);
-        return EndOfInput();
-    }
+    if (!OpenRangeSource(range)) return EndOfInput();
     m_rangeEnd = range.end;
     m_nextFrameNo = range.firstFrameNo;
     Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.readPosition / 8));
@@ -396,6 +406,30 @@ void CWavePlayer::ShutdownPlayback() {
 
 // ---------------------------------------------------------------------------
 // Source files
+
+bool CWavePlayer::OpenRangeSource(const PlayRange& range) {
+    m_check = IndexedFrameCheck();
+    if (!OpenSource(range.sourceName)) {
+        Tell(kStrCannotReadSource, range.sourceName);
+        return false;
+    }
+    if (!range.check.SourceMatches(m_file.get())) {
+        Tell(kStrSourceChanged, range.check.Index()->DisplayName());
+        CloseSource();
+        return false;
+    }
+    m_check = range.check;
+    return true;
+}
+
+bool CWavePlayer::Mismatch() {
+    const FrameIndex* index = m_check.Index();
+    const bool chunkWrong = index->FromIndexChunk() && m_check.SourceMatches(m_file.get());
+    Tell(chunkWrong ? kStrIndexMismatch : kStrSourceChanged, index->DisplayName());
+    m_check = IndexedFrameCheck();
+    m_pendingPresent = false;  // never played: it may be the start of what does not match
+    return EndOfInput();
+}
 
 bool CWavePlayer::OpenSource(const std::string& name) {
     m_file.reset(OpenForRead(name.c_str()));

@@ -47,6 +47,7 @@
 #include "playback/wave_output.h"
 #include "playback/wave_thread.h"
 #include "resources/string_table.h"
+#include "stream/frame_index.h"
 
 namespace miravel {
 
@@ -60,6 +61,10 @@ struct PlayRange {
     uint64_t end = 0;           // bit position of its last frame (that frame's start)
     uint64_t readPosition = 0;  // where reading begins (the start)
     int32_t firstFrameNo = -1;  // document frame number of the first frame, or -1 when numbering continues
+    // The index entries the range's frames must match (inactive: played as
+    // found).  A source that is no longer the file indexed, or a frame that
+    // is not the one listed, ends the play with a message.
+    IndexedFrameCheck check;
 };
 
 // Output buffers: a header and a data area for twice the largest decoder
@@ -105,8 +110,11 @@ public:
     void SetDecoderFactory(DecoderFactory factory) { decoderFactory_ = factory; }
 
     // Starts playing `range` and, after it, whatever GetNextRange supplies.
-    // False, changing nothing, when start > end; false when the source file
-    // cannot be opened (after message 65028) or no decoder can be made.
+    // False, changing nothing, when start > end (after a message when the
+    // range's index is checked: such an index does not describe its file);
+    // false when the source file cannot be opened (after message 65028) or
+    // is not the file its index was made from (kStrSourceChanged), or no
+    // decoder can be made.
     bool BeginRun(const PlayRange& range);
     // reset = true: the user stops, everything queued is discarded.
     // reset = false: no more input; what is queued plays out.
@@ -138,6 +146,12 @@ private:
     void Tell(StringId id, std::string argument);
     void ReportEnd();
     bool OpenSource(const std::string& name);
+    // Opens a range's source and checks it against the range's index; on
+    // failure the user is told and false returned.
+    bool OpenRangeSource(const PlayRange& range);
+    // The source does not hold the frames its index lists: the frame in
+    // hand is dropped, the user told, and no further input is read.
+    bool Mismatch();
     void CloseSource();
     void DestroyParserLocked();
     void TakePendingFrame();
@@ -161,6 +175,7 @@ private:
     uint8_t m_pendingFrame[bitstream::kMaxFrameBytes + bitstream::kBufferPadding] = {};
     bitstream::UniqueFile m_file;
     uint64_t m_rangeEnd = 0;
+    IndexedFrameCheck m_check;  // the current range's frames against its index
     int32_t m_nextFrameNo = -1;
     int32_t m_frameNo = 0;
     std::unique_ptr<Decoder> m_decoder;

@@ -24,6 +24,10 @@ enum StringId : uint32_t {
     kStrCannotReadSource = 65028, // a source file cannot be found or read
     kStrCannotWrite = 65030,      // "%1\ncould not be written ..." (the file is left as it was)
     kStrNotRegularFile = 65035,   // "%1\nis not a file ..." (a folder, device or pipe at a save's target)
+    kStrSourceChanged = 65040,    // "%1\nhas changed since it was opened ..." (a save or play refused)
+    kStrIndexMismatch = 65041,    // "%1\n: its frame index does not match its audio ..." (how to rescan)
+    kStrLoadOutOfMemory = 65042,  // "%1\ncould not be opened: out of memory."
+    kStrSaveOutOfMemory = 65043,  // "%1\ncould not be written: out of memory. ..." (the file is left as it was)
 };
 
 // The text of `id` in `language`; English when the language has none;

@@ -19,6 +19,14 @@ const StringEntry kGermanStrings[] = {
      "Die Datei %1 konnte nicht gelesen werden. Sie wurde eventuell gelöscht, verschoben oder auf das gewählt Medium "
      "kann derzeit nicht zugegriffen werden. Gegebenenfalls wird sie auch von einer anderen Anwendung verwendet oder "
      "sie ist defekt."},
+    {kStrSourceChanged,
+     "%1\nwurde seit dem Öffnen verändert: die Frames des Dokuments sind nicht mehr darin.\nEs wurde nichts daraus gespeichert oder abgespielt; öffnen Sie die Datei erneut, um mit ihrem jetzigen Inhalt zu arbeiten."},
+    {kStrIndexMismatch,
+     "%1\nDer in dieser Datei gespeicherte Frame-Index passt nicht zu ihren Audiodaten; es wurde nichts daraus gespeichert oder abgespielt.\nAbhilfe: lassen Sie die Audiodaten neu durchsuchen. Kopieren Sie dazu die Frame-Daten in eine eigene Datei (in Dateien dieses Programms beginnen sie bei Byte 68, zum Beispiel: dd if=DATEI.wav of=KOPIE.mp3 bs=68 skip=1) und öffnen Sie diese Kopie."},
+    {kStrLoadOutOfMemory,
+     "%1\nkonnte nicht geöffnet werden: nicht genügend Speicher."},
+    {kStrSaveOutOfMemory,
+     "%1\nkonnte nicht geschrieben werden: nicht genügend Speicher.\nDie Datei blieb unverändert; das Dokument behält seine Änderungen."},
 };
 const size_t kGermanStringCount = sizeof kGermanStrings / sizeof kGermanStrings[0];
 

@@ -18,6 +18,14 @@ const StringEntry kEnglishStrings[] = {
     {kStrCannotReadSource,
      "%1\nCannot find this file\nor it is opened by someone.\nPlease verify that the correct path and file name are "
      "given."},
+    {kStrSourceChanged,
+     "%1\nhas changed since it was opened: the frames the document holds are no longer in it.\nNothing was saved or played from it; open the file again to work with what it holds now."},
+    {kStrIndexMismatch,
+     "%1\nThe frame index stored in this file does not match its audio; nothing was saved or played from it.\nTo recover, have the audio scanned afresh: copy the frame data out of the file into a file of its own (in files this program writes it starts at byte 68, for example: dd if=FILE.wav of=COPY.mp3 bs=68 skip=1) and open that copy."},
+    {kStrLoadOutOfMemory,
+     "%1\ncould not be opened: out of memory."},
+    {kStrSaveOutOfMemory,
+     "%1\ncould not be written: out of memory.\nThe file was left as it was; the document keeps its changes."},
 };
 const size_t kEnglishStringCount = sizeof kEnglishStrings / sizeof kEnglishStrings[0];
 

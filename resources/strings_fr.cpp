@@ -17,6 +17,14 @@ const StringEntry kFrenchStrings[] = {
     {kStrNoAudioDevice, "Aucun périphérique audio disponible!"},
     {kStrCannotReadSource,
      "%1\nCe fichier est introuvable\nou est déjà ouvert.\nVérifiez que le chemin et le nom de fichier sont corrects."},
+    {kStrSourceChanged,
+     "%1\na été modifié depuis son ouverture : les trames du document n'y sont plus.\nRien n'en a été enregistré ni lu ; ouvrez de nouveau le fichier pour travailler sur son contenu actuel."},
+    {kStrIndexMismatch,
+     "%1\nL'index des trames enregistré dans ce fichier ne correspond pas à son audio ; rien n'en a été enregistré ni lu.\nPour récupérer l'audio, faites-le analyser de nouveau : copiez les données des trames dans un fichier à part (dans les fichiers écrits par ce programme elles commencent à l'octet 68, par exemple : dd if=FICHIER.wav of=COPIE.mp3 bs=68 skip=1) et ouvrez cette copie."},
+    {kStrLoadOutOfMemory,
+     "%1\nimpossible d'ouvrir : mémoire insuffisante."},
+    {kStrSaveOutOfMemory,
+     "%1\nn'a pas pu être écrit : mémoire insuffisante.\nLe fichier est resté inchangé ; le document garde ses modifications."},
 };
 const size_t kFrenchStringCount = sizeof kFrenchStrings / sizeof kFrenchStrings[0];
 

@@ -60,7 +60,42 @@ FrameIndex::~FrameIndex() {
     g_liveIndexes.erase(this);
 }
 
-FrameIndex* FrameIndex::Create(EntryReferences references) { return new (std::nothrow) FrameIndex(references); }
+FrameIndex* FrameIndex::Create(EntryReferences references) {
+    if (allocation_seam::Fails()) return nullptr;
+    return new (std::nothrow) FrameIndex(references);
+}
+
+std::optional<SourceIdentity> IdentityOf(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return SourceIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                          static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                          static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+std::optional<SourceIdentity> IdentityOfPath(const char* path) {
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0) return std::nullopt;
+    return SourceIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                          static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                          static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
+bool FrameIndex::MatchesSource(int fd) const {
+    if (!identity_) return true;
+    const std::optional<SourceIdentity> now = IdentityOf(fd);
+    return now && *now == *identity_;
+}
+
+IndexedFrameCheck::Verdict IndexedFrameCheck::Judge(uint64_t bitOffset, bool layer3, uint32_t sampleRateHz) {
+    if (!index_) return layer3 ? Verdict::Take : Verdict::PassOver;
+    const bool atEntry = next_ <= last_ && next_ < index_->Count() &&
+                         index_->BitOffsetAt(static_cast<uint32_t>(next_)) == bitOffset;
+    if (!layer3) return atEntry ? Verdict::Mismatch : Verdict::PassOver;
+    if (!atEntry || index_->SampleRateAt(static_cast<uint32_t>(next_)) != sampleRateHz) return Verdict::Mismatch;
+    ++next_;
+    return Verdict::Take;
+}
 
 void FrameIndex::RetargetSource(const std::string& path, std::shared_ptr<void> keeper) {
     std::shared_ptr<void> previous;  // let go of outside the lock
@@ -119,8 +154,8 @@ FrameIndexEntry* FrameIndex::Reserve(uint32_t n) {
     const size_t first = count_ >> kBlockShift;  // the block entry count_ goes into
     const size_t inFirst = count_ & (kBlock - 1);
     const size_t blocks = inFirst + n == 0 ? 1 : (inFirst + n + kBlock - 1) / kBlock;
-    std::unique_ptr<FrameIndexEntry, StorageFree> room(new (std::nothrow) FrameIndexEntry[blocks * kBlock],
-                                                      StorageFree{false});
+    std::unique_ptr<FrameIndexEntry, StorageFree> room(
+        allocation_seam::Fails() ? nullptr : new (std::nothrow) FrameIndexEntry[blocks * kBlock], StorageFree{false});
     if (!room) return nullptr;
     if (inFirst > 0) std::memcpy(room.get(), blocks_[first], inFirst * sizeof(FrameIndexEntry));
     // Blocks from `first` on are replaced; their memory stays with storage_
@@ -146,6 +181,12 @@ const FrameIndexEntry& FrameIndex::Clamped(uint32_t i) const {
 void FrameIndex::SetSourceName(const std::string& path) {
     std::lock_guard<std::mutex> lock(g_liveMutex);
     sourceName_ = path;
+    displayName_ = path;
+}
+
+std::string FrameIndex::DisplayName() const {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return displayName_.empty() ? sourceName_ : displayName_;
 }
 
 std::string FrameIndex::SourceName() const {

@@ -15,11 +15,17 @@
 // adds one reference with every appended entry, which passes to the entry
 // that keeps the frame.  An index whose entries nobody takes one by one (a
 // file being written, a file only reported on) adds none.
+//
+// Checking: the index remembers which file it was made from (device,
+// inode, size, modification time), and IndexedFrameCheck holds a file read
+// again against its entries, so that a save or a play never passes off
+// whatever now lies in a changed file as the document's frames.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +55,21 @@ FrameIndexEntry DecodeFrameIndexEntry(const uint8_t in[kFrameIndexEntryBytes]);
 
 // Whether appending an entry adds a reference for the frame's keeper.
 enum class EntryReferences { Counted, None };
+
+// Which file, in which state, an index was made from.
+struct SourceIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedSeconds = 0;
+    int64_t modifiedNanoseconds = 0;
+    bool operator==(const SourceIdentity&) const = default;
+};
+
+// The identity of the file open on `fd`; nothing when it cannot be read.
+std::optional<SourceIdentity> IdentityOf(int fd);
+// The identity of the file `path` names; nothing when it cannot be read.
+std::optional<SourceIdentity> IdentityOfPath(const char* path);
 
 class FrameIndex {
 public:
@@ -108,6 +129,24 @@ public:
     // about to be replaced under this index stays readable through it).
     void RetargetSource(const std::string& path, std::shared_ptr<void> keeper);
 
+    // The name the source file was opened by, for messages: a retargeted
+    // index keeps the name the user knows.
+    std::string DisplayName() const;
+
+    // The file the entries were taken from, as it was then (none: not
+    // known, nothing to compare).  The loader records it when it opens the
+    // file; a save records the file it wrote.  RetargetSource keeps it: the
+    // descriptor it reads through is the same file.
+    void SetSourceIdentity(const std::optional<SourceIdentity>& identity) { identity_ = identity; }
+    const std::optional<SourceIdentity>& Identity() const { return identity_; }
+    // False when the file open on `fd` is not the file, or not in the
+    // state, the entries were taken from.
+    bool MatchesSource(int fd) const;
+    // Set when the entries were read from the file's index chunk, not found
+    // by a scan: a mismatch then means the chunk is wrong, not the audio.
+    void SetFromIndexChunk(bool on) { fromIndexChunk_ = on; }
+    bool FromIndexChunk() const { return fromIndexChunk_; }
+
     // Calls `fn` for every live index (this process) whose source file is
     // the file `path` names (same device and inode).
     static void ForEachNaming(const char* path, const std::function<void(FrameIndex&)>& fn);
@@ -145,7 +184,10 @@ private:
     uint32_t refCount_ = 0;
     bool countsEntries_ = true;
     std::string sourceName_;
+    std::string displayName_;
     std::shared_ptr<void> sourceKeeper_;
+    std::optional<SourceIdentity> identity_;
+    bool fromIndexChunk_ = false;
     uint16_t layerCode_ = 0;
     uint16_t versionCode_ = 0;
 };
@@ -180,6 +222,39 @@ public:
 
 private:
     FrameIndex* index_ = nullptr;
+};
+
+// Holds a stretch of a source file, read again frame by frame, against
+// entries first..last of the index it was indexed into: every frame the
+// reader meets is judged in turn.  A Layer III frame must start exactly at
+// the next entry's bit offset with the entry's sampling rate; a frame of
+// another layer is passed over where no entry lies (the index never holds
+// one); anything else, or the stretch ending before its last entry, is a
+// mismatch.
+class IndexedFrameCheck {
+public:
+    enum class Verdict { Take, PassOver, Mismatch };
+
+    IndexedFrameCheck() = default;
+    IndexedFrameCheck(const FrameIndex* index, uint32_t first, uint32_t last)
+        : index_(index), next_(first), last_(last) {}
+
+    // Whether a check is set up (an index was given).
+    bool Active() const { return index_ != nullptr; }
+    const FrameIndex* Index() const { return index_; }
+    // False when the file open on `fd` is not the index's source as it was
+    // indexed (always true without a check).
+    bool SourceMatches(int fd) const { return !index_ || index_->MatchesSource(fd); }
+    // The frame at `bitOffset`, a Layer III frame or not, of sampling
+    // rate `sampleRateHz`.
+    Verdict Judge(uint64_t bitOffset, bool layer3, uint32_t sampleRateHz);
+    // True when every entry of the stretch has been met.
+    bool Complete() const { return !index_ || next_ == uint64_t{last_} + 1; }
+
+private:
+    const FrameIndex* index_ = nullptr;
+    uint64_t next_ = 0;  // the entry the next Layer III frame must be
+    uint32_t last_ = 0;
 };
 
 }  // namespace miravel

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -40,6 +41,26 @@
 #endif
 
 namespace miravel {
+
+// A seam for tests of what a lack of memory does: with `failAt` set to n,
+// the n-th allocation counted from then on (every cell a pool hands out,
+// every frame index and every reservation of index entries) fails as if
+// memory had run out.  Unarmed (0), nothing is counted.
+namespace allocation_seam {
+inline std::atomic<uint64_t> failAt{0};
+inline std::atomic<uint64_t> counted{0};
+// Counts one allocation; true when it is the one to fail.
+inline bool Fails() {
+    const uint64_t at = failAt.load(std::memory_order_relaxed);
+    if (at == 0) return false;
+    return counted.fetch_add(1, std::memory_order_relaxed) + 1 == at;
+}
+// Arms the seam to fail the n-th allocation from now (0: disarms it).
+inline void FailAllocation(uint64_t n) {
+    counted.store(0, std::memory_order_relaxed);
+    failAt.store(n, std::memory_order_relaxed);
+}
+}  // namespace allocation_seam
 
 template <size_t CellBytes, size_t CellAlign>
 class SlabPool {
@@ -70,6 +91,7 @@ public:
     // The lock, for many TakeHeld and GiveHeld calls in a row.
     std::unique_lock<std::mutex> Hold() { return std::unique_lock<std::mutex>(lock_); }
     void* TakeHeld() {
+        if (allocation_seam::Fails()) return nullptr;
         Slab* s = open_;
         if (!s) {
             s = spare_ ? std::exchange(spare_, nullptr) : NewSlab();

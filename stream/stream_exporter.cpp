@@ -22,7 +22,10 @@ void StreamExporter::FlushRun() {
     if (runBytes_ == 0) return;
     const uint8_t* ringEnd = parser_->ring + parser_->ringSize;
     const size_t head = std::min(runBytes_, static_cast<size_t>(ringEnd - runFirst_));
-    if (!WriteOut(runFirst_, head, parser_->ring, runBytes_ - head)) writeFailed_ = true;
+    if (!WriteOut(runFirst_, head, parser_->ring, runBytes_ - head)) {
+        writeFailed_ = true;
+        Fail(ExportFailure::Write);
+    }
     runBytes_ = 0;
 }
 
@@ -38,6 +41,7 @@ void StreamExporter::WriteFrame() {
         if (!riff_.WriteFormat(format, sizeof format)) writeFailed_ = true;
         dataStart_ = riff_.BeginData();
         if (dataStart_ == 0) writeFailed_ = true;
+        if (writeFailed_) Fail(ExportFailure::Write);
     }
 
     const unsigned bytes = h.frameBits / 8u;
@@ -87,7 +91,10 @@ void StreamExporter::WriteFrame() {
         if (change.changed) WriteGlobalGains(copy, h, sideInfo_);
         FrameHeader renewed = h;
         RenewCrc(copy, renewed);
-        if (!WriteOut(frame_, bytes)) writeFailed_ = true;
+        if (!WriteOut(frame_, bytes)) {
+            writeFailed_ = true;
+            Fail(ExportFailure::Write);
+        }
     }
     ++framesWritten_;
     outputBytes_ += bytes;
@@ -97,29 +104,57 @@ void StreamExporter::WriteFrame() {
         runningMs_ += duration;
         if (!newIndex_->Append(frameOffset * 8u, change.level, SamplingRateHz(h), h.mode,
                                static_cast<uint16_t>(BitrateKbps(h)), static_cast<uint16_t>(duration),
-                               static_cast<uint32_t>(runningMs_)))
+                               static_cast<uint32_t>(runningMs_))) {
+            // The index of the written file would lack this frame: the
+            // export fails rather than end there.
             writeFailed_ = true;
+            Fail(ExportFailure::OutOfMemory);
+        }
     }
 }
 
-bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uint64_t startBits, uint64_t endBits,
-                                  uint64_t seekBits, FrameIndex* newIndex) {
-    UniqueFile source(OpenForRead(sourcePath));
+bool StreamExporter::OpenSegmentSource(UniqueFile& source, const std::string& path, const IndexedFrameCheck& check) {
+    source.reset(OpenForRead(path.c_str()));
     if (!source) {
-        ui_.ShowMessage(kStrCannotReadSource, sourcePath, MessageIcon::Warning);
+        ui_.ShowMessage(kStrCannotReadSource, path, MessageIcon::Warning);
+        Fail(ExportFailure::SourceUnreadable);
         return false;
     }
+    if (!check.SourceMatches(source.get())) {
+        FramesMismatch(check, true);
+        return false;
+    }
+    return true;
+}
+
+void StreamExporter::FramesMismatch(const IndexedFrameCheck& check, bool identityChanged) {
+    const FrameIndex* index = check.Index();
+    // A file that is as it was indexed but whose frames are not where its
+    // index chunk says: the chunk is wrong, and the user can rescan.
+    const bool chunkWrong = !identityChanged && index->FromIndexChunk();
+    ui_.ShowMessage(chunkWrong ? kStrIndexMismatch : kStrSourceChanged, index->DisplayName(), MessageIcon::Warning);
+    Fail(chunkWrong ? ExportFailure::IndexMismatch : ExportFailure::SourceChanged);
+}
+
+bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uint64_t startBits, uint64_t endBits,
+                                  uint64_t seekBits, FrameIndex* newIndex, const IndexedFrameCheck& firstCheck) {
+    failure_ = ExportFailure::None;
+    framesWritten_ = 0;
+    IndexedFrameCheck check = firstCheck;
+    UniqueFile source;
+    if (!OpenSegmentSource(source, sourcePath, check)) return false;
     parser_ = MakeParser(kStreamRingSize);
     if (!parser_) {
+        Fail(ExportFailure::OutOfMemory);
         return false;
     }
     parser_->gainsOnly = true;  // gains are all a fade rewrites
     riffMode_ = output == kNoFile;
     if (!riffMode_ && !raw_.Attach(output, 0)) {
         parser_.reset();
+        Fail(ExportFailure::OutOfMemory);  // the writer's buffers
         return false;
     }
-    framesWritten_ = 0;
     layer3Taken_ = false;
     runningMs_ = 0;
     dataStart_ = 0;
@@ -132,8 +167,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
     parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
     Fill(parser_.get(), source.get());
-    bool more = true;
-    while (more && !writeFailed_) {
+    while (!writeFailed_) {
         ui_.DispatchPendingMessages();
         const int rc = NextFrame(parser_.get());
         bool segmentDone = false;
@@ -141,8 +175,20 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             FlushRun();  // the refill may overwrite what lies behind the reader
             segmentDone = !Fill(parser_.get(), source.get());
         } else if (rc == FrameReady) {
+            const FrameHeader& h = parser_->header;
             if (parser_->lastFramePosition > endBits) {
                 segmentDone = true;
+            } else if (check.Active()) {
+                // The index decides: its frames are taken, whatever a scan
+                // from here would confirm.
+                const auto verdict =
+                    check.Judge(parser_->lastFramePosition, h.layer == kLayerIII, SamplingRateHz(h));
+                if (verdict == IndexedFrameCheck::Verdict::Mismatch) {
+                    FramesMismatch(check, !check.SourceMatches(source.get()));
+                    sourceFailed = true;
+                    break;
+                }
+                if (verdict == IndexedFrameCheck::Verdict::Take) WriteFrame();
             } else if (startBits == 0 && !layer3Taken_ && parser_->confirmedFrames == 0) {
                 parser_->framesInSequence = 0;  // an unconfirmed frame at the start of a file
             } else {
@@ -151,12 +197,18 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         }
         if (!segmentDone) continue;
 
+        // Every frame the index lists for the segment must have been met:
+        // a source cut short, or frames moved, end here.
+        if (!check.Complete()) {
+            FramesMismatch(check, !check.SourceMatches(source.get()));
+            sourceFailed = true;
+            break;
+        }
         source.reset();
         std::string path;
-        if (!source_ || !source_->NextSegment(path, startBits, endBits, seekBits)) break;
-        source.reset(OpenForRead(path.c_str()));
-        if (!source) {
-            ui_.ShowMessage(kStrCannotReadSource, path, MessageIcon::Warning);
+        check = IndexedFrameCheck();
+        if (!source_ || !source_->NextSegment(path, startBits, endBits, seekBits, check)) break;
+        if (!OpenSegmentSource(source, path, check)) {
             sourceFailed = true;
             break;
         }
@@ -167,7 +219,10 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     }
     if (!sourceFailed) FlushRun();
     runBytes_ = 0;
-    if (!riffMode_ && !raw_.Close()) writeFailed_ = true;
+    if (!riffMode_ && !raw_.Close()) {
+        writeFailed_ = true;
+        Fail(ExportFailure::Write);
+    }
     source.reset();
     parser_.reset();
     newIndex_ = nullptr;
@@ -176,32 +231,49 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
 
 bool StreamExporter::ExportRiff(const char* documentPath, const char* targetPath, const char* sourcePath,
                                 uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                                const uint8_t* markerRecords, uint32_t markerBytes) {
-    if (!riff_.CreateWrite(targetPath, "WAVE")) return false;
-    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes);
+                                const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
+    failure_ = ExportFailure::None;
+    framesWritten_ = 0;
+    if (!riff_.CreateWrite(targetPath, "WAVE")) {
+        Fail(ExportFailure::Write);
+        return false;
+    }
+    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes,
+                     check);
 }
 
 bool StreamExporter::ExportRiff(const char* documentPath, FileHandle output, const char* sourcePath,
                                 uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                                const uint8_t* markerRecords, uint32_t markerBytes) {
-    if (!riff_.CreateWrite(output, "WAVE")) return false;
-    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes);
+                                const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
+    failure_ = ExportFailure::None;
+    framesWritten_ = 0;
+    if (!riff_.CreateWrite(output, "WAVE")) {
+        Fail(ExportFailure::Write);
+        return false;
+    }
+    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes,
+                     check);
 }
 
+// The frames, their index, the markers and the other chunks of
+// `documentPath`, into the RIFF file just created.
 bool StreamExporter::WriteRiff(const char* documentPath, const char* sourcePath, uint64_t startBits,
                                uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                               const uint8_t* markerRecords, uint32_t markerBytes) {
+                               const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
     // The index chunk needs the written frames' index even when the caller
     // keeps none.
     FrameIndexRef own = newIndex ? FrameIndexRef() : FrameIndexRef::Create(EntryReferences::None);
     FrameIndex* index = newIndex ? newIndex : own.get();
-    bool ok = index && ExportFrames(kNoFile, sourcePath, startBits, endBits, seekBits, index);
+    if (!index) Fail(ExportFailure::OutOfMemory);
+    bool ok = index && ExportFrames(kNoFile, sourcePath, startBits, endBits, seekBits, index, check);
     if (ok) {
         ok = riff_.WriteIndex(*index) && riff_.WriteMarkers(markerRecords, markerBytes) &&
              riff_.CopyOtherChunks(documentPath);
+        if (!ok) Fail(ExportFailure::Write);
     }
-    ok = riff_.Close() && ok;
-    return ok;
+    const bool closed = riff_.Close();
+    if (!closed) Fail(ExportFailure::Write);
+    return closed && ok;
 }
 
 }  // namespace miravel

@@ -21,8 +21,18 @@
 // shifted onto one.  A fresh FrameIndex of the written frames is built on
 // the way when one is passed.
 //
+// A segment may come with the entries of the index it was indexed into
+// (an IndexedFrameCheck): the source must then still be the file, in the
+// state, the index was made from, and every frame written must be the
+// frame the index lists there, all of them (stream/frame_index.h).  A file
+// changed since, or an index chunk that does not match its audio, is
+// reported naming the source, and nothing of it is passed off as the
+// document's frames.
+//
 // The export fails, so that no incomplete file replaces a document's file,
-// when the first or a later source cannot be opened or any write fails.
+// when the first or a later source cannot be opened or does not hold the
+// frames its index lists, memory runs out, or any write fails; Failure()
+// tells which.
 #pragma once
 
 #include <cstdint>
@@ -37,14 +47,26 @@ namespace miravel {
 
 class UserInterface;
 
+// Why an export failed.
+enum class ExportFailure {
+    None,
+    SourceUnreadable,  // a source file cannot be opened (message kStrCannotReadSource)
+    SourceChanged,     // a source is no longer the file its frames were indexed from (kStrSourceChanged)
+    IndexMismatch,     // a source's index chunk does not match its audio (kStrIndexMismatch)
+    OutOfMemory,       // no message: the caller names the file it was writing
+    Write,             // the output could not be written
+};
+
 // What the exporter asks of whoever owns the frame sequence (a document).
 class ExportSource {
 public:
     virtual ~ExportSource() = default;
     // The next segment after the first: its source file, the bit offsets
-    // of its first and last frame, and where reading begins.  False when
-    // there is none.
-    virtual bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits) = 0;
+    // of its first and last frame, where reading begins, and the index
+    // entries its frames must match (left inactive: written as found).
+    // False when there is none.
+    virtual bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
+                             IndexedFrameCheck& check) = 0;
     // Target level of output frame `outputFrameNumber` (0-based), or
     // 0xFFFF for no change.
     virtual uint16_t TargetGain(uint32_t outputFrameNumber) = 0;
@@ -62,23 +84,27 @@ public:
     // offsets of the first and last frame; reading starts at `seekBits`),
     // then those of every further segment.  `output` is an open file for a
     // raw export (written from its start), or kNoFile in RIFF mode.
-    // `newIndex` may be null.  True when every segment was written.
+    // `newIndex` may be null.  `check` holds the first segment's frames
+    // against its index (inactive: the frames are written as found).  True
+    // when every segment was written.
     bool ExportFrames(bitstream::FileHandle output, const char* sourcePath, uint64_t startBits, uint64_t endBits,
-                      uint64_t seekBits, FrameIndex* newIndex);
+                      uint64_t seekBits, FrameIndex* newIndex, const IndexedFrameCheck& check = {});
 
     // A RIFF MPEG file at `targetPath`: the frames, their index, the
     // markers, and the other chunks of `documentPath`.
     bool ExportRiff(const char* documentPath, const char* targetPath, const char* sourcePath, uint64_t startBits,
                     uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords,
-                    uint32_t markerBytes);
+                    uint32_t markerBytes, const IndexedFrameCheck& check = {});
     // The same through `output`, open for writing and empty (a temporary
     // file made new by whoever replaces the target with it); the handle
     // stays the caller's.
     bool ExportRiff(const char* documentPath, bitstream::FileHandle output, const char* sourcePath,
                     uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                    const uint8_t* markerRecords, uint32_t markerBytes);
+                    const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check = {});
 
     uint32_t FramesWritten() const { return framesWritten_; }
+    // Why the last export failed (None after one that succeeded).
+    ExportFailure Failure() const { return failure_; }
 
     // For exports that are flushed to the disk once complete (see
     // BufferedWriter::SetWriteBehind).
@@ -90,11 +116,22 @@ public:
 private:
     // ExportRiff once the RIFF header is written.
     bool WriteRiff(const char* documentPath, const char* sourcePath, uint64_t startBits, uint64_t endBits,
-                   uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes);
+                   uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes,
+                   const IndexedFrameCheck& check);
     void WriteFrame();
     void FlushRun();
     // Writes `n` bytes, then `n2` bytes from `more`.
     bool WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more = nullptr, size_t n2 = 0);
+    // Opens the source of a segment and makes sure it is the file its
+    // index was made from; false (the failure recorded, the user told)
+    // otherwise.
+    bool OpenSegmentSource(bitstream::UniqueFile& source, const std::string& path, const IndexedFrameCheck& check);
+    // Records that `check`'s source does not hold the frames its index lists.
+    void FramesMismatch(const IndexedFrameCheck& check, bool identityChanged);
+    // The first failure of an export is the one reported.
+    void Fail(ExportFailure why) {
+        if (failure_ == ExportFailure::None) failure_ = why;
+    }
 
     UserInterface& ui_;
     ExportSource* source_;
@@ -112,6 +149,7 @@ private:
     uint64_t runEndBits_ = 0;
     bool riffMode_ = false;
     bool writeFailed_ = false;
+    ExportFailure failure_ = ExportFailure::None;
     FrameIndex* newIndex_ = nullptr;
     bitstream::Layer3SideInfo sideInfo_;  // the side information of a frame whose gains change
     uint8_t frame_[bitstream::kMaxFrameBytes + bitstream::kBufferPadding];  // a frame being rewritten

@@ -42,13 +42,20 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
     markerLength = 0;
     runningMs_ = 0;
     durationKind_ = ~0u;
+    outOfMemory_ = false;
     index_ = FrameIndexRef::Create(references_);  // the loader's own reference, while it holds the index
-    if (!index_) return false;
+    if (!index_) {
+        outOfMemory_ = true;
+        return false;
+    }
 
+    // The file as it is now: a save or a play compares it with what it
+    // finds then.
     const FileHandle probe = OpenForRead(path);
     if (probe != kNoFile) {
         const int64_t size = bitstream::FileSize(probe);
         fileSizeBits_ = size > 0 ? static_cast<uint64_t>(size) * 8u : 0;
+        index_->SetSourceIdentity(IdentityOf(probe));
         CloseFile(probe);
     }
 
@@ -75,6 +82,8 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
         rule_ = IndexingRule(true);
         if (records > 0 && chunks_.OpenRead(path, "WAVE")) {
             indexChunkMode_ = true;
+            index_->SetSourceName(path);
+            index_->SetFromIndexChunk(true);
             index_->SetLayerCode(kLayerIII);
             index_->SetVersionCode((GetLE16(format + kHeadFlagsOffset) & kHeadFlagMpeg1) ? kVersionMpeg1 : kVersionMpeg2);
             return true;
@@ -88,14 +97,21 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
 
     // Scan set-up: raw files, "MPEG" forms and "WAVE" files without index.
     parser_ = MakeParser(ringSize);
-    if (parser_) parser_->gainsOnly = true;  // the level is all the index keeps
-    if (parser_) file_.reset(OpenForRead(path));
+    if (!parser_) {
+        outOfMemory_ = true;
+        index_.reset();
+        return false;
+    }
+    parser_->gainsOnly = true;  // the level is all the index keeps
+    file_.reset(OpenForRead(path));
     if (!file_) {
         parser_.reset();
         index_.reset();
         return false;
     }
     index_->SetSourceName(path);
+    // The descriptor the scan reads is the file the entries describe.
+    index_->SetSourceIdentity(IdentityOf(file_.get()));
     Fill(parser_.get(), file_.get());
     return true;
 }
@@ -115,10 +131,11 @@ void StreamLoader::ScanIndexChunk() {
     // The records are read in one go straight into the index's storage,
     // then made entries one by one.
     FrameIndexEntry* records = n > 0 ? index_->Reserve(n) : nullptr;
+    if (n > 0 && !records) outOfMemory_ = true;
     const uint32_t read = records ? chunks_.ReadIndexRecords(records, n) : 0;
     chunks_.Close();
     FrameIndexEntry* next = records;
-    for (uint32_t i = 0; i < read; ++i) {
+    for (uint32_t i = 0; i < read && !outOfMemory_; ++i) {
         const FrameIndexEntry e = records[i];
         // A record whose frame header would lie outside the file cannot be
         // a frame of it; it is passed over like an unreadable record.
@@ -147,13 +164,15 @@ void StreamLoader::ScanBitstream() {
         const auto endTimeMs = static_cast<uint32_t>(runningMs_);
         const uint64_t bitOffset = parser_->lastFramePosition;
         if (!index_->Append(bitOffset, level, parser_->sampleRate, parser_->mode, parser_->bitrateKbps, durationMs,
-                            endTimeMs))
+                            endTimeMs)) {
+            outOfMemory_ = true;  // not the end of the file: the load fails
             return false;
+        }
         index_->SetLayerCode(h.layer);
         index_->SetVersionCode(VersionCode(h));
         Indexed(index_->Count(), level, bitOffset, parser_->sampleRate, parser_->mode, parser_->bitrateKbps, durationMs,
                 endTimeMs);
-        return true;
+        return !outOfMemory_;
     });
     Finished();
 }

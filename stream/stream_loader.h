@@ -31,6 +31,8 @@ class IndexedFrameSink {
 public:
     virtual ~IndexedFrameSink() = default;
     // One call per appended entry; `frameNumber` is its 1-based position.
+    // A sink that cannot keep the frame (memory ran out) calls the loader's
+    // StopOutOfMemory.
     virtual void OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint16_t level, uint64_t bitOffset,
                                 uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps, uint16_t durationMs,
                                 uint32_t endTimeMs) = 0;
@@ -51,7 +53,8 @@ public:
 
     // Opens `path`.  `markerBuffer` receives the file's 'mark' chunk:
     // `markerLength` gives its capacity on entry and the bytes read on
-    // return.  False when the file cannot be opened or is not acceptable.
+    // return.  False when the file cannot be opened or is not acceptable, or
+    // when memory ran out (RanOutOfMemory).
     bool Open(const char* path, uint8_t* markerBuffer, uint32_t& markerLength,
               uint16_t ringSize = bitstream::kIndexRingSize);
 
@@ -68,6 +71,12 @@ public:
     // Hands the loader's reference on the index to the caller.
     FrameIndexRef TakeIndex() { return std::move(index_); }
     uint64_t FileSizeBits() const { return fileSizeBits_; }
+    // Set when memory ran out while opening or indexing (in the loader or
+    // in the sink): the index then lacks frames of the file and must not be
+    // taken for the whole file.  Cleared by the next Open.
+    bool RanOutOfMemory() const { return outOfMemory_; }
+    // For the sink: memory ran out keeping a frame; the scan stops at once.
+    void StopOutOfMemory() { outOfMemory_ = true; }
     // Set for a RIFF "WAVE" MPEG file whose frames come from its index chunk;
     // stays set until Close.
     bool IndexChunkMode() const { return indexChunkMode_; }
@@ -94,6 +103,7 @@ private:
     RiffChunkFile chunks_;
     uint64_t fileSizeBits_ = 0;
     bool indexChunkMode_ = false;
+    bool outOfMemory_ = false;
 };
 
 }  // namespace miravel

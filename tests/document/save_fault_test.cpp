@@ -297,8 +297,10 @@ void PrintTo(const MissingSourceCase& c, std::ostream* os) { *os << c.name; }
 class MissingSource : public ::testing::TestWithParam<MissingSourceCase> {};
 
 // The document is a.mp3 with frames of b.mp3 pasted into it; one of the two
-// files is deleted before the save.  The save over an existing target fails
-// naming the deleted file; once it is back, the save writes every frame.
+// files is moved away before the save.  The save over an existing target
+// fails naming the missing file; once it is back (the same file: a new file
+// of the same bytes is another file, see SourceChanged), the save writes
+// every frame.
 TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
     const MissingSourceCase& c = GetParam();
     roundtrip::ScratchDir dir;
@@ -322,8 +324,8 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
     const DocState before = StateOf(doc, clipboard);
 
     const std::string& gone = c.firstSegment ? a : b;
-    const std::vector<uint8_t>& goneBytes = c.firstSegment ? aBytes : bBytes;
-    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    const std::string away = dir.File("away.mp3");
+    ASSERT_EQ(::rename(gone.c_str(), away.c_str()), 0);
     EXPECT_FALSE(doc.OnSaveDocument(target));
     EXPECT_TRUE(Shown(ui, kStrCannotReadSource, gone)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
@@ -331,7 +333,7 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
     EXPECT_EQ(testsupport::FolderNames(dir.Path()).size(), 2u) << "a temporary file was left";  // the target and the source still there
     EXPECT_EQ(StateOf(doc, clipboard), before);
 
-    WriteAll(gone, goneBytes);
+    ASSERT_EQ(::rename(away.c_str(), gone.c_str()), 0);
     ui.messages.clear();
     ASSERT_TRUE(doc.OnSaveDocument(target)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(HoldsFrames(target, !c.raw, Join({Slice(aBytes, 0, 10), Slice(bBytes, 5, 5), Slice(aBytes, 10, 20)})));

@@ -44,9 +44,18 @@
 //      one pass in which `miravel convert` writes a raw file without
 //      indexing it first, writes the loader's frames as in round 3 (none
 //      when the loader found none).
+//   5. A save from a source changed under it: the input is left as it is,
+//      cut short, or has bytes flipped with its modification time put back
+//      (so that only its frames can tell), chosen by the flags' top bits;
+//      then ExportFrames of the loaded range checked against the loader's
+//      index, as a document saves.  It either fails or writes exactly the
+//      indexed frames: one per entry, each the Layer III frame that now
+//      starts at the entry's offset, with the entry's sampling rate.  On an
+//      unchanged scanned file whose round 3 found the loader's frames it
+//      must succeed and write what round 3 wrote.
 //
 // Input layout: kKnobBytes knob bytes, then the file.
-//   [0]  flags (kFlag*)
+//   [0]  flags (kFlag*; the top two bits choose round 5's change)
 //   [1]  capacity of the reader's format buffer, 0..63 bytes
 //   [2]  the small marker capacity, 0..255 bytes
 //   [3]  the loader's ring size: 0 for the one it uses by default
@@ -96,6 +105,7 @@ constexpr uint8_t kFlagMpegForm = 1u << 2;       // reader: form "MPEG" instead 
 constexpr uint8_t kFlagNoMarkers = 1u << 3;      // loader: Open without a marker buffer
 constexpr uint8_t kFlagSmallMarkers = 1u << 4;   // loader: the small marker capacity
 constexpr uint8_t kFlagRiffExport = 1u << 5;     // exporter: also ExportRiff and reopen
+constexpr unsigned kChangeShift = 6;             // round 5: 0 unchanged, 1 cut short, 2 and 3 bytes flipped
 
 using u64 = unsigned long long;
 
@@ -815,6 +825,68 @@ void RiffRound(const char* path, const FrameIndex& loaded, const ExportResult& r
 
 }  // namespace
 
+// --- Round 5: a save from a source changed under it -------------------------------
+
+void ChangedSourceRound(const std::vector<uint8_t>& file, const FrameIndex& loaded, const ExportResult& raw,
+                        bool scanned, unsigned change, uint8_t where) {
+    const MemFile& in = Input();
+    std::vector<uint8_t> now = file;
+    if (change == 1) {
+        now.resize(file.size() * where / 256u);
+        if (ftruncate(in.fd, static_cast<off_t>(now.size())) != 0) std::abort();
+    } else if (change >= 2) {
+        struct stat before {};
+        if (fstat(in.fd, &before) != 0) std::abort();
+        // A byte in the indexed range, and for change 3 the sampling rate
+        // field of a frame's header (its third byte).
+        const uint32_t n = loaded.Count();
+        const uint32_t entry = where % n;
+        const uint64_t at = loaded.BitOffsetAt(entry) / 8u + (change == 3 ? 2u : where % 64u);
+        if (at < now.size()) {
+            now[at] ^= static_cast<uint8_t>(change == 3 ? 0x0C : 0xFF);
+            if (pwrite(in.fd, &now[at], 1, static_cast<off_t>(at)) != 1) std::abort();
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        if (futimens(in.fd, times) != 0) std::abort();
+    }
+
+    FrameIndex* written = FrameIndex::Create(EntryReferences::None);
+    if (!written) std::abort();
+    StreamExporter exporter(SilentUi());
+    RawOutput().Empty();
+    const uint32_t n = loaded.Count();
+    const uint64_t start = loaded.BitOffsetAt(0);
+    const uint64_t end = loaded.BitOffsetAt(n - 1);
+    const bool ok = exporter.ExportFrames(RawOutput().fd, in.path.c_str(), start, end, start, written,
+                                          IndexedFrameCheck(&loaded, 0, n - 1));
+    const std::vector<uint8_t> out = RawOutput().Contents();
+    if (change == 0 && scanned && raw.entries.size() == n && std::strcmp(raw.structure, "export-index") == 0) {
+        CHECK("changed-source", ok, "a checked save of the unchanged file failed (%d)", static_cast<int>(exporter.Failure()));
+        CHECK("changed-source", out == raw.bytes, "a checked save of the unchanged file wrote other bytes");
+    }
+    if (ok) {
+        CHECK("changed-source", exporter.FramesWritten() == n && written->Count() == n,
+              "a save reported success with %u frames written (index %u) of the %u indexed", exporter.FramesWritten(),
+              written->Count(), n);
+        uint64_t outBits = 0;
+        for (uint32_t i = 0; i < std::min(n, written->Count()); ++i) {
+            const FrameHeader h = HeaderAt(now, loaded.BitOffsetAt(i));
+            CHECK("changed-source", h.frameBits > 0 && h.layer == kLayerIII && SamplingRateHz(h) == loaded.SampleRateAt(i),
+                  "a save succeeded, but entry %u at bit %llu is no Layer III frame of %u Hz now", i,
+                  (u64)loaded.BitOffsetAt(i), loaded.SampleRateAt(i));
+            CHECK("changed-source", written->BitOffsetAt(i) == outBits,
+                  "written frame %u at bit %llu of the output, expected %llu", i, (u64)written->BitOffsetAt(i),
+                  (u64)outBits);
+            outBits += h.frameBits;
+        }
+        CHECK("changed-source", outBits == uint64_t{out.size()} * 8u, "the output holds %zu bytes, its frames %llu bits",
+              out.size(), (u64)outBits);
+    } else {
+        CHECK("changed-source", exporter.Failure() != ExportFailure::None, "a failed save names no reason");
+    }
+    written->Release(written->RefCount());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kKnobBytes) return 0;
     const uint8_t flags = data[0];
@@ -891,6 +963,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "after the RIFF round the first index holds %u references, expected %u", index->RefCount(),
                   n + (stats.riffRoundTrip ? 1u : 2u));
         }
+        // Last: it changes the input.
+        ChangedSourceRound(file, *index, raw, scanned, flags >> kChangeShift, data[2]);
     }
     static const bool verbose = std::getenv("MIRAVEL_FUZZ_VERBOSE") != nullptr;
     if (verbose)

@@ -33,7 +33,7 @@ public:
     std::vector<uint32_t> asked;
 
 protected:
-    bool NextSegment(std::string& path, uint64_t& start, uint64_t& end, uint64_t& seek) override {
+    bool NextSegment(std::string& path, uint64_t& start, uint64_t& end, uint64_t& seek, IndexedFrameCheck&) override {
         if (next_ >= later.size()) return false;
         const Segment& s = later[next_++];
         path = s.path;

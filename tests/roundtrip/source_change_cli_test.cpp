@@ -1,0 +1,151 @@
+// `miravel edit` from a source that is not what the tool indexed: a raw
+// file cut short or overwritten while the tool saves (a preloaded shim,
+// change_on_create_shim.cpp, changes it as the tool creates its output),
+// and a RIFF file whose index chunk points at zeroed audio or lists its
+// frames backwards.  The tool must fail with exit status 1, name the source
+// and the reason, and leave OUT as it was; for the index chunk the message
+// tells how to recover, and that way indeed works.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/test_frames.h"
+
+namespace miravel::roundtrip {
+namespace {
+
+constexpr size_t kFrameBytes = 417;
+constexpr int kFrames = 300;
+
+std::vector<uint8_t> Frames(int count) {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < count; ++i) {
+        testing::TestFrame f;
+        f.gains[1][1] = 60 + i % 150;
+        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
+        testing::Append(out, testing::BuildFrame(f));
+    }
+    return out;
+}
+
+// `miravel edit` with the shim changing the source as OUT is written.
+testsupport::RunResult EditWhileChanging(const std::string& folder, const std::string& change,
+                                         const std::vector<std::string>& args) {
+    // A sanitizer runtime wants to be loaded first; the shim comes first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    std::vector<std::string> argv{"/usr/bin/env",
+                                  std::string("LD_PRELOAD=") + MIRAVEL_CHANGE_SHIM_PATH,
+                                  asanOptions,
+                                  "MIRAVEL_SHIM_FOLDER=" + folder,
+                                  "MIRAVEL_SHIM_CHANGE=" + change,
+                                  MIRAVEL_CLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::RunProgram(argv, 60);
+}
+
+struct ChangeCase {
+    const char* name;
+    const char* change;  // what the shim does to IN ("%s" stands for its path)
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class EditSourceChanged : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(EditSourceChanged, FailsAndLeavesOut) {
+    const ChangeCase& c = GetParam();
+    ScratchDir dir;
+    const std::string in = dir.File("in.mp3"), outDir = dir.File("out"), out = outDir + "/out.mp3";
+    WriteAll(in, Frames(kFrames));
+    ASSERT_EQ(::mkdir(outDir.c_str(), 0755), 0);
+    const std::vector<uint8_t> original = {'o', 'l', 'd'};
+    WriteAll(out, original);
+
+    std::string change = c.change;
+    change.replace(change.find("%s"), 2, in);
+    const auto r = EditWhileChanging(outDir + "/", change, {"edit", in, "-o", out, "--erase", "100-109"});
+    EXPECT_EQ(r.exitStatus, 1) << testsupport::Describe(r);
+    EXPECT_NE(r.err.find(in), std::string::npos) << testsupport::Describe(r);
+    EXPECT_NE(r.err.find("has changed since it was opened"), std::string::npos) << testsupport::Describe(r);
+    EXPECT_TRUE(ReadAll(out) == original) << "OUT changed";
+
+    // Without a change the same command succeeds: the shim alone is harmless.
+    WriteAll(in, Frames(kFrames));
+    const auto ok = EditWhileChanging(outDir + "/", "zero /nonexistent 0 0", {"edit", in, "-o", out, "--erase", "100-109"});
+    EXPECT_EQ(ok.exitStatus, 0) << testsupport::Describe(ok);
+    EXPECT_EQ(ReadAll(out).size(), (kFrames - 10) * kFrameBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edit, EditSourceChanged,
+                         ::testing::Values(ChangeCase{"truncated", "truncate %s 40000"},
+                                           ChangeCase{"zeroed_in_place", "zero %s 60000 20000"}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct IndexCase {
+    const char* name;
+    bool reverse;  // the records reversed, else audio zeroed in the middle
+};
+
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
+
+class EditIndexMismatch : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(EditIndexMismatch, FailsTellingHowToRecover) {
+    const IndexCase& c = GetParam();
+    ScratchDir dir;
+    const std::string raw = dir.File("s.mp3"), x = dir.File("x.wav"), y = dir.File("y.wav");
+    WriteAll(raw, Frames(kFrames));
+    const auto converted = Miravel({"convert", raw, x, "--riff"}, 60);
+    ASSERT_EQ(converted.exitStatus, 0) << testsupport::Describe(converted);
+    std::vector<uint8_t> bytes = ReadAll(x);
+    const auto chunks = WalkChunks(bytes);
+    const ChunkSpan* data = FindChunk(chunks, "data");
+    const ChunkSpan* index = FindChunk(chunks, "syn1");
+    ASSERT_TRUE(data && index);
+    ASSERT_EQ(data->headerOffset + 8, 68u) << "the frames no longer start at byte 68, as the message says";
+    if (c.reverse) {
+        const size_t first = index->headerOffset + 8, n = index->size / 24;
+        for (size_t i = 0; i < n / 2; ++i)
+            std::swap_ranges(bytes.begin() + static_cast<long>(first + i * 24),
+                             bytes.begin() + static_cast<long>(first + i * 24 + 24),
+                             bytes.begin() + static_cast<long>(first + (n - 1 - i) * 24));
+    } else {
+        const size_t from = 68 + 100 * kFrameBytes;
+        std::fill(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + 40 * kFrameBytes), 0);
+    }
+    WriteAll(x, bytes);
+    const std::vector<uint8_t> original = {'o', 'l', 'd'};
+    WriteAll(y, original);
+
+    const auto r = Miravel({"edit", x, "-o", y, "--erase", "0-0"}, 60);
+    EXPECT_EQ(r.exitStatus, 1) << testsupport::Describe(r);
+    EXPECT_NE(r.err.find(x), std::string::npos) << testsupport::Describe(r);
+    EXPECT_NE(r.err.find("does not match its audio"), std::string::npos) << testsupport::Describe(r);
+    EXPECT_NE(r.err.find("bs=68 skip=1"), std::string::npos) << testsupport::Describe(r);
+    EXPECT_TRUE(ReadAll(y) == original) << "y.wav changed";
+
+    // The way out the message gives: the frame data from byte 68 on, in a
+    // file of its own, opens by a scan and saves.
+    const std::string copy = dir.File("copy.mp3"), saved = dir.File("saved.mp3");
+    WriteAll(copy, std::vector<uint8_t>(bytes.begin() + 68, bytes.end()));
+    const auto recovered = Miravel({"edit", copy, "-o", saved, "--erase", "0-0"}, 60);
+    EXPECT_EQ(recovered.exitStatus, 0) << testsupport::Describe(recovered);
+    const size_t expectedFrames = c.reverse ? kFrames - 1 : kFrames - 40 - 1;
+    EXPECT_EQ(ReadAll(saved).size(), expectedFrames * kFrameBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edit, EditIndexMismatch,
+                         ::testing::Values(IndexCase{"audio_zeroed", false}, IndexCase{"records_reversed", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace miravel::roundtrip
