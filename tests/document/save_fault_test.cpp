@@ -330,7 +330,8 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
     EXPECT_TRUE(Shown(ui, kStrCannotReadSource, gone)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
-    EXPECT_EQ(testsupport::FolderNames(dir.Path()).size(), 2u) << "a temporary file was left";  // the target and the source still there
+    // The target, the source still there and the one moved away.
+    EXPECT_EQ(testsupport::FolderNames(dir.Path()).size(), 3u) << "a temporary file was left";
     EXPECT_EQ(StateOf(doc, clipboard), before);
 
     ASSERT_EQ(::rename(away.c_str(), gone.c_str()), 0);
