@@ -385,7 +385,9 @@ TEST(SaveSafety, EditNeedsNoWritableTemporaryFolder) {
 // ---- kill -9 -------------------------------------------------------------------
 
 // The save of a 60-minute file (57 MB), killed 20 times at random moments
-// from its start to a little past its usual end.  Each run writes the other
+// between its start and four fifths of its fastest time (so that nearly
+// every kill lands inside the save, also when later runs are quicker than
+// the first ones).  Each run writes the other
 // of two edits, so OUT must afterwards be the file before the run or that
 // run's result, byte for byte.  Then a run that is not killed saves over the
 // temporary files the kills left: it succeeds, OUT is its result, and the
@@ -398,15 +400,17 @@ TEST(SaveSafety, KilledSavesLeaveTheOldOrTheNewFile) {
     const std::vector<std::vector<std::string>> edits = {{"--erase", "1000-1999"},
                                                          {"--fade-in", "0-3000", "--erase", "50000-59999"}};
     std::vector<std::string> results;
-    double fullRunMs = 0;
+    double fullRunMs = 1e9;
     for (size_t k = 0; k < edits.size(); ++k) {
         results.push_back(refs.File("expected" + std::to_string(k)));
         std::vector<std::string> args = {"edit", in, "-o", results.back()};
         args.insert(args.end(), edits[k].begin(), edits[k].end());
-        const auto start = Clock::now();
-        const RunResult r = Miravel(args);
-        fullRunMs = std::max(fullRunMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        ASSERT_EQ(r.exitStatus, 0) << Describe(r);
+        for (int timing = 0; timing < 2; ++timing) {
+            const auto start = Clock::now();
+            const RunResult r = Miravel(args);
+            fullRunMs = std::min(fullRunMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            ASSERT_EQ(r.exitStatus, 0) << Describe(r);
+        }
     }
     ASSERT_FALSE(SameFileContents(results[0], results[1]));
     WriteAll(out, {'o', 'l', 'd'});
@@ -415,7 +419,7 @@ TEST(SaveSafety, KilledSavesLeaveTheOldOrTheNewFile) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_real_distribution<double> when(0, fullRunMs * 1.1);
+    std::uniform_real_distribution<double> when(0, fullRunMs * 0.8);
     int killed = 0;
     for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
