@@ -166,14 +166,16 @@ int RunPlay(int argc, char** argv) {
         chosen.Put(kAudioDeviceValue, device);
         settings = chosen.Store();
     }
-    PortAudioOutput output;
+    // The sound system is loaded only once the command line and the file
+    // are known to be good; declared before the document, so destroyed
+    // after it.
+    std::optional<PortAudioOutput> output;
     // Declared before the document, so destroyed after it: the document
     // stops its worker first, and no notice can reach them afterwards.
     std::unique_ptr<EditorWindowState> windowState;
     std::unique_ptr<PlaybackNoticeQueue> queue;
     FrameClipboard clipboard;  // the commands' context has one; playing never uses it
     AudioDocument doc(ui, settings);
-    doc.Playback().SetWaveOutput(&output);
     if (!doc.Load(file)) return 1;  // the document said why
     if (doc.GetFrameCount() == 0) return 1;  // the document said it has a bad format
 
@@ -204,6 +206,8 @@ int RunPlay(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
+    output.emplace();
+    doc.Playback().SetWaveOutput(&*output);
     played = 0;
     RunCommand(playCommand, context);
     const bool terminal = isatty(STDOUT_FILENO);
