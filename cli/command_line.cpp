@@ -17,6 +17,24 @@ bool OptionsAndFiles::EndsOptions(const char* arg) {
 
 bool OptionsAndFiles::IsFile(const char* arg) const { return optionsEnded_ || arg[0] != '-'; }
 
+std::optional<int> TakeOneFile(int argc, char** argv, const char* command, const char* usage, const char*& path) {
+    path = nullptr;
+    OptionsAndFiles args;
+    for (int i = 1; i < argc; ++i) {
+        if (args.EndsOptions(argv[i])) continue;
+        if (args.IsFile(argv[i]) && !path) {
+            path = argv[i];
+        } else if (!args.IsFile(argv[i]) && IsHelp(argv[i])) {
+            std::puts(usage);
+            return 0;
+        } else {
+            return UnexpectedArgument(command, argv[i]);
+        }
+    }
+    if (!path) return UsageError(command, "expected one FILE");
+    return std::nullopt;
+}
+
 bool TakeValue(int argc, char** argv, int& i, std::string& into) {
     if (i + 1 >= argc) return false;
     into = argv[++i];

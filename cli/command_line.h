@@ -41,6 +41,11 @@ bool TakeValue(int argc, char** argv, int& i, std::string& into);
 // alone (no sign, no spaces); nothing otherwise, however many digits it has.
 std::optional<int> ParseNumber(const std::string& text, int least, int most);
 
+// The command line of a subcommand that takes one FILE and no option:
+// sets `path` and returns nothing to go on; otherwise the exit status
+// (0 after printing `usage` for --help, 2 after a usage error).
+std::optional<int> TakeOneFile(int argc, char** argv, const char* command, const char* usage, const char*& path);
+
 // Prints "COMMAND: TEXT (see COMMAND --help)" and returns 2.
 int UsageError(const char* command, const std::string& text);
 // "unexpected argument 'ARG'"; for a lone "-", why it is refused.

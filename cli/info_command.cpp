@@ -44,21 +44,13 @@ const char* ModeName(uint16_t mode) {
 
 int RunInfo(int argc, char** argv) {
     const char* path = nullptr;
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        if (args.IsFile(argv[i]) && !path) {
-            path = argv[i];
-        } else if (!args.IsFile(argv[i]) && IsHelp(argv[i])) {
-            std::puts("usage: miravel info FILE\n\nOpens FILE as the editor does and prints its container, MPEG "
-                      "version,\nlayer, channel mode, sampling rate, bit rate, frame count, duration and markers\n"
-                      "(their names with control characters written \\xNN and a backslash as \\\\).");
-            return 0;
-        } else {
-            return UnexpectedArgument(kCommand, argv[i]);
-        }
-    }
-    if (!path) return UsageError(kCommand, "expected one FILE");
+    if (const auto status = TakeOneFile(
+            argc, argv, kCommand,
+            "usage: miravel info FILE\n\nOpens FILE as the editor does and prints its container, MPEG "
+            "version,\nlayer, channel mode, sampling rate, bit rate, frame count, duration and markers\n"
+            "(their names with control characters written \\xNN and a backslash as \\\\).",
+            path))
+        return *status;
     TerminalUserInterface ui;
     LoadedFile file;
     if (!file.Load(kCommand, path, ui)) return 1;

@@ -44,30 +44,20 @@ std::string FormatMs(uint64_t ms) {
 
 int RunScan(int argc, char** argv) {
     const char* path = nullptr;
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        if (args.IsFile(argv[i]) && !path) {
-            path = argv[i];
-        } else if (!args.IsFile(argv[i]) && IsHelp(argv[i])) {
-            std::puts("usage: miravel scan FILE\n\nScans FILE for MPEG audio frames and prints the number of Layer III\n"
-                      "frames, their total duration and their format.");
-            return 0;
-        } else {
-            return UnexpectedArgument(kCommand, argv[i]);
-        }
-    }
-    if (!path) return UsageError(kCommand, "expected one FILE");
-    const FileHandle file = OpenForRead(path);
-    if (file == kNoFile) {
+    if (const auto status = TakeOneFile(argc, argv, kCommand,
+                                        "usage: miravel scan FILE\n\nScans FILE for MPEG audio frames and prints the "
+                                        "number of Layer III\nframes, their total duration and their format.",
+                                        path))
+        return *status;
+    const UniqueFile owned(OpenForRead(path));
+    if (!owned) {
         const int error = errno;
         return Fail(kCommand, "cannot open " + std::string(path) + ": " + std::strerror(error));
     }
-    BitstreamParser* p = Create(kIndexRingSize);
-    if (!p) {
-        CloseFile(file);
-        return Fail(kCommand, "cannot scan " + std::string(path) + ": out of memory");
-    }
+    const FileHandle file = owned.get();
+    const ParserHandle parser = MakeParser(kIndexRingSize);
+    if (!parser) return Fail(kCommand, "cannot scan " + std::string(path) + ": out of memory");
+    BitstreamParser* p = parser.get();
 
     uint64_t frames = 0, layer2Frames = 0;
     double runningMs = 0;
@@ -92,8 +82,6 @@ int RunScan(int argc, char** argv) {
         }
         return true;
     });
-    Destroy(p);
-    CloseFile(file);
 
     if (frames == 0)
         return Fail(kCommand, std::string(path) + ": no MPEG audio Layer III frames found" +
