@@ -10,6 +10,7 @@ packages=(
   libgtest-dev clang libclang-rt-14-dev
   libmpg123-dev portaudio19-dev libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   lame sox twolame ffmpeg mpg123
+  libwxgtk3.2-dev xvfb x11-utils gettext
 )
 
 missing=()
