@@ -10,9 +10,10 @@ namespace miravel {
 
 EditorSession::EditorSession(SettingsStore& settings)
     : settings_(settings), manager_(std::make_unique<wxDocManager>()) {
+    colours_.Load(settings_);
     frame_ = new CMainFrame(manager_.get(), "Miravel Editor");
     CMainFrame* parent = frame_;
-    new VortaneDocTemplate(manager_.get(), WindowServices{settings_, clipboard_, ui_},
+    new VortaneDocTemplate(manager_.get(), WindowServices{settings_, clipboard_, ui_, colours_},
                            [parent](wxDocument& doc, wxView& view) { return new CChildFrame(&doc, &view, parent); });
 }
 

@@ -9,6 +9,7 @@
 #include <wx/docview.h>
 
 #include "document/frame_clipboard.h"
+#include "settings/colour_set.h"
 #include "view/wx_user_interface.h"
 
 namespace miravel {
@@ -29,6 +30,7 @@ public:
     SettingsStore& Settings() { return settings_; }
     FrameClipboard& Clipboard() { return clipboard_; }
     UserInterface& Ui() { return ui_; }
+    ColourSet& Colours() { return colours_; }
 
     // Opens `path` in a new document window; null when it cannot be opened
     // (after the message the core shows).
@@ -38,6 +40,7 @@ private:
     SettingsStore& settings_;
     FrameClipboard clipboard_;
     WxUserInterface ui_;
+    ColourSet colours_;
     std::unique_ptr<wxDocManager> manager_;
     CMainFrame* frame_ = nullptr;  // owned by wx: destroyed as a top-level window
 };

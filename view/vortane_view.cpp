@@ -21,3 +21,7 @@ void CVortaneView::OnDraw(wxDC*) {}
 bool CVortaneView::OnClose(bool deleteWindow) { return wxView::OnClose(deleteWindow); }
 
 }  // namespace miravel
+
+namespace miravel {
+void CVortaneView::RecreateBrushes() {}
+}  // namespace miravel

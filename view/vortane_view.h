@@ -11,6 +11,9 @@ public:
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC* dc) override;
     bool OnClose(bool deleteWindow) override;
+    // Builds the six brushes again from the process's colours and repaints
+    // the whole view (after the user chose a colour).
+    void RecreateBrushes();
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CVortaneView);

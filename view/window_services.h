@@ -1,12 +1,14 @@
 // What every document window of the process shares, owned by the
 // application and handed to the document template: the settings store, the
-// process's frame clipboard and the window's user-interface services.  The
+// process's frame clipboard, the window's user-interface services and the
+// waveform colours.  The
 // documents and views reach it through their template, never through a
 // global.
 #pragma once
 
 namespace miravel {
 
+class ColourSet;
 class FrameClipboard;
 class SettingsStore;
 class UserInterface;
@@ -15,6 +17,7 @@ struct WindowServices {
     SettingsStore& settings;
     FrameClipboard& clipboard;
     UserInterface& ui;
+    ColourSet& colours;
 };
 
 }  // namespace miravel
