@@ -8,12 +8,18 @@
 // a FIFO or a socket is refused.
 //
 // A raw IN is not indexed first: the exporter reads it once from its first
-// bit and takes its frames the way the loader indexes a raw file.  Other
-// files are loaded (from their index chunk or by a scan) and the exporter
-// writes the range from their first to their last indexed frame.
+// bit and takes its frames the way the loader indexes a raw file; IN must
+// be the same file, of the same size and time, after the copy as before it.
+// Other files are loaded (from their index chunk or by a scan) and the
+// exporter writes the range from their first to their last indexed frame,
+// each frame checked against the index as a save checks it: IN changed
+// since it was indexed, or an index chunk that does not match its audio,
+// fails naming IN.  Either way OUT stays as it was, and a failed write says
+// why in the system's words.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "cli/command_line.h"
@@ -23,6 +29,8 @@
 #include "cli/terminal_ui.h"
 #include "files/durable_replace.h"
 #include "files/temporary_files.h"
+#include "resources/user_interface.h"
+#include "stream/frame_index.h"
 #include "stream/stream_exporter.h"
 
 namespace miravel::cli {
@@ -45,6 +53,17 @@ int ReplaceFailed(const files::DurableReplace& replace, const char* out) {
     }
 }
 
+// The export failed.  What is wrong with a source the exporter has told
+// (naming it); a failed write or a lack of memory names OUT and the reason.
+int ExportFailed(const StreamExporter& exporter, const char* out) {
+    switch (exporter.Failure()) {
+        case ExportFailure::SourceUnreadable:
+        case ExportFailure::SourceChanged:
+        case ExportFailure::IndexMismatch: return 1;
+        default: return Fail(kCommand, "writing " + std::string(out) + " failed: " + exporter.FailureReason());
+    }
+}
+
 // Replaces OUT by the temporary file.  A replacement that does not get
 // here, or fails here, removes the temporary file as it is destroyed.
 int Finish(files::DurableReplace& replace, const char* out, uint32_t frames) {
@@ -56,6 +75,8 @@ int Finish(files::DurableReplace& replace, const char* out, uint32_t frames) {
 // A raw file in one pass: the exporter reads it from bit 0 to its end.  A
 // raw file has no markers and no other chunks; a raw output needs no index.
 int ConvertRaw(const char* in, const char* out, bool riff, UserInterface& ui) {
+    // IN as it is before anything is read or written.
+    const std::optional<SourceIdentity> before = IdentityOfPath(in);
     files::DurableReplace replace(out);
     StreamExporter exporter(ui);
     exporter.SetWriteBehind(true);  // the file is flushed before the rename: start its disk writes early
@@ -76,7 +97,13 @@ int ConvertRaw(const char* in, const char* out, bool riff, UserInterface& ui) {
         if (!loaded.Load(kCommand, in, ui)) return 1;
     }
     if (!created) return ReplaceFailed(replace, out);
-    if (!ok) return Fail(kCommand, "writing " + std::string(out) + " failed");
+    if (!ok) return ExportFailed(exporter, out);
+    // IN cut short, overwritten or replaced meanwhile: what was copied is
+    // not the file.
+    if (IdentityOfPath(in) != before) {
+        ui.ShowMessage(kStrSourceChanged, in, MessageIcon::Warning);
+        return 1;
+    }
     return Finish(replace, out, frames);
 }
 
@@ -124,21 +151,19 @@ int RunConvert(int argc, char** argv) {
     if (!replace.Create()) return ReplaceFailed(replace, paths[1]);
     StreamExporter exporter(ui);
     exporter.SetWriteBehind(true);  // the file is flushed before the rename: start its disk writes early
+    // Every frame the index lists, where it lists it, from the file it was
+    // made from.
+    const IndexedFrameCheck check(&index, 0, index.Count() - 1);
     bool ok = true;
     if (form == Form::Riff) {
         ok = exporter.ExportRiff(paths[0], replace.Descriptor(), index.SourceName().c_str(), start, end, start,
-                                 nullptr, in.markers.data(), static_cast<uint32_t>(in.markers.size()));
+                                 nullptr, in.markers.data(), static_cast<uint32_t>(in.markers.size()), check);
     } else {
-        ok = exporter.ExportFrames(replace.Descriptor(), index.SourceName().c_str(), start, end, start, nullptr);
+        ok = exporter.ExportFrames(replace.Descriptor(), index.SourceName().c_str(), start, end, start, nullptr,
+                                   check);
     }
-    if (!ok) return Fail(kCommand, "writing " + std::string(paths[1]) + " failed");
-    // Fewer frames than the file lists means its index points where there
-    // are no frames: the output would silently lack audio.
-    const uint32_t frames = exporter.FramesWritten();
-    if (frames < index.Count())
-        return Fail(kCommand, "only " + std::to_string(frames) + " of the " + std::to_string(index.Count()) +
-                                  " frames " + paths[0] + " lists were found; " + paths[1] + " left unchanged");
-    return Finish(replace, paths[1], frames);
+    if (!ok) return ExportFailed(exporter, paths[1]);
+    return Finish(replace, paths[1], exporter.FramesWritten());
 }
 
 }  // namespace miravel::cli

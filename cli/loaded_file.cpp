@@ -1,11 +1,10 @@
 #include "cli/loaded_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "bitstream/file_io.h"
 #include "cli/command_line.h"
+#include "cli/readable_file.h"
 #include "stream/riff_chunk_file.h"
 #include "stream/stream_loader.h"
 
@@ -37,13 +36,7 @@ bool IsRawFile(const char* path) {
 
 bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& ui) {
     path = filePath;
-    const bitstream::FileHandle probe = bitstream::OpenForRead(filePath);
-    if (probe == bitstream::kNoFile) {
-        const char* why = errno == EINVAL ? "not a regular file" : std::strerror(errno);
-        Fail(command, "cannot open " + path + ": " + why);
-        return false;
-    }
-    bitstream::CloseFile(probe);
+    if (!OpensForReading(command, path)) return false;
 
     // Nobody keeps the frames one by one: the index counts no entry references.
     StreamLoader loader(ui, nullptr, EntryReferences::None);

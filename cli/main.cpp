@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "cli/commands.h"
@@ -46,7 +47,15 @@ int main(int argc, char** argv) {
         // The document's messages name the subcommand as its own do.
         const std::string prefix = std::string("miravel ") + s.name;
         miravel::cli::SetMessagePrefix(prefix.c_str());
-        return s.run(argc - 1, argv + 1);
+        try {
+            return s.run(argc - 1, argv + 1);
+        } catch (const std::bad_alloc&) {
+            // The core reports a failed allocation itself; one that
+            // escapes (a string, a vector of the tool's own) ends the run
+            // with one line and the status of every other failure.
+            std::fputs("miravel: out of memory\n", stderr);
+            return 1;
+        }
     }
     std::fprintf(stderr, "miravel: unknown command '%s'\n", miravel::cli::Printable(argv[1]).c_str());
     return 2;

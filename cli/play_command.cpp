@@ -65,9 +65,10 @@ extern "C" void OnInterrupt(int) { g_interrupted = true; }
 // reported twice.
 class PlayTerminal : public TerminalUserInterface {
 public:
-    void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) override {
+    void ShowMessageWithReason(StringId id, std::string_view argument, std::string_view reason,
+                               MessageIcon icon) override {
         ++shown;
-        TerminalUserInterface::ShowMessage(id, argument, icon);
+        TerminalUserInterface::ShowMessageWithReason(id, argument, reason, icon);
     }
     void ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) override {
         ++shown;

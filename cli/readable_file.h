@@ -1,6 +1,7 @@
 // Whether a file the command line names can be read at all, asked before
-// the document opens it: the document's own message says only that the
-// file cannot be opened, this one says why, in the system's words.
+// it is loaded (by the document or by LoadedFile): a loader says only that
+// the file cannot be opened, this says why, in the system's words.  The one
+// check every subcommand makes of its input.
 #pragma once
 
 #include <string>

@@ -31,9 +31,14 @@ TerminalUserInterface::TerminalUserInterface() {
     language_ = LanguageForLocale(locale ? locale : "");
 }
 
-void TerminalUserInterface::ShowMessage(StringId id, std::string_view argument, MessageIcon) {
-    const std::string shown = Printable(argument);
-    std::fprintf(stderr, "%s: %s\n", g_prefix, OneLine(FormatString(id, language_, shown)).c_str());
+void TerminalUserInterface::ShowMessage(StringId id, std::string_view argument, MessageIcon icon) {
+    ShowMessageWithReason(id, argument, {}, icon);
+}
+
+void TerminalUserInterface::ShowMessageWithReason(StringId id, std::string_view argument, std::string_view reason,
+                                                  MessageIcon) {
+    const std::string text = FormatReasonedString(id, language_, Printable(argument), Printable(reason));
+    std::fprintf(stderr, "%s: %s\n", g_prefix, OneLine(text).c_str());
 }
 
 void TerminalUserInterface::ShowMessageBox(StringId captionId, std::string_view text, MessageIcon) {

@@ -3,7 +3,8 @@
 // (the tool runs unattended).  Each message is one line that begins with
 // the running subcommand's name ("miravel edit: ..."), like the
 // subcommands' own messages, and shows the file names it quotes with their
-// non-printable bytes escaped.  Everything else is the silent user
+// non-printable bytes escaped; a failure's reason follows the file on the
+// same line.  Everything else is the silent user
 // interface's: there is no message loop to keep alive, long operations are
 // not shown, and a task for the user-interface thread runs at once on the
 // thread that hands it over (messages of playback's worker are printed
@@ -23,6 +24,8 @@ class TerminalUserInterface : public SilentUserInterface {
 public:
     TerminalUserInterface();
     void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) override;
+    void ShowMessageWithReason(StringId id, std::string_view argument, std::string_view reason,
+                               MessageIcon icon) override;
     void ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) override;
     Answer AskOkCancel(StringId id, std::string_view argument) override;
 

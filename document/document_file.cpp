@@ -11,6 +11,7 @@
 // at a descriptor of it, which keeps its contents readable after the rename
 // for as long as they live.
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -229,9 +230,18 @@ bool AudioDocument::OnSaveDocument(const std::string& path) {
     progress_.Hide();
     if (!ok) {
         DeleteTable(adopted);
-        const bool notAFile = replace.FailedStep() == files::DurableReplace::Step::Target;
-        ui_.ShowMessage(notAFile ? kStrNotRegularFile : outOfMemory ? kStrSaveOutOfMemory : kStrCannotWrite, path,
-                        MessageIcon::Warning);
+        const auto step = replace.FailedStep();
+        if (step == files::DurableReplace::Step::Target) {
+            ui_.ShowMessage(kStrNotRegularFile, path, MessageIcon::Warning);
+        } else if (outOfMemory) {
+            ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
+        } else {
+            // Why, in the system's words: the replacement's step that failed,
+            // or the export's.
+            const std::string reason = step != files::DurableReplace::Step::None ? std::strerror(replace.Error())
+                                                                                : exporter_.FailureReason();
+            ui_.ShowMessageWithReason(kStrCannotWrite, path, reason, MessageIcon::Warning);
+        }
         return false;
     }
     AdoptWrittenFile(written.get(), path, adopted);

@@ -4,16 +4,16 @@
 namespace miravel {
 
 const StringEntry kFrenchStrings[] = {
-    {kStrBadFormat, "%1 a un format incorrect."},
+    {kStrBadFormat, "%1 a un format incorrect : aucune trame MPEG audio Layer III."},
     {kStrDifferentLayer, "Couches MPEG différentes\ninsertion impossible"},
     {kStrUndoEmpty, "Aucune commande à annuler."},
     {kStrMarkersLost, "%1 contient des marqueurs.\nSi vous enregistrez en MPEG simple, ils seront perdus !\nContinuer ?"},
     {kStrNoMoreMarkers, "Plus aucun marqueur disponible"},
     {kStrLoading, "Chargement de "},
     {kStrSaving, "Enregistrement de "},
-    {kStrCannotWrite, "%1\nn'a pas pu être écrit.\nLe fichier est resté inchangé ; le document garde ses modifications."},
+    {kStrCannotWrite, "%1\nn'a pas pu être écrit : %2.\nLe fichier est resté inchangé ; le document garde ses modifications."},
     {kStrNotRegularFile, "%1\nn'est pas un fichier (un dossier, un périphérique ou un tube s'y trouve).\nRien n'a été écrit ; le document garde ses modifications."},
-    {kStrCannotOpen, "%1\nimpossible d'ouvrir !"},
+    {kStrCannotOpen, "%1\nimpossible d'ouvrir : ce n'est pas un fichier audio MPEG que ce programme lit."},
     {kStrNoAudioDevice, "Aucun périphérique audio disponible!"},
     {kStrCannotReadSource,
      "%1\nCe fichier est introuvable\nou est déjà ouvert.\nVérifiez que le chemin et le nom de fichier sont corrects."},

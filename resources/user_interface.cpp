@@ -1,4 +1,5 @@
-// The silent user interface that stands in where nobody presents the core.
+// The silent user interface that stands in where nobody presents the core,
+// and the formatting of a message with a reason.
 #include "resources/user_interface.h"
 
 namespace miravel {
@@ -7,6 +8,22 @@ UserInterface& SilentUi() {
     // Stateless, so one instance serves every thread and lives to the end.
     static SilentUserInterface silent;
     return silent;
+}
+
+std::string FormatReasonedString(StringId id, Language language, std::string_view argument, std::string_view reason) {
+    const std::string_view text = LoadString(id, language);
+    std::string out;
+    out.reserve(text.size() + argument.size() + reason.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool placeholder = text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2');
+        if (!placeholder) {
+            out.push_back(text[i]);
+            continue;
+        }
+        out.append(text[i + 1] == '1' ? argument : reason);
+        ++i;
+    }
+    return out;
 }
 
 }  // namespace miravel

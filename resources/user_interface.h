@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "resources/string_table.h"
@@ -31,6 +32,16 @@ public:
 
     // A message box with the text of `id`, "%1" replaced by `argument`.
     virtual void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) = 0;
+
+    // The same for a text that says why something failed: "%2" replaced
+    // by `reason` (the system's error text, "out of memory" and the like,
+    // see FormatReasonedString).  A user interface that shows no reasons
+    // shows the message of `id` without it.
+    virtual void ShowMessageWithReason(StringId id, std::string_view argument, std::string_view reason,
+                                       MessageIcon icon) {
+        (void)reason;
+        ShowMessage(id, argument, icon);
+    }
 
     // A message box whose caption is the text of `captionId` and whose text
     // is `text` as it stands (an error text from the sound system); an
@@ -90,5 +101,10 @@ public:
 
 // The one silent user interface, for objects that nobody presents.
 UserInterface& SilentUi();
+
+// The text of `id` in `language` with every "%1" replaced by `argument` and
+// every "%2" by `reason`, in one pass: a "%2" inside the argument stays as
+// it is.
+std::string FormatReasonedString(StringId id, Language language, std::string_view argument, std::string_view reason);
 
 }  // namespace miravel

@@ -15,7 +15,7 @@ using namespace bitstream;
 namespace {
 
 // Writes all of the pieces, in order, in as few system calls as the kernel
-// allows; false on any failure or short write.
+// allows; false on any failure or short write (errno then says why).
 bool WriteAll(FileHandle file, iovec* pieces, int count) {
     while (count > 0 && pieces->iov_len == 0) {
         ++pieces;
@@ -27,7 +27,10 @@ bool WriteAll(FileHandle file, iovec* pieces, int count) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (k == 0) return false;
+        if (k == 0) {
+            errno = ENOSPC;  // nothing written, no error given: the room ran out
+            return false;
+        }
         auto done = static_cast<size_t>(k);
         while (count > 0 && done >= pieces->iov_len) {
             done -= pieces->iov_len;
@@ -43,6 +46,11 @@ bool WriteAll(FileHandle file, iovec* pieces, int count) {
 }
 
 }  // namespace
+
+void BufferedWriter::FailWith(int error) {
+    if (!failed_) error_ = error;
+    failed_ = true;
+}
 
 BufferedWriter::~BufferedWriter() {
     Close();
@@ -72,8 +80,10 @@ bool BufferedWriter::Attach(FileHandle file, uint64_t offset) {
     used_ = 0;
     offset_ = offset;
     failed_ = false;
+    error_ = 0;
     std::lock_guard<std::mutex> lock(mutex_);
     jobFailed_ = false;
+    jobError_ = 0;
     return true;
 }
 
@@ -92,6 +102,7 @@ void BufferedWriter::RunThread() {
         const bool writeBehind = jobWriteBehind_;
         lock.unlock();
         const bool ok = WriteFile(file, bytes, n);
+        const int error = ok ? 0 : errno;  // errno is this thread's: handed over with the result
         if (ok && writeBehind) {
             if (file != pendingFile) pending = 0;
             pendingFile = file;
@@ -104,6 +115,7 @@ void BufferedWriter::RunThread() {
             }
         }
         lock.lock();
+        if (!ok && !jobFailed_) jobError_ = error;
         if (!ok) jobFailed_ = true;
         job_ = nullptr;
         changed_.notify_all();
@@ -124,7 +136,7 @@ void BufferedWriter::StopThread() {
 bool BufferedWriter::Drain() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return job_ == nullptr; });
-    if (jobFailed_) failed_ = true;
+    if (jobFailed_) FailWith(jobError_);
     return !failed_;
 }
 
@@ -139,7 +151,7 @@ bool BufferedWriter::Submit() {
         }
     }
     if (!thread_.joinable()) {
-        if (!WriteFile(file_, buffers_[current_].get(), used_)) failed_ = true;
+        if (!WriteFile(file_, buffers_[current_].get(), used_)) FailWith(errno);
         used_ = 0;
         return !failed_;
     }
@@ -171,7 +183,7 @@ bool BufferedWriter::Write(const void* first, size_t n, const void* second, size
         offset_ += n + n2;
         iovec pieces[3] = {
             {buffers_[current_].get(), used_}, {const_cast<void*>(first), n}, {const_cast<void*>(second), n2}};
-        if (!WriteAll(file_, pieces, 3)) failed_ = true;
+        if (!WriteAll(file_, pieces, 3)) FailWith(errno);
         used_ = 0;
         return !failed_;
     }
@@ -202,7 +214,7 @@ bool BufferedWriter::Patch(uint64_t offset, const void* data, size_t n) {
     while (n > 0) {
         const ssize_t k = ::pwrite(file_, p, n, static_cast<off_t>(offset));
         if (k <= 0) {
-            failed_ = true;
+            FailWith(k < 0 ? errno : ENOSPC);
             return false;
         }
         p += k;
@@ -216,7 +228,7 @@ bool BufferedWriter::Close() {
     if (file_ == kNoFile) return !failed_;
     Flush();
     StopThread();
-    if (ownsFile_ && ::close(file_) != 0) failed_ = true;
+    if (ownsFile_ && ::close(file_) != 0) FailWith(errno);
     file_ = kNoFile;
     ownsFile_ = false;
     return !failed_;

@@ -8,7 +8,9 @@
 // buffered, in one system call.
 // A failed write (full disk, I/O error) is remembered: every later call
 // reports failure once it is known (a full buffer's write at the latest by
-// the next buffer's, Flush, Patch or Close), and Close returns false.
+// the next buffer's, Flush, Patch or Close), and Close returns false.  The
+// errno of the first failed write is kept, also when the writing thread
+// met it, so the caller can say why.
 #pragma once
 
 #include <condition_variable>
@@ -49,6 +51,9 @@ public:
     // Offset of the next byte to be written.
     uint64_t Offset() const { return offset_; }
     bool Failed() const { return failed_; }
+    // The errno of the first failed write or close, once the failure is
+    // known; 0 while none failed (or a write failed without one).
+    int Error() const { return error_; }
     bool IsOpen() const { return file_ != bitstream::kNoFile; }
 
     // Flushes, ends the writing thread and, for a file this writer created,
@@ -69,6 +74,8 @@ private:
     bool Drain();
     void StopThread();
     void RunThread();
+    // Remembers a failure with `error`, the first failure's errno kept.
+    void FailWith(int error);
 
     bitstream::FileHandle file_ = bitstream::kNoFile;
     bool ownsFile_ = false;
@@ -77,6 +84,7 @@ private:
     size_t used_ = 0;
     uint64_t offset_ = 0;
     bool failed_ = false;
+    int error_ = 0;
     bool writeBehind_ = false;
 
     // Shared with the writing thread, under mutex_.
@@ -87,6 +95,7 @@ private:
     size_t jobBytes_ = 0;
     bitstream::FileHandle jobFile_ = bitstream::kNoFile;
     bool jobFailed_ = false;
+    int jobError_ = 0;  // the errno of the thread's failed write
     bool jobWriteBehind_ = false;
     bool stop_ = false;
 };

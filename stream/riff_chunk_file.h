@@ -100,6 +100,8 @@ public:
     bool Close();
 
     bool IsOpen() const { return readFile_ != bitstream::kNoFile || writer_.IsOpen(); }
+    // Writing: the errno of the first failed write (see BufferedWriter::Error).
+    int WriteError() const { return writer_.Error(); }
 
     // See BufferedWriter::SetWriteBehind.
     void SetWriteBehind(bool on) { writer_.SetWriteBehind(on); }

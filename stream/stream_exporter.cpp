@@ -1,6 +1,7 @@
 #include "stream/stream_exporter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "bitstream/frame_level.h"
@@ -24,7 +25,7 @@ void StreamExporter::FlushRun() {
     const size_t head = std::min(runBytes_, static_cast<size_t>(ringEnd - runFirst_));
     if (!WriteOut(runFirst_, head, parser_->ring, runBytes_ - head)) {
         writeFailed_ = true;
-        Fail(ExportFailure::Write);
+        FailWrite(WriterError());
     }
     runBytes_ = 0;
 }
@@ -41,7 +42,7 @@ void StreamExporter::WriteFrame() {
         if (!riff_.WriteFormat(format, sizeof format)) writeFailed_ = true;
         dataStart_ = riff_.BeginData();
         if (dataStart_ == 0) writeFailed_ = true;
-        if (writeFailed_) Fail(ExportFailure::Write);
+        if (writeFailed_) FailWrite(riff_.WriteError());
     }
 
     const unsigned bytes = h.frameBits / 8u;
@@ -93,7 +94,7 @@ void StreamExporter::WriteFrame() {
         RenewCrc(copy, renewed);
         if (!WriteOut(frame_, bytes)) {
             writeFailed_ = true;
-            Fail(ExportFailure::Write);
+            FailWrite(WriterError());
         }
     }
     ++framesWritten_;
@@ -116,6 +117,10 @@ void StreamExporter::WriteFrame() {
 bool StreamExporter::OpenSegmentSource(UniqueFile& source, const std::string& path, const IndexedFrameCheck& check) {
     source.reset(OpenForRead(path.c_str()));
     if (!source) {
+        if (failure_ == ExportFailure::None) {
+            sourceError_ = errno;
+            failedSource_ = path;
+        }
         ui_.ShowMessage(kStrCannotReadSource, path, MessageIcon::Warning);
         Fail(ExportFailure::SourceUnreadable);
         return false;
@@ -132,13 +137,14 @@ void StreamExporter::FramesMismatch(const IndexedFrameCheck& check, bool identit
     // A file that is as it was indexed but whose frames are not where its
     // index chunk says: the chunk is wrong, and the user can rescan.
     const bool chunkWrong = !identityChanged && index->FromIndexChunk();
+    if (failure_ == ExportFailure::None) failedSource_ = index->DisplayName();
     ui_.ShowMessage(chunkWrong ? kStrIndexMismatch : kStrSourceChanged, index->DisplayName(), MessageIcon::Warning);
     Fail(chunkWrong ? ExportFailure::IndexMismatch : ExportFailure::SourceChanged);
 }
 
 bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uint64_t startBits, uint64_t endBits,
                                   uint64_t seekBits, FrameIndex* newIndex, const IndexedFrameCheck& firstCheck) {
-    failure_ = ExportFailure::None;
+    ClearFailure();
     framesWritten_ = 0;
     IndexedFrameCheck check = firstCheck;
     UniqueFile source;
@@ -221,7 +227,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     runBytes_ = 0;
     if (!riffMode_ && !raw_.Close()) {
         writeFailed_ = true;
-        Fail(ExportFailure::Write);
+        FailWrite(raw_.Error());
     }
     source.reset();
     parser_.reset();
@@ -232,10 +238,10 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
 bool StreamExporter::ExportRiff(const char* documentPath, const char* targetPath, const char* sourcePath,
                                 uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
                                 const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
-    failure_ = ExportFailure::None;
+    ClearFailure();
     framesWritten_ = 0;
     if (!riff_.CreateWrite(targetPath, "WAVE")) {
-        Fail(ExportFailure::Write);
+        FailWrite(riff_.WriteError() != 0 ? riff_.WriteError() : errno);  // the header's write, or the file's creation
         return false;
     }
     return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes,
@@ -245,10 +251,10 @@ bool StreamExporter::ExportRiff(const char* documentPath, const char* targetPath
 bool StreamExporter::ExportRiff(const char* documentPath, FileHandle output, const char* sourcePath,
                                 uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
                                 const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
-    failure_ = ExportFailure::None;
+    ClearFailure();
     framesWritten_ = 0;
     if (!riff_.CreateWrite(output, "WAVE")) {
-        Fail(ExportFailure::Write);
+        FailWrite(riff_.WriteError());
         return false;
     }
     return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes,
@@ -269,11 +275,25 @@ bool StreamExporter::WriteRiff(const char* documentPath, const char* sourcePath,
     if (ok) {
         ok = riff_.WriteIndex(*index) && riff_.WriteMarkers(markerRecords, markerBytes) &&
              riff_.CopyOtherChunks(documentPath);
-        if (!ok) Fail(ExportFailure::Write);
+        if (!ok) FailWrite(riff_.WriteError());
     }
     const bool closed = riff_.Close();
-    if (!closed) Fail(ExportFailure::Write);
+    if (!closed) FailWrite(riff_.WriteError());
     return closed && ok;
+}
+
+std::string StreamExporter::FailureReason() const {
+    switch (failure_) {
+        case ExportFailure::None: return {};
+        case ExportFailure::SourceUnreadable:
+            return "cannot read " + failedSource_ + ": " +
+                   (sourceError_ != 0 ? std::strerror(sourceError_) : "the system gave no reason");
+        case ExportFailure::SourceChanged: return failedSource_ + " has changed since it was opened";
+        case ExportFailure::IndexMismatch: return "the frame index of " + failedSource_ + " does not match its audio";
+        case ExportFailure::OutOfMemory: return "out of memory";
+        case ExportFailure::Write: return writeError_ != 0 ? std::strerror(writeError_) : "the system gave no reason";
+    }
+    return {};
 }
 
 }  // namespace miravel

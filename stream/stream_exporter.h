@@ -32,7 +32,10 @@
 // The export fails, so that no incomplete file replaces a document's file,
 // when the first or a later source cannot be opened or does not hold the
 // frames its index lists, memory runs out, or any write fails; Failure()
-// tells which.
+// tells which and FailureReason() says why in a few words: the system's
+// error text of the failed write (kept where the write fails, also on the
+// writer's own thread), of the source that cannot be read, or what is wrong
+// with a source.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +108,14 @@ public:
     uint32_t FramesWritten() const { return framesWritten_; }
     // Why the last export failed (None after one that succeeded).
     ExportFailure Failure() const { return failure_; }
+    // The errno of the write that failed (ExportFailure::Write); 0 when the
+    // system gave none.
+    int WriteError() const { return writeError_; }
+    // The reason of the last failure for a message, in English like the
+    // system's error texts: "No space left on device", "out of memory",
+    // "IN has changed since it was opened" and the like; empty after an
+    // export that succeeded.
+    std::string FailureReason() const;
 
     // For exports that are flushed to the disk once complete (see
     // BufferedWriter::SetWriteBehind).
@@ -132,6 +143,19 @@ private:
     void Fail(ExportFailure why) {
         if (failure_ == ExportFailure::None) failure_ = why;
     }
+    // A failed write, with the errno the writer kept.
+    void FailWrite(int error) {
+        if (failure_ == ExportFailure::None) writeError_ = error;
+        Fail(ExportFailure::Write);
+    }
+    // The errno of the writer the frames go to.
+    int WriterError() const { return riffMode_ ? riff_.WriteError() : raw_.Error(); }
+    // Forgets the last export's failure.
+    void ClearFailure() {
+        failure_ = ExportFailure::None;
+        writeError_ = sourceError_ = 0;
+        failedSource_.clear();
+    }
 
     UserInterface& ui_;
     ExportSource* source_;
@@ -150,6 +174,9 @@ private:
     bool riffMode_ = false;
     bool writeFailed_ = false;
     ExportFailure failure_ = ExportFailure::None;
+    int writeError_ = 0;
+    std::string failedSource_;  // the source of a source's failure, as the user knows it
+    int sourceError_ = 0;       // the errno of a source that cannot be opened
     FrameIndex* newIndex_ = nullptr;
     bitstream::Layer3SideInfo sideInfo_;  // the side information of a frame whose gains change
     uint8_t frame_[bitstream::kMaxFrameBytes + bitstream::kBufferPadding];  // a frame being rewritten

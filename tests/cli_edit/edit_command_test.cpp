@@ -7,15 +7,19 @@
 // error, a non-zero status and OUT as it was.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/riff_builder.h"
 #include "tests/support/test_frames.h"
 
 namespace miravel::roundtrip {
@@ -346,6 +350,96 @@ TEST_F(EditTest, MissingInputLeavesOutUntouched) {
     EXPECT_TRUE(IsOneLine(r.err)) << Describe(r);
     EXPECT_TRUE(ReadAll(out) == std::vector<uint8_t>({'o', 'l', 'd'}));
 }
+
+// ---- Why a file could not be opened or saved ------------------------------------------------
+
+// Files the tool cannot write beyond `bytes` while it lives: its writes
+// past that fail with EFBIG ("File too large") rather than end the run with
+// SIGXFSZ.  The limit and the signal's handling pass to the tool it starts.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = SIG_DFL;
+    bool ok_ = false;
+};
+
+struct ReasonCase {
+    const char* name;
+    const char* in;         // "{a}", or a file made here: "pcm.wav", "noframes.mp3"
+    const char* form;       // the output form
+    rlim_t fileSizeLimit;   // 0: none
+    const char* line;       // the whole error line ({in} {out} as in the arguments)
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.name; }
+
+class EditReason : public EditTest, public ::testing::WithParamInterface<ReasonCase> {};
+
+// One line naming the subcommand, the file and why; OUT as it was.
+TEST_P(EditReason, OneLineNamesTheFileAndWhy) {
+    const ReasonCase& c = GetParam();
+    std::string in = Expand({c.in})[0];
+    if (in == "pcm.wav") {
+        in = dir_.File(in);
+        WriteAll(in, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x0001, 16, 0, 16)},
+                                                  {"data", std::vector<uint8_t>(4000, 0)}}));
+    } else if (in == "noframes.mp3") {
+        in = dir_.File(in);
+        WriteAll(in, std::vector<uint8_t>(3000, 0x5A));
+    }
+    const std::string out = dir_.File("out.mp3");
+    const std::vector<uint8_t> before = {'o', 'l', 'd', '\n'};
+    WriteAll(out, before);
+    RunResult r;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (c.fileSizeLimit > 0) {
+            limit.emplace(c.fileSizeLimit);
+            ASSERT_TRUE(limit->ok());
+        }
+        r = Miravel({"edit", in, "-o", out, c.form, "--erase", "0-0"});
+    }
+    std::string line = c.line;
+    for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}})
+        for (size_t at; (at = line.find(key)) != std::string::npos;) line.replace(at, key.size(), value);
+    EXPECT_EQ(r.exitStatus, 1) << Describe(r);
+    EXPECT_EQ(r.err, line + "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(ReadAll(out) == before) << "OUT changed";
+    EXPECT_FALSE(TemporaryFileNextTo(out));
+}
+
+constexpr const char* kTooLarge =
+    "miravel edit: {out} could not be written: File too large. The file was left as it was; the document keeps its "
+    "changes.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, EditReason,
+    ::testing::Values(
+        // 50 frames of 417 bytes do not fit in 8 KiB: the write fails.
+        ReasonCase{"raw_write_fails", "{a}", "--raw", 8192, kTooLarge},
+        ReasonCase{"riff_write_fails", "{a}", "--riff", 8192, kTooLarge},
+        ReasonCase{"wave_of_another_format", "pcm.wav", "--raw", 0,
+                   "miravel edit: {in} can't open: not an MPEG audio file this program reads."},
+        ReasonCase{"no_layer3_frames", "noframes.mp3", "--raw", 0,
+                   "miravel edit: {in} has a bad format: no MPEG audio Layer III frames."}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace miravel::roundtrip

@@ -124,8 +124,8 @@ const BadCommandLine kBadCommandLines[] = {
     {"edit_folder", {"edit", "{dir}", "-o", "{dir}/out.mp3"}, 1, "miravel edit: cannot open {dir}: Is a directory"},
     {"edit_below_a_file", {"edit", "{in}/x.mp3", "-o", "{dir}/out.mp3"}, 1,
      "miravel edit: cannot open {in}/x.mp3: Not a directory"},
-    {"edit_no_frames", {"edit", "{bad}", "-o", "{dir}/out.mp3"}, 1, "miravel edit: {bad} has a bad format."},
-    {"play_no_frames", {"play", "{bad}"}, 1, "miravel play: {bad} has a bad format."},
+    {"edit_no_frames", {"edit", "{bad}", "-o", "{dir}/out.mp3"}, 1, "miravel edit: {bad} has a bad format: no MPEG audio Layer III frames."},
+    {"play_no_frames", {"play", "{bad}"}, 1, "miravel play: {bad} has a bad format: no MPEG audio Layer III frames."},
     // A file name is quoted with its control characters escaped.
     {"escaped_file_name", {"scan", "{dir}/a\x1B]0;owned\x07\\.mp3"}, 1,
      "miravel scan: cannot open {dir}/a\\x1B]0;owned\\x07\\\\.mp3: No such file or directory"},

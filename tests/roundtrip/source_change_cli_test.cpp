@@ -1,5 +1,6 @@
-// `miravel edit` from a source that is not what the tool indexed: a raw
-// file cut short or overwritten while the tool saves (a preloaded shim,
+// `miravel edit` and `miravel convert` from a source that is not what the
+// tool indexed or began to read: a raw or RIFF file cut short or
+// overwritten while the tool saves (a preloaded shim,
 // change_on_create_shim.cpp, changes it as the tool creates its output),
 // and a RIFF file whose index chunk points at zeroed audio or lists its
 // frames backwards.  The tool must fail with exit status 1, name the source
@@ -35,8 +36,8 @@ std::vector<uint8_t> Frames(int count) {
     return out;
 }
 
-// `miravel edit` with the shim changing the source as OUT is written.
-testsupport::RunResult EditWhileChanging(const std::string& folder, const std::string& change,
+// The tool with the shim changing the source as OUT is written.
+testsupport::RunResult RunWhileChanging(const std::string& folder, const std::string& change,
                                          const std::vector<std::string>& args) {
     // A sanitizer runtime wants to be loaded first; the shim comes first.
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -54,7 +55,9 @@ testsupport::RunResult EditWhileChanging(const std::string& folder, const std::s
 
 struct ChangeCase {
     const char* name;
-    const char* change;  // what the shim does to IN ("%s" stands for its path)
+    const char* change;   // what the shim does to IN ("%s" stands for its path)
+    const char* command;  // "edit" (erasing 10 frames) or "convert"
+    bool riff;            // IN is a RIFF file with an index chunk, else raw
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
@@ -64,30 +67,53 @@ class EditSourceChanged : public ::testing::TestWithParam<ChangeCase> {};
 TEST_P(EditSourceChanged, FailsAndLeavesOut) {
     const ChangeCase& c = GetParam();
     ScratchDir dir;
-    const std::string in = dir.File("in.mp3"), outDir = dir.File("out"), out = outDir + "/out.mp3";
-    WriteAll(in, Frames(kFrames));
+    const std::string raw = dir.File("raw.mp3"), in = dir.File(c.riff ? "in.wav" : "in.mp3");
+    const std::string outDir = dir.File("out"), out = outDir + "/out.mp3";
+    // IN as it is before every run.
+    auto writeIn = [&] {
+        WriteAll(raw, Frames(kFrames));
+        if (!c.riff) {
+            WriteAll(in, Frames(kFrames));
+            return true;
+        }
+        const auto converted = Miravel({"convert", raw, in, "--riff"}, 60);
+        EXPECT_EQ(converted.exitStatus, 0) << testsupport::Describe(converted);
+        return converted.exitStatus == 0;
+    };
+    ASSERT_TRUE(writeIn());
     ASSERT_EQ(::mkdir(outDir.c_str(), 0755), 0);
+    const bool edit = std::string(c.command) == "edit";
+    const std::vector<std::string> args = edit ? std::vector<std::string>{"edit", in, "-o", out, "--erase", "100-109"}
+                                               : std::vector<std::string>{"convert", in, out};
     const std::vector<uint8_t> original = {'o', 'l', 'd'};
     WriteAll(out, original);
 
     std::string change = c.change;
     change.replace(change.find("%s"), 2, in);
-    const auto r = EditWhileChanging(outDir + "/", change, {"edit", in, "-o", out, "--erase", "100-109"});
+    const auto r = RunWhileChanging(outDir + "/", change, args);
     EXPECT_EQ(r.exitStatus, 1) << testsupport::Describe(r);
     EXPECT_NE(r.err.find(in), std::string::npos) << testsupport::Describe(r);
     EXPECT_NE(r.err.find("has changed since it was opened"), std::string::npos) << testsupport::Describe(r);
     EXPECT_TRUE(ReadAll(out) == original) << "OUT changed";
 
     // Without a change the same command succeeds: the shim alone is harmless.
-    WriteAll(in, Frames(kFrames));
-    const auto ok = EditWhileChanging(outDir + "/", "zero /nonexistent 0 0", {"edit", in, "-o", out, "--erase", "100-109"});
+    ASSERT_TRUE(writeIn());
+    const auto ok = RunWhileChanging(outDir + "/", "zero /nonexistent 0 0", args);
     EXPECT_EQ(ok.exitStatus, 0) << testsupport::Describe(ok);
-    EXPECT_EQ(ReadAll(out).size(), (kFrames - 10) * kFrameBytes);
+    const int written = edit ? kFrames - 10 : kFrames;
+    EXPECT_EQ(ok.out, std::to_string(written) + " frames written to " + out + "\n");
+    if (!c.riff) {
+        EXPECT_EQ(ReadAll(out).size(), static_cast<size_t>(written) * kFrameBytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Edit, EditSourceChanged,
-                         ::testing::Values(ChangeCase{"truncated", "truncate %s 40000"},
-                                           ChangeCase{"zeroed_in_place", "zero %s 60000 20000"}),
+                         ::testing::Values(ChangeCase{"truncated", "truncate %s 40000", "edit", false},
+                                           ChangeCase{"zeroed_in_place", "zero %s 60000 20000", "edit", false},
+                                           ChangeCase{"convert_raw_truncated", "truncate %s 40000", "convert", false},
+                                           ChangeCase{"convert_raw_zeroed_in_place", "zero %s 60000 20000", "convert", false},
+                                           ChangeCase{"convert_riff_truncated", "truncate %s 40000", "convert", true},
+                                           ChangeCase{"convert_riff_zeroed_in_place", "zero %s 60000 20000", "convert", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 struct IndexCase {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+#include <ostream>
 
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_level.h"
@@ -348,11 +351,14 @@ TEST(StreamExporter, FailuresEndTheExportWithFailure) {
     EXPECT_EQ(ui.messages[0].id, kStrCannotReadSource);
     EXPECT_EQ(ui.messages[0].argument, "/nonexistent/a.mp3");
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(missingFirst.Failure(), ExportFailure::SourceUnreadable);
+    EXPECT_EQ(missingFirst.FailureReason(), "cannot read /nonexistent/a.mp3: No such file or directory");
 
     ScriptedExporter missingLater(ui);
     missingLater.later = {{"/nonexistent/b.mp3", 0, 100}};
     EXPECT_FALSE(ExportRaw(missingLater, out.path(), in.path(), starts[0], starts[5], nullptr));
     EXPECT_EQ(ui.messages.back().argument, "/nonexistent/b.mp3");
+    EXPECT_EQ(missingLater.FailureReason(), "cannot read /nonexistent/b.mp3: No such file or directory");
 
     ScriptedExporter diskFull;
     const bitstream::FileHandle full = bitstream::CreateForWrite("/dev/full");
@@ -367,6 +373,54 @@ TEST(StreamExporter, FailuresEndTheExportWithFailure) {
     EXPECT_FALSE(riffUncreatable.ExportRiff(in.path(), "/nonexistent/dir/x.wav", in.path(), starts[0], starts.back(),
                                             starts[0], nullptr, nullptr, 0));
 }
+
+// ---- Why a write failed ------------------------------------------------------------
+
+struct WriteFailureCase {
+    const char* name;
+    int frames;     // of the source: enough for more than one of the writer's buffers goes through its thread
+    bool riff;
+    const char* target;  // the output file; "/dev/full" fails every write
+    bool byHandle;       // written through a handle opened here, as a save writes its temporary file
+    int error;           // the errno the export must keep
+};
+
+void PrintTo(const WriteFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportWriteFailure : public ::testing::TestWithParam<WriteFailureCase> {};
+
+// The system's reason of a failed write survives to the caller, also when
+// the writer's own thread met it.
+TEST_P(ExportWriteFailure, KeepsTheSystemsReason) {
+    const WriteFailureCase& c = GetParam();
+    std::vector<uint64_t> starts;
+    TempFile in(Concat(Specs(c.frames), &starts));
+    ScriptedExporter e;
+    bool ok = true;
+    if (c.byHandle) {
+        const bitstream::FileHandle out = bitstream::CreateForWrite(c.target);
+        ASSERT_NE(out, bitstream::kNoFile);
+        ok = c.riff ? e.ExportRiff(in.path(), out, in.path(), starts[0], starts.back(), starts[0], nullptr, nullptr, 0)
+                    : e.ExportFrames(out, in.path(), starts[0], starts.back(), starts[0], nullptr);
+        bitstream::CloseFile(out);
+    } else {
+        ok = e.ExportRiff(in.path(), c.target, in.path(), starts[0], starts.back(), starts[0], nullptr, nullptr, 0);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(e.Failure(), ExportFailure::Write);
+    EXPECT_EQ(e.WriteError(), c.error);
+    EXPECT_EQ(e.FailureReason(), std::strerror(c.error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, ExportWriteFailure,
+    ::testing::Values(WriteFailureCase{"raw_small", 20, false, "/dev/full", true, ENOSPC},
+                      WriteFailureCase{"raw_through_the_writers_thread", 2000, false, "/dev/full", true, ENOSPC},
+                      WriteFailureCase{"riff_small", 20, true, "/dev/full", true, ENOSPC},
+                      WriteFailureCase{"riff_through_the_writers_thread", 2000, true, "/dev/full", true, ENOSPC},
+                      WriteFailureCase{"riff_created_at_a_path", 20, true, "/dev/full", false, ENOSPC},
+                      WriteFailureCase{"riff_in_a_missing_folder", 20, true, "/nonexistent/dir/x.wav", false, ENOENT}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace miravel
