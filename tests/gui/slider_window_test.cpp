@@ -19,10 +19,11 @@
 namespace miravel {
 namespace {
 
-void Settle() {
-    for (int i = 0; i < 4; ++i) {
+// Lets the display deliver what the pointer did and the window handle it.
+void Settle(int rounds = 4) {
+    for (int i = 0; i < rounds; ++i) {
         wxTheApp->Yield();
-        wxMilliSleep(3);
+        wxMilliSleep(1);
     }
 }
 
@@ -88,7 +89,7 @@ public:
         const int step = toY > fromY ? 1 : -1;
         for (int y = fromY + step; y != toY + step; y += step) {
             sim.MouseMove(OnScreen(x, y));
-            Settle();
+            Settle(2);
         }
         sim.MouseUp();
         Settle();
