@@ -11,6 +11,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "editor/level_range.h"
@@ -182,6 +183,33 @@ TEST(LevelSlider, TopLabelIsTheUpperHandlesLevel) {
             EXPECT_GE(marks[i].label, LevelFromY(lowY, c.drawH));
         }
     }
+}
+
+// The painted top label, told apart without knowing the font: the rows
+// above the second tick's label, right of the handles.
+wxImage TopLabel(int drawH, int highLevel) {
+    SliderWindow window(drawH);
+    window.owner.range.high = highLevel;
+    window.owner.PlaceHandles();
+    return Picture(window.Slider()).GetSubImage(wxRect(20, 0, 24, 16));
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
+TEST(LevelSlider, PaintedTopLabelShowsTheUpperHandlesLevel) {
+    // 220 placed in 256 and in 512 pixels both read 220 at the handle; in
+    // 300 pixels the handle for 220 reads 219, as does 219 in 256.
+    const wxImage at220 = TopLabel(256, 220);
+    int lit = 0;
+    for (int i = 0; i < at220.GetWidth() * at220.GetHeight() * 3; ++i) lit += at220.GetData()[i] != 0;
+    EXPECT_GT(lit, 0);
+    EXPECT_TRUE(SamePixels(at220, TopLabel(512, 220)));
+    EXPECT_FALSE(SamePixels(at220, TopLabel(256, 221)));
+    EXPECT_FALSE(SamePixels(at220, TopLabel(300, 220)));
+    EXPECT_TRUE(SamePixels(TopLabel(300, 220), TopLabel(256, 219)));
 }
 
 TEST(LevelSlider, DraggingAHandleFollowsTheLevelRules) {
