@@ -1,0 +1,162 @@
+// The Colors menu's commands with documents open: each stores its own
+// colour in the colour set and the settings, starts the dialog from the
+// colour in use with the main frame as its owner, repaints every open view
+// and leaves the same document window active; Cancel writes nothing.  The
+// dialog is answered by a test chooser, the repaint watched by a test hook.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/docview.h>
+
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mainframe/colour_commands.h"
+#include "mainframe/editor_session.h"
+#include "mainframe/main_frame.h"
+#include "settings/colour_set.h"
+#include "settings/settings_store.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+#include "view/vortane_doc.h"
+
+namespace miravel {
+namespace {
+
+using testsupport::RunProgram;
+using testsupport::ScratchDir;
+
+struct CommandCase {
+    int id;
+    ColourRole role;
+    const char* key;
+};
+const CommandCase kCommands[] = {
+    {32826, ColourRole::StreamAmplitude, "ColorStreamAmplitude"},
+    {32827, ColourRole::StreamBackground, "ColorStreamBackground"},
+    {32828, ColourRole::MarkerAmplitude, "ColorMarkerAmplitude"},
+    {32829, ColourRole::MarkerBackground, "ColorMarkerBackground"},
+    {32830, ColourRole::Tonkopf, "ColorTonkopf"},
+    {32831, ColourRole::Cutedge, "ColorCutedge"},
+};
+
+// A session with the colour commands bound to a chooser that answers with
+// `answer` (nothing: Cancel) and records what it was asked.
+class ColourCommandsTest : public testing::Test {
+protected:
+    ColourCommandsTest() : session_(settings_) {
+        session_.MainFrame().Show();
+        BindColourCommands(
+            session_.MainFrame(), session_,
+            [this](wxWindow& owner, ColourRef initial) -> std::optional<ColourRef> {
+                owners_.push_back(&owner);
+                initials_.push_back(initial);
+                return answer_;
+            },
+            [this](wxView& view) { ++repaints_[&view]; });
+    }
+
+    // Two short encoded files, opened in two document windows.
+    void OpenTwoDocuments() {
+        const std::string wav = dir_.File("tone.wav");
+        ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.5", "sine", "440"})
+                      .exitStatus,
+                  0);
+        for (const char* name : {"a.mp3", "b.mp3"}) {
+            ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, dir_.File(name)}).exitStatus, 0);
+            CVortaneDoc* doc = session_.Open(dir_.File(name));
+            ASSERT_NE(doc, nullptr);
+            ASSERT_NE(doc->GetFirstView(), nullptr);
+            views_.push_back(doc->GetFirstView());
+        }
+        wxTheApp->Yield();
+    }
+
+    void Run(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(&session_.MainFrame());
+        session_.MainFrame().ProcessWindowEvent(event);
+        wxTheApp->Yield();
+    }
+
+    ScratchDir dir_;
+    SettingsStore settings_{kSettingsInMemory};
+    EditorSession session_;
+    std::optional<ColourRef> answer_;
+    std::vector<wxWindow*> owners_;
+    std::vector<ColourRef> initials_;
+    std::map<wxView*, int> repaints_;
+    std::vector<wxView*> views_;
+};
+
+TEST_F(ColourCommandsTest, EachCommandStoresItsColourAndRepaintsBothWindows) {
+    OpenTwoDocuments();
+    // The first window active, so that the walk cannot end on the last
+    // opened one by chance.
+    auto* first = dynamic_cast<wxMDIChildFrame*>(views_[0]->GetFrame());
+    ASSERT_NE(first, nullptr);
+    first->Activate();
+    wxTheApp->Yield();
+    wxMDIChildFrame* active = session_.MainFrame().GetActiveChild();
+    ASSERT_EQ(active, first);
+
+    ColourRef next = MakeColourRef(0x11, 0x22, 0x33);
+    for (const CommandCase& c : kCommands) {
+        SCOPED_TRACE(c.key);
+        const ColourSet before = session_.Colours();
+        repaints_.clear();
+        owners_.clear();
+        initials_.clear();
+        answer_ = next;
+        Run(c.id);
+
+        ASSERT_EQ(initials_.size(), 1u);
+        EXPECT_EQ(initials_[0], before.Get(c.role));
+        EXPECT_EQ(owners_[0], &session_.MainFrame());
+        EXPECT_EQ(session_.Colours().Get(c.role), next);
+        EXPECT_EQ(settings_.GetProfileInt("Settings", c.key, -1), static_cast<int32_t>(next));
+        for (const CommandCase& other : kCommands) {
+            if (other.role != c.role) {
+                EXPECT_EQ(session_.Colours().Get(other.role), before.Get(other.role));
+            }
+        }
+        EXPECT_EQ(repaints_, (std::map<wxView*, int>{{views_[0], 1}, {views_[1], 1}}));
+        EXPECT_EQ(session_.MainFrame().GetActiveChild(), active);
+        next += 0x010203;
+    }
+
+    // The dialog opens on the colour chosen last time.
+    answer_ = std::nullopt;
+    initials_.clear();
+    Run(32830);
+    ASSERT_EQ(initials_.size(), 1u);
+    EXPECT_EQ(initials_[0], session_.Colours().Get(ColourRole::Tonkopf));
+    EXPECT_NE(initials_[0], DefaultColour(ColourRole::Tonkopf));
+}
+
+TEST_F(ColourCommandsTest, CancelWritesNothingAndRepaintsNothing) {
+    OpenTwoDocuments();
+    answer_ = std::nullopt;
+    for (const CommandCase& c : kCommands) {
+        SCOPED_TRACE(c.key);
+        Run(c.id);
+        EXPECT_EQ(settings_.GetProfileInt("Settings", c.key, -1), -1);
+        EXPECT_EQ(session_.Colours().Get(c.role), DefaultColour(c.role));
+    }
+    EXPECT_EQ(initials_.size(), std::size(kCommands));
+    EXPECT_TRUE(repaints_.empty());
+}
+
+TEST_F(ColourCommandsTest, WithNoDocumentOpenTheColourIsStoredForTheNextWindow) {
+    answer_ = MakeColourRef(1, 2, 3);
+    Run(32831);
+    EXPECT_EQ(session_.Colours().Get(ColourRole::Cutedge), MakeColourRef(1, 2, 3));
+    EXPECT_EQ(settings_.GetProfileInt("Settings", "ColorCutedge", -1), 0x030201);
+    EXPECT_TRUE(repaints_.empty());
+}
+
+}  // namespace
+}  // namespace miravel
