@@ -12,12 +12,12 @@ namespace miravel {
 enum class Language : uint16_t { German = 1031, English = 1033, French = 1036 };
 
 enum StringId : uint32_t {
-    kStrBadFormat = 61877,        // "%1 has a bad format."
+    kStrBadFormat = 61877,        // "%1 has a bad format: no MPEG audio Layer III frames."
     kStrDifferentLayer = 65013,   // "Different MPEG-Layer\ncan't insert"
     kStrMarkersLost = 65014,      // "%1 contains markers. ... Ok to continue?"
     kStrNoMoreMarkers = 65015,    // "No more marker available"
     kStrUndoEmpty = 65016,        // "Undo-Buffer is empty."
-    kStrCannotOpen = 65018,       // "%1\ncan't open!"
+    kStrCannotOpen = 65018,       // "%1\ncan't open: not an MPEG audio file this program reads."
     kStrLoading = 65019,          // "Loading " (progress caption, a path follows)
     kStrSaving = 65020,           // "Saving "
     kStrNoAudioDevice = 65021,    // "No valid audio devices!"
