@@ -12,6 +12,7 @@
 #include <wx/dcmemory.h>
 #include <wx/docview.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 #include <wx/scrolbar.h>
 
 #include "document/audio_document.h"
@@ -41,6 +42,14 @@ wxColour Default(ColourRole role) {
 wxColour PixelAt(const wxImage& image, int x, int y) {
     return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
 }
+
+// Answers "no" to every modal dialog: closing an edited document asks
+// whether to save it.
+class DeclineEveryQuestion : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog*) override { return wxID_NO; }
+    void Exit(wxDialog*) override {}
+};
 
 void LetTheWindowsRun() {
     for (int i = 0; i < 20; ++i) {
@@ -83,7 +92,17 @@ protected:
         ASSERT_GT(Geometry().drawW, 300);
         ASSERT_LT(Geometry().visibleFrames, Geometry().lastFrame);
     }
-    void TearDown() override { session_.reset(); }
+    void TearDown() override {
+        DeclineEveryQuestion decline;
+        decline.Register();
+        session_->Documents().CloseDocuments(true);
+        decline.Unregister();
+        // The main frame forwards its events to the document manager, which
+        // goes with the session: the frame goes first.
+        session_->MainFrame().Destroy();
+        wxTheApp->ProcessIdle();
+        session_.reset();
+    }
 
     const ViewGeometry& Geometry() { return view_->State().geometry; }
 
@@ -222,7 +241,8 @@ TEST_F(ViewWindow, ZoomCommandsChangeTheColumnsAndTheScrollBar) {
     struct Step {
         int command;
         double zoom;
-    } steps[] = {{kCmdZoomOut, 0.5}, {kCmdZoomOut, 0.25}, {kCmdZoomNormal, 1.0}, {kCmdZoomIn, 2.0}, {kCmdZoomIn, 4.0}};
+    } steps[] = {// The second zoom out is refused: all frames fit at half a pixel each.
+                 {kCmdZoomOut, 0.5}, {kCmdZoomOut, 0.5}, {kCmdZoomNormal, 1.0}, {kCmdZoomIn, 2.0}, {kCmdZoomIn, 4.0}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.zoom);
         Command(s.command);
