@@ -92,9 +92,10 @@ int Run(int runs) {
         };
         uint32_t playhead = g.firstVisible + g.visibleFrames / 2;
         const PlayheadRepaint r = MovePlayhead(g, playhead, playhead + FramesPerColumn(g));
-        uint32_t columns = 0;
-        for (const wxRect& rect : PlayheadRepaintRects(g, r))
-            columns += PaintFrameColumns(dc, PlanViewPaint(g), style, read, rect);
+        // The window joins what was invalidated into one paint.
+        wxRect invalid;
+        for (const wxRect& rect : PlayheadRepaintRects(g, r)) invalid.Union(rect);
+        const uint32_t columns = PaintFrameColumns(dc, PlanViewPaint(g), style, read, invalid);
         if (r.playheadRect) PaintPlayhead(dc, *r.playheadRect, brushes);
         return columns;
     };
