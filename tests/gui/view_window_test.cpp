@@ -28,6 +28,10 @@
 #include "view/vortane_doc.h"
 #include "view/vortane_view.h"
 
+// Colours in failure messages as #RRGGBB (found by argument lookup: wxColour
+// lives in the global namespace).
+inline void PrintTo(const wxColour& colour, std::ostream* os) { *os << colour.GetAsString(wxC2S_HTML_SYNTAX); }
+
 namespace miravel {
 namespace {
 
@@ -133,8 +137,8 @@ protected:
     // What the canvas shows, read back from the window; saved as
     // view_<name>.png.
     wxImage Screenshot(const char* name) {
+        // No refresh of its own: what the view invalidated is what shows.
         wxWindow* canvas = view_->Canvas();
-        canvas->Refresh();
         canvas->Update();
         LetTheWindowsRun();
         const wxSize size = canvas->GetClientSize();
@@ -260,8 +264,12 @@ TEST_F(ViewWindow, ZoomCommandsChangeTheColumnsAndTheScrollBar) {
 }
 
 TEST_F(ViewWindow, RightButtonPlacesThePlayhead) {
+    // The window paints after each step, so every move must repaint the
+    // column the playhead leaves.
     Mouse(wxEVT_RIGHT_DOWN, X(250), 30, false, true);
+    LetTheWindowsRun();
     Mouse(wxEVT_MOTION, X(260), 30, false, true);
+    LetTheWindowsRun();
     Mouse(wxEVT_RIGHT_UP, X(270), 30, false, false);
     EXPECT_EQ(view_->State().Playhead(), 270u);
     const wxImage shot = Screenshot("playhead");
