@@ -1,27 +1,282 @@
-// The waveform view of a document window.
+// The waveform view of a document window: it paints the editor state of
+// its window and routes the window's events to the editor layer's rules
+// (editor/view_geometry.h, editor/selection_drag.h, editor/level_range.h)
+// and command objects (editor/commands.h).  Partial repaints go through
+// the window's invalid area: the paint handler redraws only the columns
+// inside it, so a playhead step reads and paints at most two columns.
 #include "view/vortane_view.h"
 
+#include <wx/dcclient.h>
+#include <wx/utils.h>
+
+#include "document/audio_document.h"
+#include "editor/commands.h"
+#include "view/frame_scroll_bar.h"
+#include "view/view_printout.h"
 #include "view/vortane_doc.h"
 
 namespace miravel {
 
+namespace {
+
+// The view most recently activated or set up.  Only ever compared with a
+// view's own address, so it may outlive the view it names.
+const CVortaneView* g_activeView = nullptr;
+
+PlayActivity ActivityOf(const EditorWindowState& s) {
+    if (s.PlayState() == kPlayStopped) return PlayActivity::Stopped;
+    if (s.PlayState() == kPlayPaused) return PlayActivity::Paused;
+    return PlayActivity::Playing;
+}
+
+// The right button is the only button or key held.
+bool RightButtonAlone(const wxMouseEvent& e) {
+    return e.RightIsDown() && !e.LeftIsDown() && !e.MiddleIsDown() && !e.ControlDown() && !e.ShiftDown() &&
+           !e.AltDown();
+}
+
+wxRect Everything() { return {-1000000, -1000000, 2000000, 2000000}; }
+
+}  // namespace
+
 wxIMPLEMENT_DYNAMIC_CLASS(CVortaneView, wxView);
+
+CVortaneView::~CVortaneView() = default;
+
+CVortaneDoc& CVortaneView::Doc() const { return *static_cast<CVortaneDoc*>(GetDocument()); }
+
+bool CVortaneView::IsActiveView() const { return g_activeView == this; }
 
 bool CVortaneView::OnCreate(wxDocument* doc, long flags) {
     if (!wxView::OnCreate(doc, flags)) return false;
+    state_ = std::make_unique<EditorWindowState>(&Doc().Core(), doc->GetFirstView() == this);
+    state_->PlayModes().onPlayheadMoved = [this](uint32_t frame) { OnPlayheadMoved(frame); };
     auto* tmpl = static_cast<VortaneDocTemplate*>(doc->GetDocumentTemplate());
     wxFrame* frame = tmpl->MakeFrame(*doc, *this);
+    canvas_ = new WaveformCanvas(frame, this);
+    for (const EditorCommand* command : AllCommands()) {
+        Bind(wxEVT_MENU, &CVortaneView::OnMenuCommand, this, command->Id());
+        Bind(wxEVT_UPDATE_UI, &CVortaneView::OnUpdateCommand, this, command->Id());
+    }
     SetFrame(frame);
     frame->Show();
+    CallAfter(&CVortaneView::InitialUpdate);
     return true;
 }
 
-void CVortaneView::OnDraw(wxDC*) {}
+void CVortaneView::InitialUpdate() {
+    brushes_ = WaveformBrushes::From(Doc().Services().colours);
+    levels_ = LevelRange{};
+    const wxSize client = canvas_->GetClientSize();
+    state_->geometry = InitialViewGeometry(client.x, client.y);
+    const ViewGeometry& g = state_->geometry;
 
-bool CVortaneView::OnClose(bool deleteWindow) { return wxView::OnClose(deleteWindow); }
+    scrollBar_ = new CFrameScrollBar;
+    scrollBar_->CreateBar(canvas_, ToWxRect(ScrollBandRect(g)));
+    ShowScrollBar();
+    slider_ = new CLevelSlider;
+    slider_->Create(canvas_, this, kLevelColumnWidth, g.drawH, -1, 255);
+    PlaceSliderHandles();
 
-}  // namespace miravel
+    g_activeView = this;
+    initialised_ = true;
+    OnUpdate(nullptr, nullptr);
+    if (state_->IsFirstView()) {
+        Doc().Core().SetPlaybackView(this);
+        wxBusyCursor wait;
+        // The frames are read once per document, by its first window.
+        Doc().Core().Scan();
+    }
+    state_->PlayModes().m_playEnd = state_->geometry.lastFrame;
+}
 
-namespace miravel {
-void CVortaneView::RecreateBrushes() {}
+void CVortaneView::OnUpdate(wxView*, wxObject*) {
+    if (!initialised_) return;
+    UpdateForFrameCount(state_->geometry, Doc().Core().GetFrameCount());
+    ShowScrollBar();
+    canvas_->Refresh(true);
+}
+
+void CVortaneView::OnActivateView(bool activate, wxView* activeView, wxView*) {
+    if (activate && activeView == this) g_activeView = this;
+}
+
+bool CVortaneView::OnClose(bool deleteWindow) {
+    if (!wxView::OnClose(deleteWindow)) return false;
+    if (state_ && state_->IsFirstView()) {
+        if (!state_->IsStopped()) state_->PlayModes().StopPlayback();
+        Doc().Core().SetPlaybackView(nullptr);
+    }
+    return true;
+}
+
+wxPrintout* CVortaneView::OnCreatePrintout() { return new ViewPrintout(this); }
+
+void CVortaneView::RecreateBrushes() {
+    brushes_ = WaveformBrushes::From(Doc().Services().colours);
+    if (canvas_) canvas_->Refresh(true);
+}
+
+// --- painting ---
+
+ColumnStyle CVortaneView::Style() const { return {brushes_, levels_, state_->SelStart(), state_->SelEnd()}; }
+
+uint16_t CVortaneView::ReadLevel(uint32_t frame) const { return Doc().Core().GetFrameDisplay(frame); }
+
+void CVortaneView::OnDraw(wxDC* dc) { PaintClientArea(*dc, Everything()); }
+
+void CVortaneView::PaintClientArea(wxDC& dc, const wxRect& clip) {
+    if (!initialised_) return;
+    const ViewGeometry& g = state_->geometry;
+    const LevelReader read = [this](uint32_t f) { return ReadLevel(f); };
+    PaintFrameColumns(dc, PlanViewPaint(g), Style(), read, clip);
+    uint32_t playhead = paintedPlayhead_;
+    const PlayheadRepaint here = MovePlayhead(g, playhead, paintedPlayhead_);
+    if (here.playheadRect) PaintPlayhead(dc, *here.playheadRect, brushes_);
+}
+
+void CVortaneView::PaintForPrinting(wxDC& dc) {
+    const LevelReader read = [this](uint32_t f) { return ReadLevel(f); };
+    PaintFrameColumns(dc, PlanViewPaint(state_->geometry, true), Style(), read, Everything());
+}
+
+void CVortaneView::RefreshWaveform() { canvas_->RefreshRect(ToWxRect(WaveformRect(state_->geometry)), false); }
+
+void CVortaneView::RefreshPlayhead() { OnPlayheadMoved(paintedPlayhead_); }
+
+// Every playhead move (mouse, play commands, playback notices) ends here:
+// the columns under the old and the new position are invalidated.
+void CVortaneView::OnPlayheadMoved(uint32_t frame) {
+    if (!initialised_) return;
+    const PlayheadRepaint r = MovePlayhead(state_->geometry, paintedPlayhead_, frame);
+    state_->PlayModes().m_playhead = r.playhead;
+    for (const wxRect& rect : PlayheadRepaintRects(state_->geometry, r)) canvas_->RefreshRect(rect, false);
+}
+
+void CVortaneView::ShowScrollBar() {
+    if (scrollBar_) scrollBar_->Show(state_->geometry.scrollBar);
+}
+
+void CVortaneView::PlaceSliderHandles() {
+    const int drawH = state_->geometry.drawH;
+    slider_->SetHighHandle(HandleY(levels_.high, drawH));
+    slider_->SetLowHandle(HandleY(levels_.low, drawH));
+}
+
+// --- events from the canvas ---
+
+void CVortaneView::OnCanvasMouse(const wxMouseEvent& event) {
+    if (!initialised_) return;
+    const ViewGeometry& g = state_->geometry;
+    drag_.selStart = state_->SelStart();
+    drag_.selEnd = state_->SelEnd();
+    drag_.playhead = state_->Playhead();
+    MouseContext context;
+    context.activeView = IsActiveView();
+    context.play = ActivityOf(*state_);
+    const int mode = state_->PlayModes().m_lastPlayMode;
+    context.loopFollowsSelection = state_->LoopMode() && mode >= kPlayToSelection && mode <= kPlaySelection;
+    const int x = event.GetX(), y = event.GetY();
+
+    MouseOutcome out;
+    const wxEventType t = event.GetEventType();
+    if (t == wxEVT_LEFT_DOWN) out = LeftButtonDown(drag_, g, x, y);
+    else if (t == wxEVT_MOTION) out = MouseMove(drag_, g, context, x, y, RightButtonAlone(event));
+    else if (t == wxEVT_LEFT_UP) out = LeftButtonUp(drag_, g, context, x, y, RightButtonAlone(event));
+    else if (t == wxEVT_RIGHT_DOWN) out = RightButtonDown(drag_, g, context, x, y);
+    else if (t == wxEVT_RIGHT_UP) out = RightButtonUp(drag_, g, context, x, y);
+
+    if (out.captureMouse && !canvas_->HasCapture()) canvas_->CaptureMouse();
+    if (out.selectionChanged) state_->SetSelection(drag_.selStart, drag_.selEnd);
+    if (out.repaintWaveform || out.repaintVisibleFrames) RefreshWaveform();
+    if (out.playheadMoved) state_->SetPlayhead(out.playhead.playhead);
+    if (out.releaseMouse && canvas_->HasCapture()) canvas_->ReleaseMouse();
+    if (out.replayLastMode) state_->PlayModes().ReplayLastMode();
+    if (out.repaintPlayhead) RefreshPlayhead();
+}
+
+void CVortaneView::OnCaptureLost() { drag_.capture = false; }
+
+void CVortaneView::OnCanvasSize(int width, int height) {
+    if (!initialised_) return;
+    ResizeView(state_->geometry, width, height);
+    const ViewGeometry& g = state_->geometry;
+    scrollBar_->SetSize(ToWxRect(ScrollBandRect(g)));
+    ShowScrollBar();
+    slider_->SetSize(ToWxRect(LevelColumnRect(g)));
+    PlaceSliderHandles();
+    canvas_->Refresh(true);
+}
+
+void CVortaneView::OnScrollBar(ScrollCode code, int thumbPosition) {
+    if (!initialised_) return;
+    if (Scroll(state_->geometry, code, scrollBar_->ThumbToFrame(thumbPosition))) RefreshWaveform();
+    // The control moved its thumb by itself; it shows the rule's result.
+    ShowScrollBar();
+}
+
+// --- the level slider ---
+
+LevelDragResult CVortaneView::SetLevelHighFromY(int y) {
+    const LevelDragResult r = SetHighFromY(levels_, y, state_->geometry.drawH);
+    if (r.accepted) {
+        slider_->SetHighHandle(y);
+        RefreshWaveform();
+    }
+    return r;
+}
+
+LevelDragResult CVortaneView::SetLevelLowFromY(int y) {
+    const LevelDragResult r = SetLowFromY(levels_, y, state_->geometry.drawH);
+    if (r.accepted) {
+        slider_->SetLowHandle(y);
+        RefreshWaveform();
+    }
+    return r;
+}
+
+// --- commands ---
+
+void CVortaneView::OnMenuCommand(wxCommandEvent& event) {
+    CVortaneDoc& doc = Doc();
+    const CommandContext context{doc.Core(), *state_, doc.Services().clipboard, doc.Services().ui};
+    ShowCommandResult(RunCommand(event.GetId(), context));
+}
+
+void CVortaneView::OnUpdateCommand(wxUpdateUIEvent& event) {
+    const EditorCommand* command = FindCommand(event.GetId());
+    if (!command) return;
+    CVortaneDoc& doc = Doc();
+    const CommandContext context{doc.Core(), *state_, doc.Services().clipboard, doc.Services().ui};
+    event.Enable(command->IsEnabled(context));
+    if (event.IsCheckable()) event.Check(command->IsChecked(context));
+}
+
+// Changes of the document repaint every view through OnUpdate; what a
+// command changed in this window alone is shown here.
+void CVortaneView::ShowCommandResult(const CommandResult& result) {
+    if (!initialised_ || !result.redrawWindow) return;
+    ShowScrollBar();
+    RefreshWaveform();
+}
+
+// --- playback notices ---
+
+void CVortaneView::AdvancePlayhead() {
+    state_->PlayModes().AdvancePlayhead();
+    if (FollowPlayhead(state_->geometry, state_->Playhead())) {
+        ShowScrollBar();
+        RefreshWaveform();
+    }
+}
+
+void CVortaneView::JumpPlayhead(uint32_t frame) { state_->PlayModes().JumpPlayhead(frame); }
+
+void CVortaneView::OnPlayEnded() {
+    state_->PlayModes().OnPlayEnded();
+    RefreshPlayhead();
+}
+
+bool CVortaneView::LoopMode() const { return state_->LoopMode(); }
+
 }  // namespace miravel

@@ -1,21 +1,106 @@
-// The waveform view of a document window.
+// The waveform view of a document window: one per window, a second window
+// on the same document (Window > New Window) is a second view.  It holds
+// its window's editor state (selection, playhead, play modes, zoom and
+// scrolling; editor/editor_window_state.h) and the level range, paints the
+// document's frames as one column each (or per group of frames when zoomed
+// out) and routes the mouse, size, scroll bar and menu commands to the
+// editor layer's rules and command objects.  The document's first view also
+// takes the playback notices, which the document delivers on the
+// user-interface thread.
 #pragma once
+
+#include <memory>
 
 #include <wx/docview.h>
 
+#include "editor/editor_window_state.h"
+#include "editor/level_range.h"
+#include "editor/selection_drag.h"
+#include "playback/playback_view.h"
+#include "view/level_slider.h"
+#include "view/waveform_canvas.h"
+
+class wxUpdateUIEvent;
+
 namespace miravel {
 
-class CVortaneView : public wxView {
+class CFrameScrollBar;
+class CVortaneDoc;
+struct CommandResult;
+
+class CVortaneView : public wxView, public LevelSliderOwner, public PlaybackView {
 public:
     CVortaneView() = default;
+    ~CVortaneView() override;
+
     bool OnCreate(wxDocument* doc, long flags) override;
+    // Brushes, geometry, scroll bar, level slider and state, then (first
+    // view only) the document's frames.  OnCreate queues it: the first view
+    // is made before its document opens the file.
+    void InitialUpdate();
     void OnDraw(wxDC* dc) override;
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
     bool OnClose(bool deleteWindow) override;
+    wxPrintout* OnCreatePrintout() override;
+
     // Builds the six brushes again from the process's colours and repaints
     // the whole view (after the user chose a colour).
     void RecreateBrushes();
 
+    // The level slider's handles.
+    LevelDragResult SetLevelHighFromY(int y) override;
+    LevelDragResult SetLevelLowFromY(int y) override;
+
+    // Playback notices (first view only), on the user-interface thread.
+    void AdvancePlayhead() override;
+    void JumpPlayhead(uint32_t frame) override;
+    void OnPlayEnded() override;
+    bool LoopMode() const override;
+
+    // --- from the canvas ---
+    // Paints the part of the client area inside `clip`.
+    void PaintClientArea(wxDC& dc, const wxRect& clip);
+    void OnCanvasMouse(const wxMouseEvent& event);
+    void OnCanvasSize(int width, int height);
+    void OnScrollBar(ScrollCode code, int thumbPosition);
+    void OnCaptureLost();
+    // Paints the window's frames on paper: twice as high, columns twice as
+    // wide, the frames the window shows.
+    void PaintForPrinting(wxDC& dc);
+
+    // --- for the window's tests ---
+    CVortaneDoc& Doc() const;
+    EditorWindowState& State() { return *state_; }
+    const LevelRange& Levels() const { return levels_; }
+    WaveformCanvas* Canvas() const { return canvas_; }
+    CFrameScrollBar* ScrollBar() const { return scrollBar_; }
+    bool IsActiveView() const;
+    bool IsInitialised() const { return initialised_; }
+
 private:
+    void OnMenuCommand(wxCommandEvent& event);
+    void OnUpdateCommand(wxUpdateUIEvent& event);
+    void ShowCommandResult(const CommandResult& result);
+    void OnPlayheadMoved(uint32_t frame);
+    void RefreshWaveform();
+    void RefreshPlayhead();
+    void PlaceSliderHandles();
+    void ShowScrollBar();
+    ColumnStyle Style() const;
+    uint16_t ReadLevel(uint32_t frame) const;
+
+    std::unique_ptr<EditorWindowState> state_;
+    WaveformBrushes brushes_;
+    LevelRange levels_;
+    SelectionDrag drag_;
+    // Where the playhead was last painted; a move repaints the column there.
+    uint32_t paintedPlayhead_ = 0;
+    WaveformCanvas* canvas_ = nullptr;      // owned by the frame
+    CLevelSlider* slider_ = nullptr;        // owned by the canvas
+    CFrameScrollBar* scrollBar_ = nullptr;  // owned by the canvas
+    bool initialised_ = false;
+
     wxDECLARE_DYNAMIC_CLASS(CVortaneView);
 };
 

@@ -1,0 +1,141 @@
+// The waveform view while a document plays into the private PulseAudio
+// server's null sink (fixture `pulse`): the playback notices reach the
+// first window on the user-interface thread, the playhead column moves
+// along, and the view pages right once the playhead leaves it.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/modalhook.h>
+
+#include "document/audio_document.h"
+#include "editor/commands.h"
+#include "mainframe/editor_session.h"
+#include "mainframe/main_frame.h"
+#include "playback/portaudio_output.h"
+#include "settings/colour_set.h"
+#include "settings/settings_store.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+#include "view/vortane_doc.h"
+#include "view/vortane_view.h"
+
+namespace miravel {
+namespace {
+
+using testsupport::RunProgram;
+using testsupport::ScratchDir;
+
+class DeclineEveryQuestion : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog*) override { return wxID_NO; }
+    void Exit(wxDialog*) override {}
+};
+
+void RunFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+template <class Done>
+bool RunUntil(Done done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        RunFor(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
+    // The sound system is loaded at the first play and finds the fixture's
+    // server here.
+    setenv("PULSE_SERVER", MIRAVEL_PULSE_SERVER, 1);
+    wxImage::AddHandler(new wxPNGHandler);
+    ScratchDir dir;
+    const std::string wav = dir.File("tone.wav"), mp3 = dir.File("tone.mp3");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "40", "sine", "440"}).exitStatus, 0);
+    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
+
+    // Declared before the session: it outlives the documents that play
+    // into it.  Giving a document's playback its sound output is the
+    // application's job; the test does it itself.
+    PortAudioOutput output;
+    SettingsStore settings{kSettingsInMemory};
+    auto session = std::make_unique<EditorSession>(settings);
+    session->MainFrame().SetSize(900, 420);
+    session->MainFrame().Show();
+    CVortaneDoc* doc = session->Open(mp3);
+    ASSERT_NE(doc, nullptr);
+    auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
+    ASSERT_TRUE(RunUntil([&] { return view->IsInitialised() && doc->Core().GetFrameCount() > 1500; },
+                         std::chrono::seconds(20)));
+    doc->Core().Playback().SetWaveOutput(&output);
+    const ViewGeometry& g = view->State().geometry;
+    ASSERT_EQ(g.firstVisible, 0u);
+
+    // The playhead a little before the right edge, then play from it.
+    const uint32_t start = g.visibleFrames - 20;
+    const int y = 30;
+    for (wxEventType type : {wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP}) {
+        wxMouseEvent e(type);
+        e.SetPosition({FrameToX(g, start), y});
+        e.m_rightDown = type == wxEVT_RIGHT_DOWN;
+        view->Canvas()->GetEventHandler()->ProcessEvent(e);
+    }
+    ASSERT_EQ(view->State().Playhead(), start);
+    wxCommandEvent play(wxEVT_MENU, kCmdPlayFromPosition);
+    view->GetFrame()->GetEventHandler()->ProcessEvent(play);
+    ASSERT_EQ(view->State().PlayState(), kPlayFromPlayhead) << "playback did not start";
+
+    // About 38 frames a second: the playhead passes the right edge within
+    // a second and the view pages right at the next multiple of 5.
+    EXPECT_TRUE(RunUntil([&] { return g.firstVisible > 0; }, std::chrono::seconds(10)));
+    EXPECT_GT(view->State().Playhead(), g.visibleFrames);
+    EXPECT_TRUE(IsFrameVisible(g, view->State().Playhead()));
+
+    wxCommandEvent stop(wxEVT_MENU, kCmdPlayStop);
+    view->GetFrame()->GetEventHandler()->ProcessEvent(stop);
+    EXPECT_EQ(view->State().PlayState(), kPlayStopped);
+    RunFor(std::chrono::milliseconds(300));
+
+    // The playhead column is where the playhead stopped, and only there.
+    wxWindow* canvas = view->Canvas();
+    canvas->Refresh();
+    canvas->Update();
+    RunFor(std::chrono::milliseconds(200));
+    const wxSize size = canvas->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC memory(bitmap);
+        wxClientDC window(canvas);
+        memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
+    }
+    bitmap.SaveFile("view_playback.png", wxBITMAP_TYPE_PNG);
+    const wxImage shot = bitmap.ConvertToImage();
+    const ColourRef c = DefaultColour(ColourRole::Tonkopf);
+    const wxColour playhead(RedOf(c), GreenOf(c), BlueOf(c));
+    int columns = 0, at = -1;
+    for (int x = kLevelColumnWidth; x < size.x; ++x)
+        if (wxColour(shot.GetRed(x, 5), shot.GetGreen(x, 5), shot.GetBlue(x, 5)) == playhead) ++columns, at = x;
+    EXPECT_EQ(columns, 1);
+    EXPECT_EQ(at, FrameToX(g, view->State().Playhead()));
+
+    DeclineEveryQuestion decline;
+    decline.Register();
+    session->Documents().CloseDocuments(true);
+    decline.Unregister();
+    session->MainFrame().Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+}  // namespace
+}  // namespace miravel

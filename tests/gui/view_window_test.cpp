@@ -1,0 +1,338 @@
+// The waveform view in a real document window on the tests' display: a
+// file made by real encoders is opened, the mouse and the window's commands
+// drive the view, and what it paints is read back from the window and
+// compared with the default colours at known columns.  Screenshots are left
+// in the build folder (view_*.png) for a look when a check fails.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/docview.h>
+#include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/scrolbar.h>
+
+#include "document/audio_document.h"
+#include "editor/commands.h"
+#include "mainframe/editor_session.h"
+#include "mainframe/main_frame.h"
+#include "settings/colour_set.h"
+#include "settings/settings_store.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+#include "view/frame_scroll_bar.h"
+#include "view/view_printout.h"
+#include "view/vortane_doc.h"
+#include "view/vortane_view.h"
+
+// Colours in failure messages as #RRGGBB (found by argument lookup: wxColour
+// lives in the global namespace).
+inline void PrintTo(const wxColour& colour, std::ostream* os) { *os << colour.GetAsString(wxC2S_HTML_SYNTAX); }
+
+namespace miravel {
+namespace {
+
+using testsupport::RunProgram;
+using testsupport::ScratchDir;
+
+wxColour Default(ColourRole role) {
+    const ColourRef c = DefaultColour(role);
+    return {RedOf(c), GreenOf(c), BlueOf(c)};
+}
+
+wxColour PixelAt(const wxImage& image, int x, int y) {
+    return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+}
+
+// Answers "no" to every modal dialog: closing an edited document asks
+// whether to save it.
+class DeclineEveryQuestion : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog*) override { return wxID_NO; }
+    void Exit(wxDialog*) override {}
+};
+
+void LetTheWindowsRun() {
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+class ViewWindow : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        wxImage::AddHandler(new wxPNGHandler);
+        dir_ = new ScratchDir;
+        const std::string wav = dir_->File("tone.wav");
+        mp3_ = dir_->File("tone.mp3");
+        // 30 s: more frames than the window shows, so it scrolls and zooms
+        // both ways.  The tone is loud, so every frame has a tall bar.
+        ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "30", "sine", "440",
+                              "vol", "0.9"})
+                      .exitStatus,
+                  0);
+        ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3_}).exitStatus, 0);
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+
+    void SetUp() override {
+        session_ = std::make_unique<EditorSession>(settings_);
+        session_->MainFrame().SetSize(900, 420);
+        session_->MainFrame().Show();
+        doc_ = session_->Open(mp3_);
+        ASSERT_NE(doc_, nullptr);
+        view_ = static_cast<CVortaneView*>(doc_->GetFirstView());
+        ASSERT_NE(view_, nullptr);
+        LetTheWindowsRun();
+        ASSERT_GT(doc_->Core().GetFrameCount(), 1100u);
+        ASSERT_GT(Geometry().drawW, 300);
+        ASSERT_LT(Geometry().visibleFrames, Geometry().lastFrame);
+    }
+    void TearDown() override {
+        DeclineEveryQuestion decline;
+        decline.Register();
+        session_->Documents().CloseDocuments(true);
+        decline.Unregister();
+        // The main frame forwards its events to the document manager, which
+        // goes with the session: the frame goes first.
+        session_->MainFrame().Destroy();
+        wxTheApp->ProcessIdle();
+        session_.reset();
+    }
+
+    const ViewGeometry& Geometry() { return view_->State().geometry; }
+
+    void Mouse(wxEventType type, int x, int y, bool left, bool right) {
+        wxMouseEvent e(type);
+        e.SetPosition({x, y});
+        e.m_leftDown = left;
+        e.m_rightDown = right;
+        e.SetEventObject(view_->Canvas());
+        view_->Canvas()->GetEventHandler()->ProcessEvent(e);
+    }
+    void DragLeft(int fromX, int toX, int y = 20) {
+        Mouse(wxEVT_LEFT_DOWN, fromX, y, true, false);
+        Mouse(wxEVT_MOTION, toX, y, true, false);
+        Mouse(wxEVT_LEFT_UP, toX, y, false, false);
+    }
+    void Command(int id) {
+        wxCommandEvent e(wxEVT_MENU, id);
+        e.SetEventObject(view_->GetFrame());
+        view_->GetFrame()->GetEventHandler()->ProcessEvent(e);
+        LetTheWindowsRun();
+    }
+    bool Enabled(wxView* view, int id) {
+        wxUpdateUIEvent e(id);
+        view->ProcessEvent(e);
+        return e.GetSetEnabled() && e.GetEnabled();
+    }
+    // What the canvas shows, read back from the window; saved as
+    // view_<name>.png.
+    wxImage Screenshot(const char* name) {
+        // No refresh of its own: what the view invalidated is what shows.
+        wxWindow* canvas = view_->Canvas();
+        canvas->Update();
+        LetTheWindowsRun();
+        const wxSize size = canvas->GetClientSize();
+        wxBitmap bitmap(size);
+        {
+            wxMemoryDC memory(bitmap);
+            wxClientDC window(canvas);
+            memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
+        }
+        bitmap.SaveFile(wxString::Format("view_%s.png", name), wxBITMAP_TYPE_PNG);
+        return bitmap.ConvertToImage();
+    }
+    // The x of frame f's column; the tests work at zoom 1 from frame 0.
+    int X(uint32_t f) { return FrameToX(Geometry(), f); }
+    // A row inside frame f's bar and a row above it, from its level.
+    int BarRow() { return Geometry().drawH - 2; }
+    int BackgroundRow(uint32_t f) {
+        const FrameBar bar = BarFor(doc_->Core().GetFrameDisplay(f), view_->Levels(), Geometry().drawH);
+        EXPECT_GT(bar.top, 2) << "frame " << f << " fills its column; no background to look at";
+        return bar.top / 2;
+    }
+
+    static inline ScratchDir* dir_ = nullptr;
+    static inline std::string mp3_;
+    SettingsStore settings_{kSettingsInMemory};
+    std::unique_ptr<EditorSession> session_;
+    CVortaneDoc* doc_ = nullptr;
+    CVortaneView* view_ = nullptr;
+};
+
+TEST_F(ViewWindow, DraggingSelectsAndPaintsTheSelectionColours) {
+    DragLeft(X(100), X(200));
+    EXPECT_EQ(view_->State().SelStart(), 100u);
+    EXPECT_EQ(view_->State().SelEnd(), 200u);
+    // Dragging back over the anchor turns the selection around it.
+    DragLeft(X(300), X(250));
+    EXPECT_EQ(view_->State().SelStart(), 250u);
+    EXPECT_EQ(view_->State().SelEnd(), 300u);
+
+    const wxImage shot = Screenshot("selection");
+    struct Case {
+        uint32_t frame;
+        ColourRole bar, background;
+    } cases[] = {
+        {240, ColourRole::StreamAmplitude, ColourRole::StreamBackground},
+        {250, ColourRole::MarkerAmplitude, ColourRole::MarkerBackground},
+        {275, ColourRole::MarkerAmplitude, ColourRole::MarkerBackground},
+        {300, ColourRole::MarkerAmplitude, ColourRole::MarkerBackground},
+        {310, ColourRole::StreamAmplitude, ColourRole::StreamBackground},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(PixelAt(shot, X(c.frame), BarRow()), Default(c.bar));
+        EXPECT_EQ(PixelAt(shot, X(c.frame), BackgroundRow(c.frame)), Default(c.background));
+    }
+}
+
+TEST_F(ViewWindow, EraseLeavesCutEdgesAndUndoBringsTheFramesBack) {
+    const uint32_t count = doc_->Core().GetFrameCount();
+    DragLeft(X(100), X(199));
+    Command(kCmdEraseSelection);
+    ASSERT_EQ(doc_->Core().GetFrameCount(), count - 100);
+    // The frames on both sides of the gap carry the cut-edge flag and are
+    // painted in the cut-edge colour; their neighbours are not.
+    EXPECT_EQ(view_->State().SelStart(), 0u);
+    const wxImage shot = Screenshot("erase");
+    struct Case {
+        uint32_t frame;
+        bool cutEdge;
+    } cases[] = {{98, false}, {99, true}, {100, true}, {101, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ((doc_->Core().GetFrameDisplay(c.frame) & 0x8000) != 0, c.cutEdge);
+        EXPECT_EQ(PixelAt(shot, X(c.frame), BarRow()),
+                  Default(c.cutEdge ? ColourRole::Cutedge : ColourRole::StreamAmplitude));
+    }
+    Command(kCmdUndo);
+    EXPECT_EQ(doc_->Core().GetFrameCount(), count);
+    EXPECT_EQ(Geometry().lastFrame, count - 1);
+}
+
+TEST_F(ViewWindow, FadeInLowersTheBarsAtTheStartOfTheSelection) {
+    const uint16_t before = doc_->Core().GetFrameDisplay(300) & 0x7FFF;
+    DragLeft(X(300), X(400));
+    Command(kCmdFadeIn);
+    const uint16_t first = doc_->Core().GetFrameDisplay(300) & 0x7FFF;
+    const uint16_t last = doc_->Core().GetFrameDisplay(400) & 0x7FFF;
+    EXPECT_LT(first, before);
+    EXPECT_LT(first, last);
+    // At a row between the two bar tops the faded frame shows background,
+    // the full one its bar.
+    const int drawH = Geometry().drawH;
+    const int topFirst = BarFor(first, view_->Levels(), drawH).top;
+    const int topLast = BarFor(last, view_->Levels(), drawH).top;
+    ASSERT_GT(topFirst - topLast, 2);
+    const wxImage shot = Screenshot("fade");
+    const int row = (topFirst + std::max(topLast, 0)) / 2;
+    EXPECT_EQ(PixelAt(shot, X(300), row), Default(ColourRole::MarkerBackground));
+    EXPECT_EQ(PixelAt(shot, X(400), row), Default(ColourRole::MarkerAmplitude));
+}
+
+TEST_F(ViewWindow, ZoomCommandsChangeTheColumnsAndTheScrollBar) {
+    const int drawW = Geometry().drawW;
+    struct Step {
+        int command;
+        double zoom;
+    } steps[] = {// The second zoom out is refused: all frames fit at half a pixel each.
+                 {kCmdZoomOut, 0.5}, {kCmdZoomOut, 0.5}, {kCmdZoomNormal, 1.0}, {kCmdZoomIn, 2.0}, {kCmdZoomIn, 4.0}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.zoom);
+        Command(s.command);
+        EXPECT_EQ(Geometry().zoom, s.zoom);
+        EXPECT_EQ(Geometry().visibleFrames, static_cast<uint32_t>(drawW / s.zoom));
+        // The control shows the editor's scroll range one to one.
+        const ScrollBarState& bar = Geometry().scrollBar;
+        EXPECT_EQ(view_->ScrollBar()->GetRange(), static_cast<int>(bar.max - bar.min) + 1);
+        EXPECT_EQ(view_->ScrollBar()->GetThumbPosition(), static_cast<int>(bar.pos - bar.min));
+    }
+    // At four pixels per frame each column is four pixels wide.
+    const wxImage shot = Screenshot("zoom");
+    const int x = X(Geometry().firstVisible + 3);
+    for (int dx = 1; dx < 4; ++dx) EXPECT_EQ(PixelAt(shot, x + dx, BarRow()), PixelAt(shot, x, BarRow()));
+}
+
+TEST_F(ViewWindow, RightButtonPlacesThePlayhead) {
+    // The window paints after each step, so every move must repaint the
+    // column the playhead leaves.
+    Mouse(wxEVT_RIGHT_DOWN, X(250), 30, false, true);
+    LetTheWindowsRun();
+    Mouse(wxEVT_MOTION, X(260), 30, false, true);
+    LetTheWindowsRun();
+    Mouse(wxEVT_RIGHT_UP, X(270), 30, false, false);
+    EXPECT_EQ(view_->State().Playhead(), 270u);
+    const wxImage shot = Screenshot("playhead");
+    EXPECT_EQ(PixelAt(shot, X(270), BarRow()), Default(ColourRole::Tonkopf));
+    EXPECT_EQ(PixelAt(shot, X(270), 1), Default(ColourRole::Tonkopf));
+    // The column it left is painted as a frame again.
+    EXPECT_EQ(PixelAt(shot, X(260), BarRow()), Default(ColourRole::StreamAmplitude));
+    EXPECT_EQ(PixelAt(shot, X(250), BarRow()), Default(ColourRole::StreamAmplitude));
+}
+
+TEST_F(ViewWindow, OnlyTheFirstWindowOnADocumentPlays) {
+    wxView* second = session_->Documents().CreateView(doc_);
+    ASSERT_NE(second, nullptr);
+    LetTheWindowsRun();
+    EXPECT_FALSE(static_cast<CVortaneView*>(second)->State().IsFirstView());
+    EXPECT_TRUE(view_->State().IsFirstView());
+    for (int id : {kCmdPlayFromBeginning, kCmdPlaySelected, kCmdPlayComplete}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(Enabled(view_, id));
+        EXPECT_FALSE(Enabled(second, id));
+    }
+    // Both windows show the same document.
+    EXPECT_EQ(static_cast<CVortaneView*>(second)->State().geometry.lastFrame, Geometry().lastFrame);
+}
+
+TEST_F(ViewWindow, PrintsTheWindowsFramesWithTheTitleAndPath) {
+    DragLeft(X(100), X(200));
+    ViewPrintout printout(view_);
+    // Large enough that the doubled columns cover whole pixels.
+    const wxSize page(3600, 2000);
+    wxBitmap bitmap(page);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    printout.SetDC(&dc);
+    printout.SetPageSizePixels(page.x, page.y);
+    printout.SetPaperRectPixels(wxRect(page));
+    printout.SetPPIScreen(96, 96);
+    printout.SetPPIPrinter(96, 96);
+    ASSERT_TRUE(printout.OnPrintPage(1));
+    dc.SelectObject(wxNullBitmap);
+    bitmap.SaveFile("view_printout.png", wxBITMAP_TYPE_PNG);
+    const wxImage image = bitmap.ConvertToImage();
+
+    // Each role painted on the page somewhere, and black text in the top
+    // left corner.
+    auto found = [&](const wxColour& colour, int x0, int y0, int x1, int y1) {
+        const unsigned char* data = image.GetData();
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const unsigned char* p = data + 3 * (static_cast<size_t>(y) * image.GetWidth() + x);
+                if (p[0] == colour.Red() && p[1] == colour.Green() && p[2] == colour.Blue()) return true;
+            }
+        return false;
+    };
+    for (ColourRole role : {ColourRole::StreamAmplitude, ColourRole::StreamBackground, ColourRole::MarkerAmplitude,
+                            ColourRole::MarkerBackground}) {
+        SCOPED_TRACE(static_cast<int>(role));
+        EXPECT_TRUE(found(Default(role), 0, 0, page.x, page.y));
+    }
+    EXPECT_TRUE(found(*wxBLACK, 0, 0, 300, 20));
+    EXPECT_EQ(ViewPrintout::CaptionFor("tone.mp3", "/x/tone.mp3"), "tone.mp3 (/x/tone.mp3)");
+}
+
+}  // namespace
+}  // namespace miravel
