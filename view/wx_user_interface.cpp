@@ -2,6 +2,7 @@
 #include "view/wx_user_interface.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
@@ -31,6 +32,12 @@ wxString Caption() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(
 }  // namespace
 
 Language LanguageOfLocale() {
+    // The variables gettext reads, in its order, then the system's locale
+    // (which may be missing on the machine while the variables name it).
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return LanguageForLocale(value);
+    }
     return LanguageForLocale(wxUILocale::GetCurrent().GetName().utf8_string());
 }
 

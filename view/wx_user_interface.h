@@ -59,8 +59,8 @@ private:
     std::map<ProgressId, wxWeakRef<ProgressDialog>> progress_;
 };
 
-// The string table's language for the process's locale: German, French,
-// else English.
+// The string table's language for the process's locale (LC_ALL,
+// LC_MESSAGES, LANG, then the system's): German, French, else English.
 Language LanguageOfLocale();
 
 }  // namespace miravel
