@@ -106,9 +106,13 @@ bool CVortaneDoc::SaveAs() {
     wxFileName chosen(dialog.GetPath());
     const bool rawChosen = dialog.GetFilterIndex() == 0;
     if (!chosen.HasExt()) chosen.SetExt(rawChosen ? (layerTwo ? "mp2" : "mp3") : "wav");
+    return SaveInForm(chosen.GetFullPath(), rawChosen);
+}
+
+bool CVortaneDoc::SaveInForm(const wxString& path, bool raw) {
     const bool formBefore = core_->m_bRawOutput;
-    core_->m_bRawOutput = rawChosen;
-    if (OnSaveDocument(chosen.GetFullPath())) return true;
+    core_->m_bRawOutput = raw;
+    if (OnSaveDocument(path)) return true;
     core_->m_bRawOutput = formBefore;  // nothing was written: the document keeps its form
     return false;
 }

@@ -72,6 +72,9 @@ public:
     // Offers the raw bitstream (.mp3, or .mp2 for Layer II) and the RIFF
     // MPEG file (.wav), the document's own form preselected.
     bool SaveAs() override;
+    // Saves to `path` as a raw bitstream or as a RIFF MPEG file; on
+    // failure the document keeps the form it had.
+    bool SaveInForm(const wxString& path, bool raw);
     bool OnSaveModified() override;
     // The core's modified flag, unless the user chose to discard the
     // changes while closing.

@@ -3,7 +3,8 @@
 // `miravel frames`, which scans the written file on its own), files the
 // window cannot open or write give one message each and leave the document
 // and the files on disk as they were, and closing a changed document asks
-// once and does what the answer says.
+// once and does what the answer says; Save As writes the raw or the RIFF
+// form as chosen.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -118,6 +119,42 @@ TEST(GuiOpenSave, SaveCommandWritesTheEditedDocument) {
     EXPECT_EQ(MessagesShown(s.ui), 0u);
     EXPECT_EQ(LevelsOnDisk(mp3), edited);
     EXPECT_TRUE(s.questions.empty());
+}
+
+std::string InfoField(const std::string& path, const std::string& field) {
+    const auto r = RunProgram({MIRAVEL_CLI_PATH, "info", path});
+    const size_t at = r.out.find(field + ":");
+    if (at == std::string::npos) return {};
+    const size_t start = r.out.find_first_not_of(' ', at + field.size() + 1);
+    return r.out.substr(start, r.out.find('\n', start) - start);
+}
+
+// Save As writes the form chosen in its dialog and the document keeps it
+// for later saves; a save that fails leaves the form the document had.
+TEST(GuiOpenSave, SaveAsWritesTheChosenForm) {
+    ScratchDir dir;
+    const std::string mp3 = MakeTone(dir, "tone.mp3");
+    Session s;
+    CVortaneDoc* doc = s.session.Open(mp3);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->Core().m_bRawOutput);
+    const std::vector<int> levels = LevelsInDocument(doc->Core());
+
+    const std::string wav = dir.File("copy.wav");
+    ASSERT_TRUE(doc->SaveInForm(wav, false));
+    EXPECT_EQ(InfoField(wav, "container").rfind("RIFF", 0), 0u) << InfoField(wav, "container");
+    EXPECT_EQ(LevelsOnDisk(wav), levels);
+    EXPECT_EQ(doc->GetUserReadableName(), "copy.wav");
+    EXPECT_FALSE(doc->Core().m_bRawOutput);
+
+    EXPECT_FALSE(doc->SaveInForm("/proc/copy.mp3", true));
+    EXPECT_FALSE(doc->Core().m_bRawOutput);
+    EXPECT_EQ(doc->GetFilename(), wav);
+
+    const std::string raw = dir.File("again.mp3");
+    ASSERT_TRUE(doc->SaveInForm(raw, true));
+    EXPECT_EQ(InfoField(raw, "container"), "raw MPEG audio");
+    EXPECT_EQ(LevelsOnDisk(raw), levels);
 }
 
 // A file the window cannot open: one message, no document window.
