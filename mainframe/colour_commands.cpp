@@ -1,6 +1,8 @@
 // The Colors menu's commands: choose, store, repaint every view.
 #include "mainframe/colour_commands.h"
 
+#include "view/window_services.h"
+
 #include <wx/colordlg.h>
 #include <wx/docview.h>
 
@@ -61,7 +63,7 @@ void BindColourCommands(wxFrame& frame, EditorSession& session) {
 void BindColourCommands(wxFrame& frame, EditorSession& session, ColourChooser choose, ViewRepainter repaint) {
     const auto onCommand = [&frame, &session, choose = std::move(choose),
                             repaint = std::move(repaint)](wxCommandEvent& event) {
-        const std::optional<ColourRole> role = ColourRoleOfCommand(event.GetId());
+        const std::optional<ColourRole> role = ColourRoleOfCommand(CommandOfWxId(event.GetId()));
         if (!role) return;
         const std::optional<ColourRef> chosen = choose(frame, session.Colours().Get(*role));
         if (!chosen) return;
@@ -70,7 +72,7 @@ void BindColourCommands(wxFrame& frame, EditorSession& session, ColourChooser ch
         session.Colours().Store(session.Settings(), *role, *chosen);
         RepaintAllViews(session.Documents(), repaint);
     };
-    frame.Bind(wxEVT_MENU, onCommand, kIdColourStreamAmplitude, kIdColourCutEdge);
+    frame.Bind(wxEVT_MENU, onCommand, WxIdOfCommand(kIdColourStreamAmplitude), WxIdOfCommand(kIdColourCutEdge));
 }
 
 }  // namespace miravel

@@ -4,23 +4,30 @@
 
 #include "mainframe/child_frame.h"
 #include "mainframe/main_frame.h"
-#include "view/vortane_doc.h"
+#include "mainframe/translations.h"
+#include "mainframe/colour_commands.h"
 
 namespace miravel {
 
-EditorSession::EditorSession(SettingsStore& settings)
-    : settings_(settings), manager_(std::make_unique<wxDocManager>()) {
+EditorSession::EditorSession(SettingsStore& settings, UserInterface* ui)
+    : settings_(settings), wxUi_(WindowLanguage()), ui_(ui), manager_(std::make_unique<wxDocManager>()) {
     colours_.Load(settings_);
-    frame_ = new CMainFrame(manager_.get(), "Miravel Editor");
-    CMainFrame* parent = frame_;
-    new VortaneDocTemplate(manager_.get(), WindowServices{settings_, clipboard_, ui_, colours_},
-                           [parent](wxDocument& doc, wxView& view) { return new CChildFrame(&doc, &view, parent); });
+    CMainFrame* parent = new CMainFrame(manager_.get(), "Miravel Editor");
+    frame_ = parent;
+    wxUi_.SetParentWindow(parent);
+    template_ = new VortaneDocTemplate(manager_.get(), WindowServices{settings_, clipboard_, Ui(), colours_},
+                                       [parent](wxDocument& doc, wxView& view) {
+                                           return new CChildFrame(&doc, &view, parent);
+                                       });
+    BindColourCommands(*parent, *this);
 }
 
 EditorSession::~EditorSession() {
-    // Documents first (their views and frames), then the manager; the main
-    // frame goes with the application's top-level windows.
+    // Documents first (their views and frames), then the main frame, then
+    // the manager it routes events through.
     manager_->CloseDocuments(true);
+    wxUi_.SetParentWindow(nullptr);
+    delete frame_.get();
 }
 
 CVortaneDoc* EditorSession::Open(const wxString& path) {

@@ -2,17 +2,49 @@
 // every change the core reports becomes an update of all views.
 #include "view/vortane_doc.h"
 
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
 #include "document/frame_clipboard.h"
 #include "view/vortane_view.h"
 
 namespace miravel {
+namespace {
+
+// The wait cursor for as long as this lives.
+class WaitCursor {
+public:
+    explicit WaitCursor(UserInterface& ui) : ui_(ui) { ui_.BeginWaitCursor(); }
+    ~WaitCursor() { ui_.EndWaitCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    UserInterface& ui_;
+};
+
+// Layer code of a Layer II document.
+constexpr uint16_t kLayerTwo = 2;
+
+}  // namespace
 
 VortaneDocTemplate::VortaneDocTemplate(wxDocManager* manager, WindowServices services,
                                        DocumentFrameFactory makeFrame)
-    : wxDocTemplate(manager, "MPEG audio files (*.mp3;*.wav)|*.mp3;*.MP3;*.wav;*.WAV", "", "", "mp3",
-                    "CVortaneDoc", "CVortaneView", CLASSINFO(CVortaneDoc), CLASSINFO(CVortaneView)),
+    : wxDocTemplate(manager, _("MPEG audio files (*.mp3;*.wav)") + "|*.mp3;*.MP3;*.l3;*.wav;*.WAV;*.rif", "", "",
+                    "mp3", "CVortaneDoc", "CVortaneView", CLASSINFO(CVortaneDoc), CLASSINFO(CVortaneView)),
       services_(services),
       makeFrame_(std::move(makeFrame)) {}
+
+int VortaneDocTemplate::AskSaveChanges(const wxString& documentName) const {
+    if (askSaveChanges_) return askSaveChanges_(documentName);
+    const int answer = wxMessageBox(wxString::Format(_("Save changes to %s?"), documentName),
+                                    wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Miravel Editor"),
+                                    wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    return answer == wxYES ? wxID_YES : answer == wxNO ? wxID_NO : wxID_CANCEL;
+}
 
 wxIMPLEMENT_DYNAMIC_CLASS(CVortaneDoc, wxDocument);
 
@@ -35,21 +67,78 @@ bool CVortaneDoc::OnCreate(const wxString& path, long flags) {
 
 bool CVortaneDoc::OnOpenDocument(const wxString& path) {
     if (!core_->OnOpenDocument(path.utf8_string())) return false;
+    scanPending_ = true;
     SetFilename(path, true);
-    Modify(false);
+    changesDiscarded_ = false;
+    wxDocument::Modify(false);
+    SetDocumentSaved(true);
+    LoadFrames();
     return true;
+}
+
+bool CVortaneDoc::LoadFrames() {
+    if (!scanPending_ || !core_) return false;
+    scanPending_ = false;
+    WaitCursor wait(Ui());
+    return core_->Scan();
 }
 
 bool CVortaneDoc::OnSaveDocument(const wxString& path) {
     if (!core_->OnSaveDocument(path.utf8_string())) return false;
-    Modify(false);
+    SetFilename(path, true);
+    changesDiscarded_ = false;
+    wxDocument::Modify(false);
+    SetDocumentSaved(true);
     return true;
 }
 
-bool CVortaneDoc::IsModified() const { return core_ && core_->IsModified(); }
+bool CVortaneDoc::SaveAs() {
+    const bool layerTwo = core_->GetLayer() == kLayerTwo;
+    const wxString raw = layerTwo ? _("MPEG Layer 2 audio files (MP2)") + " (*.mp2)|*.mp2"
+                                  : _("MPEG Layer 3 audio files (MP3)") + " (*.mp3)|*.mp3";
+    const wxString riff = _("RIFF MPEG audio files (WAV)") + " (*.wav)|*.wav";
+    const wxFileName current(GetFilename());
+    wxFileDialog dialog(GetDocumentWindow(), _("Save As"), current.GetPath(), current.GetFullName(),
+                        raw + "|" + riff, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    dialog.SetFilterIndex(core_->m_bRawOutput ? 0 : 1);
+    if (dialog.ShowModal() != wxID_OK) return false;
 
-void CVortaneDoc::Modify(bool modified) { wxDocument::Modify(modified); }
+    wxFileName chosen(dialog.GetPath());
+    const bool rawChosen = dialog.GetFilterIndex() == 0;
+    if (!chosen.HasExt()) chosen.SetExt(rawChosen ? (layerTwo ? "mp2" : "mp3") : "wav");
+    return SaveInForm(chosen.GetFullPath(), rawChosen);
+}
 
-void CVortaneDoc::OnDocumentChanged(AudioDocument&, DocumentChange) { UpdateAllViews(); }
+bool CVortaneDoc::SaveInForm(const wxString& path, bool raw) {
+    const bool formBefore = core_->m_bRawOutput;
+    core_->m_bRawOutput = raw;
+    if (OnSaveDocument(path)) return true;
+    core_->m_bRawOutput = formBefore;  // nothing was written: the document keeps its form
+    return false;
+}
+
+bool CVortaneDoc::OnSaveModified() {
+    if (!IsModified()) return true;
+    switch (static_cast<VortaneDocTemplate*>(GetDocumentTemplate())->AskSaveChanges(GetUserReadableName())) {
+        case wxID_YES: return Save();
+        case wxID_NO: Modify(false); return true;
+        default: return false;
+    }
+}
+
+bool CVortaneDoc::IsModified() const { return core_ && core_->IsModified() && !changesDiscarded_; }
+
+void CVortaneDoc::Modify(bool modified) {
+    changesDiscarded_ = !modified && core_ && core_->IsModified();
+    wxDocument::Modify(modified);
+}
+
+void CVortaneDoc::OnDocumentChanged(AudioDocument&, DocumentChange change) {
+    if (ChangeModifies(change)) {
+        changesDiscarded_ = false;
+        wxDocument::Modify(true);
+    }
+    UpdateAllViews();
+}
 
 }  // namespace miravel

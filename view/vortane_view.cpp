@@ -55,8 +55,8 @@ bool CVortaneView::OnCreate(wxDocument* doc, long flags) {
     wxFrame* frame = tmpl->MakeFrame(*doc, *this);
     canvas_ = new WaveformCanvas(frame, this);
     for (const EditorCommand* command : AllCommands()) {
-        Bind(wxEVT_MENU, &CVortaneView::OnMenuCommand, this, command->Id());
-        Bind(wxEVT_UPDATE_UI, &CVortaneView::OnUpdateCommand, this, command->Id());
+        Bind(wxEVT_MENU, &CVortaneView::OnMenuCommand, this, WxIdOfCommand(command->Id()));
+        Bind(wxEVT_UPDATE_UI, &CVortaneView::OnUpdateCommand, this, WxIdOfCommand(command->Id()));
     }
     SetFrame(frame);
     frame->Show();
@@ -240,11 +240,11 @@ LevelDragResult CVortaneView::SetLevelLowFromY(int y) {
 void CVortaneView::OnMenuCommand(wxCommandEvent& event) {
     CVortaneDoc& doc = Doc();
     const CommandContext context{doc.Core(), *state_, doc.Services().clipboard, doc.Services().ui};
-    ShowCommandResult(RunCommand(event.GetId(), context));
+    ShowCommandResult(RunCommand(CommandOfWxId(event.GetId()), context));
 }
 
 void CVortaneView::OnUpdateCommand(wxUpdateUIEvent& event) {
-    const EditorCommand* command = FindCommand(event.GetId());
+    const EditorCommand* command = FindCommand(CommandOfWxId(event.GetId()));
     if (!command) return;
     CVortaneDoc& doc = Doc();
     const CommandContext context{doc.Core(), *state_, doc.Services().clipboard, doc.Services().ui};

@@ -1,9 +1,96 @@
 // The window's user-interface services on wxWidgets.
 #include "view/wx_user_interface.h"
 
+#include <chrono>
+#include <cstdlib>
+
 #include <wx/app.h>
+#include <wx/msgdlg.h>
+#include <wx/uilocale.h>
+#include <wx/utils.h>
+
+#include "view/progress_dialog.h"
 
 namespace miravel {
+namespace {
+
+wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
+
+long IconStyle(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information: return wxICON_INFORMATION;
+        case MessageIcon::Warning: return wxICON_WARNING;
+        case MessageIcon::Exclamation: return wxICON_EXCLAMATION;
+        case MessageIcon::Error: return wxICON_ERROR;
+    }
+    return wxICON_INFORMATION;
+}
+
+// The caption of every box: the application's name.
+wxString Caption() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Miravel Editor"); }
+
+}  // namespace
+
+Language LanguageOfLocale() {
+    // The variables gettext reads, in its order, then the system's locale
+    // (which may be missing on the machine while the variables name it).
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return LanguageForLocale(value);
+    }
+    return LanguageForLocale(wxUILocale::GetCurrent().GetName().utf8_string());
+}
+
+WxUserInterface::WxUserInterface(Language language) : language_(language) {}
+
+WxUserInterface::~WxUserInterface() {
+    while (waitDepth_ > 0) EndWaitCursor();
+    for (auto& [id, dialog] : progress_)
+        if (dialog) dialog->Destroy();
+}
+
+wxString WxUserInterface::Text(StringId id, std::string_view argument) const {
+    return FromUtf8(FormatString(id, language_, argument));
+}
+
+void WxUserInterface::ShowMessage(StringId id, std::string_view argument, MessageIcon icon) {
+    wxMessageBox(Text(id, argument), Caption(), wxOK | IconStyle(icon), parent_);
+}
+
+void WxUserInterface::ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) {
+    const wxString caption = FromUtf8(LoadString(captionId, language_));
+    wxMessageBox(text.empty() ? caption : FromUtf8(text), caption, wxOK | IconStyle(icon), parent_);
+}
+
+Answer WxUserInterface::AskOkCancel(StringId id, std::string_view argument) {
+    const int answer = wxMessageBox(Text(id, argument), Caption(), wxOK | wxCANCEL | wxICON_QUESTION, parent_);
+    return answer == wxOK ? Answer::Ok : Answer::Cancel;
+}
+
+void WxUserInterface::BeginWaitCursor() {
+    ++waitDepth_;
+    wxBeginBusyCursor();
+}
+
+void WxUserInterface::EndWaitCursor() {
+    if (waitDepth_ == 0) return;
+    --waitDepth_;
+    wxEndBusyCursor();
+}
+
+void WxUserInterface::DispatchPendingMessages() {
+    // Only when it cannot re-enter: Yield(true) returns at once while a
+    // yield is already running.
+    if (wxTheApp) wxTheApp->Yield(true);
+}
+
+void WxUserInterface::DispatchMessagesFor(unsigned milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        DispatchPendingMessages();
+        wxMilliSleep(5);
+    }
+}
 
 void WxUserInterface::RunOnUiThread(std::function<void()> task) {
     if (!task) return;
@@ -11,6 +98,28 @@ void WxUserInterface::RunOnUiThread(std::function<void()> task) {
         wxTheApp->CallAfter([task = std::move(task)] { task(); });
     else
         task();
+}
+
+ProgressDialog* WxUserInterface::Progress(ProgressId id) const {
+    const auto it = progress_.find(id);
+    return it == progress_.end() ? nullptr : it->second.get();
+}
+
+void WxUserInterface::ShowProgress(ProgressId id, StringId captionId, std::string_view fileName, int64_t minimum,
+                                   int64_t maximum) {
+    wxWeakRef<ProgressDialog>& dialog = progress_[id];
+    if (!dialog) dialog = new ProgressDialog(parent_);
+    dialog->Begin(FromUtf8(LoadString(captionId, language_)) + FromUtf8(fileName), minimum, maximum);
+    DispatchPendingMessages();
+}
+
+void WxUserInterface::UpdateProgress(ProgressId id, int64_t position, std::string_view elapsed,
+                                     std::string_view remaining) {
+    if (ProgressDialog* dialog = Progress(id)) dialog->Update(position, FromUtf8(elapsed), FromUtf8(remaining));
+}
+
+void WxUserInterface::HideProgress(ProgressId id) {
+    if (ProgressDialog* dialog = Progress(id)) dialog->Hide();
 }
 
 }  // namespace miravel

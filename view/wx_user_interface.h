@@ -1,17 +1,66 @@
 // The window's user-interface services: what the core asks of the user,
 // with wxWidgets (message boxes with the string table's texts, OK/Cancel,
 // the wait cursor, the progress windows, dispatching pending events and
-// running tasks on the user-interface thread).
+// running tasks on the user-interface thread).  The texts come in the
+// language the application chose from the locale.
 #pragma once
+
+#include <map>
+#include <memory>
+
+#include <wx/string.h>
+#include <wx/weakref.h>
 
 #include "resources/user_interface.h"
 
+#include "view/progress_dialog.h"
+
+class wxWindow;
+
 namespace miravel {
 
-class WxUserInterface : public SilentUserInterface {
+class WxUserInterface : public UserInterface {
 public:
+    explicit WxUserInterface(Language language = Language::English);
+    ~WxUserInterface() override;
+
+    void SetLanguage(Language language) { language_ = language; }
+    Language GetLanguage() const { return language_; }
+    // The window that message boxes and progress windows belong to (the
+    // main window); null: none.
+    void SetParentWindow(wxWindow* parent) { parent_ = parent; }
+
+    void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) override;
+    void ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) override;
+    Answer AskOkCancel(StringId id, std::string_view argument) override;
+    void BeginWaitCursor() override;
+    void EndWaitCursor() override;
+    void DispatchPendingMessages() override;
+    void DispatchMessagesFor(unsigned milliseconds) override;
     // Any thread: queued to the application's event loop.
     void RunOnUiThread(std::function<void()> task) override;
+    void ShowProgress(ProgressId id, StringId captionId, std::string_view fileName, int64_t minimum,
+                      int64_t maximum) override;
+    void UpdateProgress(ProgressId id, int64_t position, std::string_view elapsed,
+                        std::string_view remaining) override;
+    void HideProgress(ProgressId id) override;
+
+    // The progress window of `id`; null before its first ShowProgress.
+    ProgressDialog* Progress(ProgressId id) const;
+
+private:
+    wxString Text(StringId id, std::string_view argument) const;
+
+    Language language_;
+    wxWindow* parent_ = nullptr;
+    int waitDepth_ = 0;
+    // One window per document, made on first use and kept (hidden) until
+    // this goes; a window that wx destroyed with its parent reads as null.
+    std::map<ProgressId, wxWeakRef<ProgressDialog>> progress_;
 };
+
+// The string table's language for the process's locale (LC_ALL,
+// LC_MESSAGES, LANG, then the system's): German, French, else English.
+Language LanguageOfLocale();
 
 }  // namespace miravel

@@ -22,6 +22,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "view/vortane_doc.h"
+#include "view/window_services.h"
 
 namespace miravel {
 namespace {
@@ -76,7 +77,7 @@ protected:
     }
 
     void Run(int id) {
-        wxCommandEvent event(wxEVT_MENU, id);
+        wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(id));
         event.SetEventObject(&session_.MainFrame());
         session_.MainFrame().ProcessWindowEvent(event);
         wxTheApp->Yield();

@@ -23,6 +23,7 @@
 #include "tests/support/scratch_dir.h"
 #include "view/vortane_doc.h"
 #include "view/vortane_view.h"
+#include "view/window_services.h"
 
 namespace miravel {
 namespace {
@@ -92,7 +93,7 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
         view->Canvas()->GetEventHandler()->ProcessEvent(e);
     }
     ASSERT_EQ(view->State().Playhead(), start);
-    wxCommandEvent play(wxEVT_MENU, kCmdPlayFromPosition);
+    wxCommandEvent play(wxEVT_MENU, WxIdOfCommand(kCmdPlayFromPosition));
     view->GetFrame()->GetEventHandler()->ProcessEvent(play);
     ASSERT_EQ(view->State().PlayState(), kPlayFromPlayhead) << "playback did not start";
 
@@ -102,7 +103,7 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
     EXPECT_GT(view->State().Playhead(), g.visibleFrames);
     EXPECT_TRUE(IsFrameVisible(g, view->State().Playhead()));
 
-    wxCommandEvent stop(wxEVT_MENU, kCmdPlayStop);
+    wxCommandEvent stop(wxEVT_MENU, WxIdOfCommand(kCmdPlayStop));
     view->GetFrame()->GetEventHandler()->ProcessEvent(stop);
     EXPECT_EQ(view->State().PlayState(), kPlayStopped);
     RunFor(std::chrono::milliseconds(300));

@@ -26,6 +26,7 @@
 #include "view/frame_scroll_bar.h"
 #include "view/view_printout.h"
 #include "view/vortane_doc.h"
+#include "view/window_services.h"
 #include "view/vortane_view.h"
 
 // Colours in failure messages as #RRGGBB (found by argument lookup: wxColour
@@ -124,13 +125,13 @@ protected:
         Mouse(wxEVT_LEFT_UP, toX, y, false, false);
     }
     void Command(int id) {
-        wxCommandEvent e(wxEVT_MENU, id);
+        wxCommandEvent e(wxEVT_MENU, WxIdOfCommand(id));
         e.SetEventObject(view_->GetFrame());
         view_->GetFrame()->GetEventHandler()->ProcessEvent(e);
         LetTheWindowsRun();
     }
     bool Enabled(wxView* view, int id) {
-        wxUpdateUIEvent e(id);
+        wxUpdateUIEvent e(WxIdOfCommand(id));
         view->ProcessEvent(e);
         return e.GetSetEnabled() && e.GetEnabled();
     }

@@ -1,0 +1,24 @@
+// The language of the window: menus, prompts and tooltips come from our
+// message catalogs (po/*.po, compiled at build time) through wx's
+// translations; the messages of the core come from the string table in
+// the same language.  German and French have catalogs; any other language
+// gets the English source texts.
+#pragma once
+
+#include <wx/string.h>
+
+#include "resources/string_table.h"
+
+namespace miravel {
+
+// Where the build put the compiled catalogs (<dir>/<lang>/LC_MESSAGES/).
+wxString CatalogDir();
+
+// Installs the catalogs of `language` for every text built afterwards;
+// false when its catalog could not be loaded (the texts stay English).
+bool UseLanguage(Language language, const wxString& catalogDir = CatalogDir());
+
+// The language UseLanguage installed last; before that, the locale's.
+Language WindowLanguage();
+
+}  // namespace miravel

@@ -1,0 +1,296 @@
+// The window's file workflow on real files: a file opens into a document
+// window, the Save command writes what the document holds (checked with
+// `miravel frames`, which scans the written file on its own), files the
+// window cannot open or write give one message each and leave the document
+// and the files on disk as they were, and closing a changed document asks
+// once and does what the answer says; Save As writes the raw or the RIFF
+// form as chosen.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/docview.h>
+
+#include "document/audio_document.h"
+#include "mainframe/editor_session.h"
+#include "mainframe/main_frame.h"
+#include "settings/settings_store.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+#include "view/vortane_doc.h"
+
+namespace miravel {
+namespace {
+
+using testing::RecordingUserInterface;
+using testsupport::RunProgram;
+using testsupport::ScratchDir;
+
+// A 2-second tone through a real encoder: Layer III by lame, Layer II by
+// twolame.
+std::string MakeTone(const ScratchDir& dir, const std::string& name, bool layerTwo = false) {
+    const std::string wav = dir.File(name + ".wav"), out = dir.File(name);
+    EXPECT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
+                  .exitStatus,
+              0);
+    if (layerTwo)
+        EXPECT_EQ(RunProgram({"twolame", "--quiet", "-b", "192", wav, out}).exitStatus, 0);
+    else
+        EXPECT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, out}).exitStatus, 0);
+    return out;
+}
+
+// The levels `miravel frames` reads from a file, one per frame.
+std::vector<int> LevelsOnDisk(const std::string& path) {
+    const auto r = RunProgram({MIRAVEL_CLI_PATH, "frames", path, "--json"});
+    EXPECT_EQ(r.exitStatus, 0) << testsupport::Describe(r);
+    std::vector<int> levels;
+    const std::string key = "\"level\":";
+    for (size_t at = r.out.find(key); at != std::string::npos; at = r.out.find(key, at + 1))
+        levels.push_back(std::stoi(r.out.substr(at + key.size())));
+    return levels;
+}
+
+std::vector<int> LevelsInDocument(const AudioDocument& doc) {
+    std::vector<int> levels;
+    for (uint32_t i = 0; i < doc.GetFrameCount(); ++i) levels.push_back(doc.GetFrameDisplay(i) & 0x7FFF);
+    return levels;
+}
+
+void SendMenuCommand(wxWindow& window, int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(&window);
+    window.GetEventHandler()->ProcessEvent(event);
+    wxTheApp->ProcessPendingEvents();
+}
+
+// A file's bytes; nothing for a path that holds no readable file.
+std::vector<uint8_t> BytesAt(const std::string& path) {
+    struct stat st{};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return testsupport::ReadAll(path);
+}
+
+size_t MessagesShown(RecordingUserInterface& ui) { return ui.messages.size() + ui.boxes.size(); }
+
+struct Session {
+    SettingsStore settings{kSettingsInMemory};
+    RecordingUserInterface ui;
+    std::vector<wxString> questions;  // names asked about on close
+    int answer = wxID_NO;
+    EditorSession session{settings, &ui};  // last: it goes first, asking while it closes
+    Session() {
+        session.MainFrame().Show();
+        session.Template().SetSaveChangesQuestion([this](const wxString& name) {
+            questions.push_back(name);
+            return answer;
+        });
+    }
+};
+
+TEST(GuiOpenSave, SaveCommandWritesTheEditedDocument) {
+    ScratchDir dir;
+    const std::string mp3 = MakeTone(dir, "tone.mp3");
+    Session s;
+    CVortaneDoc* doc = s.session.Open(mp3);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetUserReadableName(), "tone.mp3");
+    const uint32_t opened = doc->Core().GetFrameCount();
+    ASSERT_GE(opened, 76u);
+    EXPECT_EQ(LevelsInDocument(doc->Core()), LevelsOnDisk(mp3));
+    EXPECT_FALSE(doc->IsModified());
+
+    doc->Core().EraseFrames(10, 19);
+    EXPECT_TRUE(doc->IsModified());
+    const std::vector<int> edited = LevelsInDocument(doc->Core());
+    ASSERT_EQ(edited.size(), opened - 10);
+
+    SendMenuCommand(s.session.MainFrame(), wxID_SAVE);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(MessagesShown(s.ui), 0u);
+    EXPECT_EQ(LevelsOnDisk(mp3), edited);
+    EXPECT_TRUE(s.questions.empty());
+}
+
+std::string InfoField(const std::string& path, const std::string& field) {
+    const auto r = RunProgram({MIRAVEL_CLI_PATH, "info", path});
+    const size_t at = r.out.find(field + ":");
+    if (at == std::string::npos) return {};
+    const size_t start = r.out.find_first_not_of(' ', at + field.size() + 1);
+    return r.out.substr(start, r.out.find('\n', start) - start);
+}
+
+// Save As writes the form chosen in its dialog and the document keeps it
+// for later saves; a save that fails leaves the form the document had.
+TEST(GuiOpenSave, SaveAsWritesTheChosenForm) {
+    ScratchDir dir;
+    const std::string mp3 = MakeTone(dir, "tone.mp3");
+    Session s;
+    CVortaneDoc* doc = s.session.Open(mp3);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->Core().m_bRawOutput);
+    const std::vector<int> levels = LevelsInDocument(doc->Core());
+
+    const std::string wav = dir.File("copy.wav");
+    ASSERT_TRUE(doc->SaveInForm(wav, false));
+    EXPECT_EQ(InfoField(wav, "container").rfind("RIFF", 0), 0u) << InfoField(wav, "container");
+    EXPECT_EQ(LevelsOnDisk(wav), levels);
+    EXPECT_EQ(doc->GetUserReadableName(), "copy.wav");
+    EXPECT_FALSE(doc->Core().m_bRawOutput);
+
+    EXPECT_FALSE(doc->SaveInForm("/proc/copy.mp3", true));
+    EXPECT_FALSE(doc->Core().m_bRawOutput);
+    EXPECT_EQ(doc->GetFilename(), wav);
+
+    const std::string raw = dir.File("again.mp3");
+    ASSERT_TRUE(doc->SaveInForm(raw, true));
+    EXPECT_EQ(InfoField(raw, "container"), "raw MPEG audio");
+    EXPECT_EQ(LevelsOnDisk(raw), levels);
+}
+
+// A file the window cannot open: one message, no document window.
+TEST(GuiOpenSave, FilesThatCannotBeOpenedGiveOneMessageEach) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const ScratchDir&)> make;
+    };
+    const Case cases[] = {
+        {"missing", [](const ScratchDir& d) { return d.File("missing.mp3"); }},
+        {"layer two", [](const ScratchDir& d) { return MakeTone(d, "tone.mp2", true); }},
+        {"folder", [](const ScratchDir& d) { return d.Path(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = c.make(dir);
+        const std::vector<uint8_t> before = BytesAt(path);
+        Session s;
+        CVortaneDoc* doc = s.session.Open(path);
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(MessagesShown(s.ui), 1u);
+        if (doc) {
+            EXPECT_EQ(doc->Core().GetFrameCount(), 0u);  // an empty document may stay, as it says
+        }
+        EXPECT_EQ(BytesAt(path), before);
+    }
+}
+
+// Ignores SIGXFSZ and lowers the process's file size limit for as long as
+// it lives, so a write beyond the limit fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+};
+
+// A folder nobody can write into: a read-only folder of our own, unless
+// this runs with the power to write there anyway, then /proc.
+std::string UnwritableFolder(const ScratchDir& dir) {
+    const std::string folder = dir.File("read-only");
+    mkdir(folder.c_str(), 0555);
+    const std::string probe = folder + "/probe";
+    if (FILE* f = std::fopen(probe.c_str(), "w")) {
+        std::fclose(f);
+        unlink(probe.c_str());
+        return "/proc";
+    }
+    return folder;
+}
+
+// A save the window cannot carry out: one message, the document keeps its
+// changes and its name, the opened file is untouched and nothing appears at
+// the target.
+TEST(GuiOpenSave, FailedSavesGiveOneMessageAndKeepEverything) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const ScratchDir&)> target;  // empty: the opened file itself
+        rlim_t sizeLimit;                                       // 0: none
+    };
+    const Case cases[] = {
+        {"read-only folder", [](const ScratchDir& d) { return UnwritableFolder(d) + "/copy.mp3"; }, 0},
+        {"disk full", [](const ScratchDir&) { return std::string(); }, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string mp3 = MakeTone(dir, "tone.mp3");
+        const std::vector<uint8_t> original = BytesAt(mp3);
+        Session s;
+        CVortaneDoc* doc = s.session.Open(mp3);
+        ASSERT_NE(doc, nullptr);
+        doc->Core().EraseFrames(0, 4);
+        const std::vector<int> edited = LevelsInDocument(doc->Core());
+        const std::string target = c.target(dir).empty() ? mp3 : c.target(dir);
+        bool saved = true;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.sizeLimit) limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
+            saved = doc->OnSaveDocument(target);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(MessagesShown(s.ui), 1u);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetFilename(), mp3);
+        EXPECT_EQ(LevelsInDocument(doc->Core()), edited);
+        EXPECT_EQ(BytesAt(mp3), original);
+        if (target != mp3) {
+            EXPECT_NE(access(target.c_str(), F_OK), 0);
+        }
+        s.answer = wxID_NO;  // let the session close without saving
+    }
+}
+
+// Closing a changed document asks once: Yes saves first, No discards the
+// changes, Cancel keeps the window.
+TEST(GuiOpenSave, ClosingAChangedDocumentAsksOnceAndFollowsTheAnswer) {
+    struct Case {
+        int answer;
+        bool closes;
+        bool fileChanges;
+    };
+    const Case cases[] = {{wxID_YES, true, true}, {wxID_NO, true, false}, {wxID_CANCEL, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ScratchDir dir;
+        const std::string mp3 = MakeTone(dir, "tone.mp3");
+        const std::vector<uint8_t> original = BytesAt(mp3);
+        Session s;
+        CVortaneDoc* doc = s.session.Open(mp3);
+        ASSERT_NE(doc, nullptr);
+        doc->Core().EraseFrames(0, 9);
+        s.answer = c.answer;
+        const bool closed = s.session.Documents().CloseDocument(doc);
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(s.questions.size(), 1u);
+        EXPECT_EQ(s.session.Documents().GetDocuments().empty(), c.closes);
+        EXPECT_EQ(BytesAt(mp3) != original, c.fileChanges);
+        s.answer = wxID_NO;
+    }
+}
+
+}  // namespace
+}  // namespace miravel
