@@ -12,6 +12,7 @@
 #include <wx/weakref.h>
 
 #include "document/frame_clipboard.h"
+#include "playback/on_demand_output.h"
 #include "settings/colour_set.h"
 #include "view/vortane_doc.h"
 #include "view/wx_user_interface.h"
@@ -49,6 +50,9 @@ private:
     WxUserInterface wxUi_;
     UserInterface* ui_;
     ColourSet colours_;
+    // Declared before the document manager: it outlives every document
+    // that plays into it.
+    OnDemandPortAudioOutput sound_;
     std::unique_ptr<wxDocManager> manager_;
     // Owned by wx as a top-level window; null once wx destroyed it.  A
     // session that goes first takes it along, because the frame routes its

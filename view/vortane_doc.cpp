@@ -2,6 +2,8 @@
 // every change the core reports becomes an update of all views.
 #include "view/vortane_doc.h"
 
+#include "document/document_playback.h"
+
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -61,6 +63,7 @@ const WindowServices& CVortaneDoc::Services() const {
 bool CVortaneDoc::OnCreate(const wxString& path, long flags) {
     const WindowServices& s = Services();
     core_ = std::make_unique<AudioDocument>(s.ui, &s.settings, &s.clipboard);
+    core_->Playback().SetWaveOutput(&s.sound);
     core_->AddListener(this);
     return wxDocument::OnCreate(path, flags);
 }

@@ -12,6 +12,7 @@
 #include "document/audio_document.h"
 #include "editor/commands.h"
 #include "view/frame_scroll_bar.h"
+#include "view/system_clipboard.h"
 #include "view/view_printout.h"
 #include "view/vortane_doc.h"
 
@@ -240,7 +241,14 @@ LevelDragResult CVortaneView::SetLevelLowFromY(int y) {
 void CVortaneView::OnMenuCommand(wxCommandEvent& event) {
     CVortaneDoc& doc = Doc();
     const CommandContext context{doc.Core(), *state_, doc.Services().clipboard, doc.Services().ui};
-    ShowCommandResult(RunCommand(CommandOfWxId(event.GetId()), context));
+    const int command = CommandOfWxId(event.GetId());
+    // Frames go on the system clipboard as our own block; once another
+    // program has copied something, a paste takes that, not our frames,
+    // so ours are not pasted.
+    if (command == kCmdPaste && !SystemClipboardHoldsOurFrames()) return;
+    const CommandResult result = RunCommand(command, context);
+    if ((command == kCmdCopy || command == kCmdCut) && result.outcome == CommandOutcome::Done) PublishFrameBlock();
+    ShowCommandResult(result);
 }
 
 void CVortaneView::OnUpdateCommand(wxUpdateUIEvent& event) {

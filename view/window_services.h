@@ -1,7 +1,7 @@
 // What every document window of the process shares, owned by the
 // application and handed to the document template: the settings store, the
-// process's frame clipboard, the window's user-interface services and the
-// waveform colours.  The
+// process's frame clipboard, the window's user-interface services, the
+// waveform colours and the sound output every document plays into.  The
 // documents and views reach it through their template, never through a
 // global.
 #pragma once
@@ -12,12 +12,14 @@ class ColourSet;
 class FrameClipboard;
 class SettingsStore;
 class UserInterface;
+class WaveOutput;
 
 struct WindowServices {
     SettingsStore& settings;
     FrameClipboard& clipboard;
     UserInterface& ui;
     ColourSet& colours;
+    WaveOutput& sound;
 };
 
 }  // namespace miravel

@@ -16,7 +16,6 @@
 #include "editor/commands.h"
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"
-#include "playback/portaudio_output.h"
 #include "settings/colour_set.h"
 #include "settings/settings_store.h"
 #include "tests/support/run_program.h"
@@ -66,10 +65,6 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
     ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "40", "sine", "440"}).exitStatus, 0);
     ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
 
-    // Declared before the session: it outlives the documents that play
-    // into it.  Giving a document's playback its sound output is the
-    // application's job; the test does it itself.
-    PortAudioOutput output;
     SettingsStore settings{kSettingsInMemory};
     auto session = std::make_unique<EditorSession>(settings);
     session->MainFrame().SetSize(900, 420);
@@ -79,7 +74,6 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
     auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
     ASSERT_TRUE(RunUntil([&] { return view->IsInitialised() && doc->Core().GetFrameCount() > 1500; },
                          std::chrono::seconds(20)));
-    doc->Core().Playback().SetWaveOutput(&output);
     const ViewGeometry& g = view->State().geometry;
     ASSERT_EQ(g.firstVisible, 0u);
 

@@ -4,6 +4,7 @@
 // compared with the default colours at known columns.  Screenshots are left
 // in the build folder (view_*.png) for a look when a check fails.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/scrolbar.h>
+#include <wx/uiaction.h>
 
 #include "document/audio_document.h"
 #include "editor/commands.h"
@@ -333,6 +335,52 @@ TEST_F(ViewWindow, PrintsTheWindowsFramesWithTheTitleAndPath) {
     }
     EXPECT_TRUE(found(*wxBLACK, 0, 0, 300, 20));
     EXPECT_EQ(ViewPrintout::CaptionFor("tone.mp3", "/x/tone.mp3"), "tone.mp3 (/x/tone.mp3)");
+}
+
+}  // namespace
+}  // namespace miravel
+
+namespace miravel {
+namespace {
+
+// The keys of the window's menus, pressed on the keyboard: each reaches
+// its command through the main window's accelerators and menus, and the
+// edited document saved with Ctrl+S holds what the window shows.
+TEST_F(ViewWindow, KeysEditZoomAndSaveTheDocument) {
+    wxUIActionSimulator keys;
+    session_->MainFrame().Raise();
+    view_->Canvas()->SetFocus();
+    LetTheWindowsRun();
+    const uint32_t frames = doc_->Core().GetFrameCount();
+    const auto press = [&](int key, int modifiers, const std::function<bool()>& done) {
+        keys.Char(key, modifiers);
+        for (int i = 0; i < 100 && !done(); ++i) LetTheWindowsRun();
+        return done();
+    };
+
+    DragLeft(X(100), X(199));
+    ASSERT_TRUE(press(WXK_DELETE, wxMOD_NONE, [&] { return doc_->Core().GetFrameCount() == frames - 100; }));
+    EXPECT_NE(doc_->Core().GetFrameDisplay(99) & 0x8000, 0) << "the frame before the erased range is a cut edge";
+    ASSERT_TRUE(press('Z', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameCount() == frames; }));
+
+    DragLeft(X(100), X(199));
+    const uint16_t before = doc_->Core().GetFrameDisplay(101) & 0x7FFF;
+    ASSERT_TRUE(press(WXK_F1, wxMOD_CONTROL | wxMOD_SHIFT,
+                      [&] { return (doc_->Core().GetFrameDisplay(101) & 0x7FFF) < before; }));
+
+    ASSERT_TRUE(press(WXK_RIGHT, wxMOD_CONTROL, [&] { return Geometry().zoom == 2.0; }));
+    ASSERT_TRUE(press(WXK_LEFT, wxMOD_CONTROL, [&] { return Geometry().zoom == 1.0; }));
+
+    // Copy the selection and paste it at the playhead (frame 0).
+    ASSERT_TRUE(press('C', wxMOD_CONTROL, [] { return true; }));
+    ASSERT_TRUE(press('V', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameCount() == frames + 100; }));
+
+    ASSERT_TRUE(press('S', wxMOD_CONTROL, [&] { return !doc_->IsModified(); }));
+    AudioDocument saved;
+    ASSERT_TRUE(saved.Load(mp3_));
+    EXPECT_EQ(saved.GetFrameCount(), frames + 100);
+    // The pasted copy of the faded frame 101 lies at frame 1.
+    EXPECT_EQ(saved.GetFrameDisplay(1) & 0x7FFF, doc_->Core().GetFrameDisplay(1) & 0x7FFF);
 }
 
 }  // namespace
