@@ -73,6 +73,9 @@ public:
     CVortaneDoc& Doc() const;
     EditorWindowState& State() { return *state_; }
     const LevelRange& Levels() const { return levels_; }
+    // The brushes the view paints with (made from the colours at creation
+    // and by RecreateBrushes).
+    const WaveformBrushes& Brushes() const { return brushes_; }
     WaveformCanvas* Canvas() const { return canvas_; }
     CFrameScrollBar* ScrollBar() const { return scrollBar_; }
     bool IsActiveView() const;

@@ -5,7 +5,11 @@
 // dialog is answered by a test chooser, the repaint watched by a test hook.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/docview.h>
+#include <wx/image.h>
 
 #include <cstdint>
 #include <iterator>
@@ -22,6 +26,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "view/vortane_doc.h"
+#include "view/vortane_view.h"
+#include "view/waveform_canvas.h"
 #include "view/window_services.h"
 
 namespace miravel {
@@ -157,6 +163,61 @@ TEST_F(ColourCommandsTest, WithNoDocumentOpenTheColourIsStoredForTheNextWindow) 
     EXPECT_EQ(session_.Colours().Get(ColourRole::Cutedge), MakeColourRef(1, 2, 3));
     EXPECT_EQ(settings_.GetProfileInt("Settings", "ColorCutedge", -1), 0x030201);
     EXPECT_TRUE(repaints_.empty());
+}
+
+}  // namespace
+}  // namespace miravel
+
+namespace miravel {
+namespace {
+
+// With the views' own repaint: a colour chosen once reaches the brushes of
+// every open waveform view, and the active one paints with it.
+TEST(ColourCommandsOnViews, AChosenColourReachesEveryOpenView) {
+    ScratchDir dir;
+    SettingsStore settings{kSettingsInMemory};
+    EditorSession session(settings);
+    session.MainFrame().SetSize(900, 420);
+    session.MainFrame().Show();
+    const ColourRef chosen = MakeColourRef(0x20, 0x90, 0x40);
+    BindColourCommands(
+        session.MainFrame(), session, [&](wxWindow&, ColourRef) -> std::optional<ColourRef> { return chosen; },
+        RecreateViewBrushes);
+    const std::string wav = dir.File("tone.wav");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.5", "sine", "440"})
+                  .exitStatus,
+              0);
+    std::vector<CVortaneView*> views;
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+        ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, dir.File(name)}).exitStatus, 0);
+        CVortaneDoc* doc = session.Open(dir.File(name));
+        ASSERT_NE(doc, nullptr);
+        views.push_back(static_cast<CVortaneView*>(doc->GetFirstView()));
+    }
+    for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);
+
+    wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(kIdColourStreamBackground));
+    event.SetEventObject(&session.MainFrame());
+    session.MainFrame().ProcessWindowEvent(event);
+    for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);
+
+    const wxColour expected(RedOf(chosen), GreenOf(chosen), BlueOf(chosen));
+    for (CVortaneView* view : views) EXPECT_EQ(view->Brushes().streamBackground.GetColour(), expected);
+    // The active window (the last opened): the strip right of its frames is
+    // painted in the stream background.
+    wxWindow* canvas = views.back()->Canvas();
+    canvas->Update();
+    const wxSize size = canvas->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC memory(bitmap);
+        wxClientDC window(canvas);
+        memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
+    }
+    const wxImage shot = bitmap.ConvertToImage();
+    const int x = size.x - 5, y = 5;
+    EXPECT_EQ(wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)), expected);
+    session.Documents().CloseDocuments(true);
 }
 
 }  // namespace
