@@ -84,9 +84,9 @@ void CVortaneView::InitialUpdate() {
     OnUpdate(nullptr, nullptr);
     if (state_->IsFirstView()) {
         Doc().Core().SetPlaybackView(this);
-        wxBusyCursor wait;
-        // The frames are read once per document, by its first window.
-        Doc().Core().Scan();
+        // The frames are read once per document (the document reads them
+        // when it opens a file; this finds them read).
+        Doc().LoadFrames();
     }
     state_->PlayModes().m_playEnd = state_->geometry.lastFrame;
 }
