@@ -1,4 +1,4 @@
-// miravel convert IN OUT [--raw | --riff]: the whole file through the
+// miravel convert IN OUT [--raw | --riff] [--no-tags]: the whole file through the
 // exporter.  The output is written to a temporary file of its own next to
 // OUT first, flushed to the disk and renamed over OUT only when the export
 // succeeded (files::DurableReplace), so neither a failure, nor a crash, nor
@@ -74,12 +74,13 @@ int Finish(files::DurableReplace& replace, const char* out, uint32_t frames) {
 
 // A raw file in one pass: the exporter reads it from bit 0 to its end.  A
 // raw file has no markers and no other chunks; a raw output needs no index.
-int ConvertRaw(const char* in, const char* out, bool riff, UserInterface& ui) {
+int ConvertRaw(const char* in, const char* out, bool riff, bool keepTags, UserInterface& ui) {
     // IN as it is before anything is read or written.
     const std::optional<SourceIdentity> before = IdentityOfPath(in);
     files::DurableReplace replace(out);
     StreamExporter exporter(ui);
     exporter.SetWriteBehind(true);  // the file is flushed before the rename: start its disk writes early
+    exporter.KeepTags(keepTags, in);
     bool ok = false;
     const bool created = replace.Create();
     if (created && riff) {
@@ -111,6 +112,7 @@ int ConvertRaw(const char* in, const char* out, bool riff, UserInterface& ui) {
 
 int RunConvert(int argc, char** argv) {
     enum class Form { Same, Raw, Riff } form = Form::Same;
+    bool keepTags = true;
     const char* paths[2] = {nullptr, nullptr};
     int npaths = 0;
     OptionsAndFiles args;
@@ -120,15 +122,18 @@ int RunConvert(int argc, char** argv) {
             if (npaths == 2) return UnexpectedArgument(kCommand, argv[i]);
             paths[npaths++] = argv[i];
         } else if (IsHelp(argv[i])) {
-            std::puts("usage: miravel convert IN OUT [--raw | --riff]\n\nWrites every frame of IN to OUT through the "
+            std::puts("usage: miravel convert IN OUT [--raw | --riff] [--no-tags]\n\nWrites every frame of IN to OUT through the "
                       "exporter, without re-encoding.\n--raw writes a raw MPEG audio file, --riff a RIFF WAVE file with "
                       "a frame index\nand markers; by default OUT takes the form IN has (RIFF when IN carries a frame\n"
-                      "index, raw otherwise).");
+                      "index, raw otherwise).\nIN's tags go with its frames (in RIFF output the ID3v2 tag as an \"id3 \" chunk), and\n"
+                      "an encoder info frame at the start is kept true; --no-tags writes the frames alone.");
             return 0;
         } else if (!std::strcmp(argv[i], "--raw")) {
             form = Form::Raw;
         } else if (!std::strcmp(argv[i], "--riff")) {
             form = Form::Riff;
+        } else if (!std::strcmp(argv[i], "--no-tags")) {
+            keepTags = false;
         } else {
             return UnexpectedArgument(kCommand, argv[i]);
         }
@@ -137,7 +142,7 @@ int RunConvert(int argc, char** argv) {
     if (!CheckOutput(kCommand, paths[1])) return 1;
     files::InstallSignalCleanup();
     TerminalUserInterface ui;
-    if (IsRawFile(paths[0])) return ConvertRaw(paths[0], paths[1], form == Form::Riff, ui);
+    if (IsRawFile(paths[0])) return ConvertRaw(paths[0], paths[1], form == Form::Riff, keepTags, ui);
 
     LoadedFile in;
     if (!in.Load(kCommand, paths[0], ui)) return 1;
@@ -151,6 +156,7 @@ int RunConvert(int argc, char** argv) {
     if (!replace.Create()) return ReplaceFailed(replace, paths[1]);
     StreamExporter exporter(ui);
     exporter.SetWriteBehind(true);  // the file is flushed before the rename: start its disk writes early
+    exporter.KeepTags(keepTags, paths[0]);
     // Every frame the index lists, where it lists it, from the file it was
     // made from.
     const IndexedFrameCheck check(&index, 0, index.Count() - 1);

@@ -60,6 +60,7 @@ constexpr const char* kUsage =
     "  --undo               revert the last structural edit\n"
     "settings (default: the user's settings):\n"
     "  --depth PERCENT, --lead-in FRAMES, --lead-out FRAMES\n"
+    "  --no-tags            write the frames alone: no tags, the info frame as it is\n"
     "output form (default: the form IN has):\n"
     "  --raw, --riff\n";
 
@@ -102,7 +103,7 @@ int RunEdit(int argc, char** argv) {
     std::string in, out;
     std::vector<Operation> ops;
     int form = 0;  // 0 the document's own, 1 raw, 2 RIFF
-    int depth = -1, leadIn = -1, leadOut = -1;
+    int depth = -1, leadIn = -1, leadOut = -1, keepTags = -1;
     OptionsAndFiles args;
     for (int i = 1; i < argc; ++i) {
         if (args.EndsOptions(argv[i])) continue;
@@ -124,6 +125,10 @@ int RunEdit(int argc, char** argv) {
         }
         if (a == "--riff") {
             form = 2;
+            continue;
+        }
+        if (a == "--no-tags") {
+            keepTags = 0;
             continue;
         }
         if (a == "--undo") {
@@ -165,6 +170,7 @@ int RunEdit(int argc, char** argv) {
     put(kFadeDepthValue, depth, kFadeDepthDefault);
     put(kLeadInValue, leadIn, kLeadInDefault);
     put(kLeadOutValue, leadOut, kLeadOutDefault);
+    put(kKeepTagsValue, keepTags, kKeepTagsDefault);
     FrameClipboard clipboard;
     AudioDocument doc(ui, settings.Store(), &clipboard);
     if (!doc.Load(in)) return 1;  // the message is out

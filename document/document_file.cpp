@@ -22,6 +22,7 @@
 #include "document/audio_document.h"
 #include "files/durable_replace.h"
 #include "resources/user_interface.h"
+#include "settings/settings_store.h"
 
 namespace miravel {
 
@@ -142,6 +143,10 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
     const uint64_t end = first.index->BitOffsetAt(first.lastEntry);
     const IndexedFrameCheck check(first.index, first.firstEntry, first.lastEntry);
     saveCursor_ = 1;
+    // The tags of the document's file go with it, unless the user said no.
+    const bool keepTags =
+        (settings_ ? settings_->GetProfileInt(kSettingsSection, kKeepTagsValue, kKeepTagsDefault) : kKeepTagsDefault) != 0;
+    exporter_.KeepTags(keepTags, m_strPath);
     exporter_.SetWriteBehind(true);  // the file is flushed below: start its disk writes early
     bool ok;
     if (m_bRawOutput) {

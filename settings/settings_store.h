@@ -52,6 +52,8 @@ inline constexpr std::string_view kLeadOutValue = "Lead out";
 inline constexpr std::string_view kFadeDepthValue = "Fade depth";
 inline constexpr std::string_view kDefaultDirValue = "DefaultDir";
 inline constexpr std::string_view kPreviewPagesValue = "PreviewPages";
+// 1: a save carries the file's tags and keeps its encoder info frame true.
+inline constexpr std::string_view kKeepTagsValue = "Keep tags";
 
 inline constexpr std::string_view kDdeSection = "DDE";
 inline constexpr std::string_view kDdeCommandValue = "command";
@@ -67,6 +69,7 @@ inline constexpr int32_t kLeadOutDefault = 20;
 inline constexpr int32_t kFadeDepthDefault = 2;
 inline constexpr std::string_view kDefaultDirDefault = "";
 inline constexpr int32_t kPreviewPagesDefault = 0;
+inline constexpr int32_t kKeepTagsDefault = 1;
 
 // Selects the store without a file.
 struct SettingsInMemory {};

@@ -49,10 +49,12 @@ bool ScanFrames(bitstream::BitstreamParser* parser, bitstream::FileHandle file, 
 // Which of the frames a scan meets are a file's Layer III frames.
 //
 // Until a Layer III frame has been taken, a frame that does not start where
-// a frame ended (the first frame after leading junk or a tag) is dropped,
+// a frame ended (the first frame after leading junk) is dropped,
 // and its run is emptied so that the next frame is judged against it; a
 // file whose format says it holds MPEG audio (a RIFF WAVE file) has its
-// first frame taken as it comes.  Layer II frames are never taken and do
+// first frame taken as it comes.  A frame right after a file's ID3v2 tag
+// starts where the tag says the frames begin and counts as confirmed
+// (stream/tags.h).  Layer II frames are never taken and do
 // not count in the run, except that a run made of one alone stays open: if
 // no frame follows, the parser then searches again inside it (it may have
 // been a false sync hiding real frames).

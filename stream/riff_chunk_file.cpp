@@ -274,9 +274,11 @@ bool RiffChunkFile::WriteIndex(const FrameIndex& index) {
     return true;
 }
 
-bool RiffChunkFile::WriteMarkers(const uint8_t* bytes, uint32_t length) {
+bool RiffChunkFile::WriteMarkers(const uint8_t* bytes, uint32_t length) { return WriteChunk("mark", bytes, length); }
+
+bool RiffChunkFile::WriteChunk(const char* id, const uint8_t* bytes, uint32_t length) {
     uint8_t h[8];
-    std::memcpy(h, "mark", 4);
+    std::memcpy(h, id, 4);
     PutLE32(h + 4, length);
     return AlignNextChunk() && writer_.Write(h, 8) && (length == 0 || writer_.Write(bytes, length));
 }

@@ -88,6 +88,10 @@ public:
     uint64_t AppendData(const uint8_t* bytes, size_t n);
     bool WriteIndex(const FrameIndex& index);
     bool WriteMarkers(const uint8_t* bytes, uint32_t length);
+    // Writes a chunk `id` holding `length` bytes (at a 4-aligned offset).
+    bool WriteChunk(const char* id, const uint8_t* bytes, uint32_t length);
+    // Overwrites `n` bytes already written at file offset `offset`.
+    bool Patch(uint64_t offset, const uint8_t* bytes, size_t n) { return writer_.Patch(offset, bytes, n); }
     // Copies every chunk of the RIFF "WAVE" file `sourcePath` other than
     // 'fmt ', 'data', 'mark', 'sync', 'syn1' and the 'JUNK' filler, in file
     // order, each at a 4-aligned offset.  A missing or unreadable source

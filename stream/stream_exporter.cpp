@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "bitstream/frame_level.h"
 #include "resources/user_interface.h"
@@ -13,6 +14,7 @@ namespace miravel {
 using namespace bitstream;
 
 bool StreamExporter::WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more, size_t n2) {
+    if (audioCrcOn_) audioCrc_ = InfoCrc(more, n2, InfoCrc(bytes, n, audioCrc_));
     if (!riffMode_) return raw_.Write(bytes, n, more, n2);
     return riff_.AppendData(bytes, n) != 0 && (n2 == 0 || riff_.AppendData(more, n2) != 0);
 }
@@ -35,6 +37,7 @@ void StreamExporter::WriteFrame() {
     const FrameHeader& h = parser_->header;
     if (h.layer != kLayerIII) return;  // Layer II frames are left out
     layer3Taken_ = true;
+    if (segmentOpens_ && !TakeInfoFrame()) return;
 
     if (riffMode_ && framesWritten_ == 0) {
         uint8_t format[kMpegFormatBytes];
@@ -47,7 +50,7 @@ void StreamExporter::WriteFrame() {
 
     const unsigned bytes = h.frameBits / 8u;
     const uint64_t frameOffset = dataStart_ + outputBytes_;
-    const uint16_t target = source_ ? source_->TargetGain(framesWritten_) : kTargetUnchanged;
+    const uint16_t target = source_ ? source_->TargetGain(framesWritten_ + framesLeftOut_) : kTargetUnchanged;
     GainChange change{};
     if (target != kTargetUnchanged) {
         sideInfo_ = parser_->sideInfo;
@@ -56,7 +59,7 @@ void StreamExporter::WriteFrame() {
         change.level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
     }
     RingBitReader src = parser_->frameStartReader;
-    bool unchanged = !change.changed && src.bitsLeft == 8;
+    bool unchanged = !change.changed && src.bitsLeft == 8 && !infoPending_;  // an info frame is kept in a copy
     if (unchanged && h.protectionBit == 0) {
         RingBitReader field = src;
         field.SkipBits(32);
@@ -99,6 +102,7 @@ void StreamExporter::WriteFrame() {
     }
     ++framesWritten_;
     outputBytes_ += bytes;
+    if (info_) NoteForInfoFrame(frameOffset, frame_, bytes);
 
     if (newIndex_) {
         const float duration = FrameDurationMs(h);
@@ -169,10 +173,20 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     writeFailed_ = false;
     newIndex_ = newIndex;
     bool sourceFailed = false;
+    framesLeftOut_ = 0;
+    info_.reset();
+    infoPending_ = audioCrcOn_ = false;
+    audioCrc_ = 0;
+    infoOffsets_.clear();
+    segmentPath_ = sourcePath;
+    segmentOpens_ = keepTags_;
+    WriteLeadingTags();
 
     Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
     parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
     Fill(parser_.get(), source.get());
+    // A whole file is read the way the loader scans it.
+    if (seekBits == 0) ExpectFramesAfterLeadingTag(parser_.get(), source.get());
     while (!writeFailed_) {
         ui_.DispatchPendingMessages();
         const int rc = NextFrame(parser_.get());
@@ -219,12 +233,16 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             break;
         }
         FlushRun();
+        segmentPath_ = path;
+        segmentOpens_ = keepTags_;
         Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
         parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
         Fill(parser_.get(), source.get());
     }
     if (!sourceFailed) FlushRun();
     runBytes_ = 0;
+    if (!sourceFailed) FinishInfoFrame();
+    if (!sourceFailed && !riffMode_) WriteTrailingTags();
     if (!riffMode_ && !raw_.Close()) {
         writeFailed_ = true;
         FailWrite(raw_.Error());
@@ -273,13 +291,104 @@ bool StreamExporter::WriteRiff(const char* documentPath, const char* sourcePath,
     if (!index) Fail(ExportFailure::OutOfMemory);
     bool ok = index && ExportFrames(kNoFile, sourcePath, startBits, endBits, seekBits, index, check);
     if (ok) {
-        ok = riff_.WriteIndex(*index) && riff_.WriteMarkers(markerRecords, markerBytes) &&
-             riff_.CopyOtherChunks(documentPath);
+        ok = riff_.WriteIndex(*index) && riff_.WriteMarkers(markerRecords, markerBytes);
+        if (ok) WriteTrailingTags();
+        ok = ok && !writeFailed_ && riff_.CopyOtherChunks(documentPath);
         if (!ok) FailWrite(riff_.WriteError());
     }
     const bool closed = riff_.Close();
     if (!closed) FailWrite(riff_.WriteError());
     return closed && ok;
+}
+
+// --- Tags and the info frame ---
+
+// Raw output: the tag source's ID3v2 tag opens the file, the frames follow
+// it.  RIFF output carries it as a chunk after the frames.
+void StreamExporter::WriteLeadingTags() {
+    tags_ = tagSource_.empty() ? FileTags() : ReadTags(tagSource_.c_str());
+    if (riffMode_ || tags_.id3v2.empty()) return;
+    if (!raw_.Write(tags_.id3v2.data(), tags_.id3v2.size())) {
+        writeFailed_ = true;
+        FailWrite(raw_.Error());
+    }
+    dataStart_ = tags_.id3v2.size();
+}
+
+// Raw output: the APEv2 and ID3v1 tags end the file, in this order.  RIFF
+// output: the ID3v2 tag as an "id3 " chunk.
+void StreamExporter::WriteTrailingTags() {
+    bool ok = true;
+    if (riffMode_) {
+        if (!tags_.id3v2.empty())
+            ok = riff_.WriteChunk("id3 ", tags_.id3v2.data(), static_cast<uint32_t>(tags_.id3v2.size()));
+    } else {
+        ok = (tags_.ape.empty() || raw_.Write(tags_.ape.data(), tags_.ape.size())) &&
+             (tags_.id3v1.empty() || raw_.Write(tags_.id3v1.data(), tags_.id3v1.size()));
+    }
+    if (!ok) {
+        writeFailed_ = true;
+        FailWrite(WriterError());
+    }
+}
+
+bool StreamExporter::TakeInfoFrame() {
+    segmentOpens_ = false;
+    // An info frame only ever opens its file, so only a segment's first
+    // frame can be one.
+    const unsigned n = CopyFrameBytes(parser_.get(), infoFrame_);
+    const std::optional<InfoFrame> found = FindInfoFrame(infoFrame_, n, parser_->header);
+    if (info_ && asEncoded_) asEncoded_ = segmentPath_ == infoPath_;
+    if (!found) return true;
+    if (framesWritten_ > 0) {
+        ++framesLeftOut_;  // no longer at the start: it would describe another file
+        return false;
+    }
+    info_ = found;
+    infoPending_ = true;
+    infoPath_ = segmentPath_;
+    return true;
+}
+
+void StreamExporter::NoteForInfoFrame(uint64_t offset, const uint8_t* frame, unsigned bytes) {
+    const uint64_t sourceBits = parser_->lastFramePosition;
+    if (infoPending_) {
+        infoPending_ = false;
+        infoOffset_ = offset;
+        infoBytes_ = bytes;
+        std::memcpy(infoFrame_, frame, bytes);
+        audioCrcOn_ = info_->lameAt != 0;  // from the next frame on
+        asEncoded_ = true;
+        nextSourceBits_ = sourceBits + parser_->header.frameBits;
+        return;
+    }
+    asEncoded_ = asEncoded_ && sourceBits == nextSourceBits_;
+    nextSourceBits_ = sourceBits + parser_->header.frameBits;
+    try {
+        infoOffsets_.push_back(static_cast<uint32_t>(offset - infoOffset_));
+    } catch (const std::bad_alloc&) {
+        writeFailed_ = true;
+        Fail(ExportFailure::OutOfMemory);
+    }
+}
+
+// The info frame, written as it came, now describes the frames after it.
+void StreamExporter::FinishInfoFrame() {
+    if (!info_ || infoPending_ || writeFailed_) return;
+    InfoTotals totals;
+    totals.audioFrames = framesWritten_ - 1;
+    totals.bytes = outputBytes_;
+    totals.frameOffsets = &infoOffsets_;
+    totals.audioCrc = audioCrc_;
+    totals.framesAsEncoded = asEncoded_;
+    RewriteInfoFrame(infoFrame_, infoBytes_, *info_, totals);
+    const bool ok = riffMode_ ? riff_.Patch(infoOffset_, infoFrame_, infoBytes_)
+                              : raw_.Patch(infoOffset_, infoFrame_, infoBytes_);
+    if (!ok) {
+        writeFailed_ = true;
+        FailWrite(WriterError());
+    }
+    audioCrcOn_ = false;
 }
 
 std::string StreamExporter::FailureReason() const {

@@ -29,6 +29,17 @@
 // reported naming the source, and nothing of it is passed off as the
 // document's frames.
 //
+// Tags and the encoder's info frame are kept when the owner asks
+// (KeepTags; otherwise the output is the frames alone).  A raw output then carries that file's ID3v2 tag before
+// the frames and its APEv2 and ID3v1 tags after them, byte for byte; a
+// RIFF output carries the ID3v2 tag as an "id3 " chunk, where RIFF readers
+// look for one (ID3v1 and APEv2 tags have no place in a RIFF file and are
+// not carried there).  An info frame (stream/info_frame.h) that begins the
+// output is rewritten to describe the frames written after it; one that no
+// longer begins the output is left out.  These steps are hooks of their
+// own around the frame loop: WriteLeadingTags, WriteTrailingTags,
+// TakeInfoFrame and FinishInfoFrame.
+//
 // The export fails, so that no incomplete file replaces a document's file,
 // when the first or a later source cannot be opened or does not hold the
 // frames its index lists, memory runs out, or any write fails; Failure()
@@ -39,12 +50,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bitstream/bitstream_parser.h"
 #include "stream/buffered_writer.h"
 #include "stream/frame_index.h"
+#include "stream/info_frame.h"
 #include "stream/riff_chunk_file.h"
+#include "stream/tags.h"
 
 namespace miravel {
 
@@ -105,6 +120,14 @@ public:
                     uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
                     const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check = {});
 
+    // On: the next exports carry the tags of `tagSource` (none when empty)
+    // and keep the info frame true.  Off (the default): the frames alone,
+    // an info frame as it comes.
+    void KeepTags(bool on, std::string tagSource = {}) {
+        keepTags_ = on;
+        tagSource_ = on ? std::move(tagSource) : std::string();
+    }
+
     uint32_t FramesWritten() const { return framesWritten_; }
     // Why the last export failed (None after one that succeeded).
     ExportFailure Failure() const { return failure_; }
@@ -130,6 +153,16 @@ private:
                    uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes,
                    const IndexedFrameCheck& check);
     void WriteFrame();
+    // Tags and the info frame, when a tag source is set.
+    void WriteLeadingTags();
+    void WriteTrailingTags();
+    // Decides on the frame the parser holds, the first taken of a segment:
+    // false when it is an info frame that no longer begins the output.
+    bool TakeInfoFrame();
+    // Notes the frame just written (output offset `offset`, `bytes` long,
+    // from `frame` when it was rewritten in a copy) for the info frame.
+    void NoteForInfoFrame(uint64_t offset, const uint8_t* frame, unsigned bytes);
+    void FinishInfoFrame();
     void FlushRun();
     // Writes `n` bytes, then `n2` bytes from `more`.
     bool WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more = nullptr, size_t n2 = 0);
@@ -182,6 +215,25 @@ private:
     uint8_t frame_[bitstream::kMaxFrameBytes + bitstream::kBufferPadding];  // a frame being rewritten
     BufferedWriter raw_;
     RiffChunkFile riff_;
+
+    // Tags and the info frame.
+    bool keepTags_ = false;
+    std::string tagSource_;
+    FileTags tags_;
+    uint32_t framesLeftOut_ = 0;     // info frames left out: output numbers lag the owner's frames
+    bool segmentOpens_ = false;      // the next frame taken is a segment's first
+    std::string segmentPath_;        // the current segment's source
+    std::optional<InfoFrame> info_;  // the info frame that begins the output
+    bool infoPending_ = false;       // the frame being written is that info frame
+    uint64_t infoOffset_ = 0;        // its output offset
+    unsigned infoBytes_ = 0;
+    uint8_t infoFrame_[bitstream::kMaxFrameBytes + 1];
+    std::vector<uint32_t> infoOffsets_;  // of each audio frame after it, from its first byte
+    uint16_t audioCrc_ = 0;
+    bool audioCrcOn_ = false;
+    bool asEncoded_ = false;             // the audio frames follow it as in its source
+    std::string infoPath_;               // its source
+    uint64_t nextSourceBits_ = 0;        // where the source's next frame begins
 };
 
 }  // namespace miravel

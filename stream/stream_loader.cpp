@@ -6,6 +6,7 @@
 #include "resources/user_interface.h"
 #include "stream/little_endian.h"
 #include "stream/mpeg_format.h"
+#include "stream/tags.h"
 
 namespace miravel {
 
@@ -113,6 +114,9 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
     // The descriptor the scan reads is the file the entries describe.
     index_->SetSourceIdentity(IdentityOf(file_.get()));
     Fill(parser_.get(), file_.get());
+    // The frame right after an ID3v2 tag is where the tag says the frames
+    // begin: taken like a frame at the file's first byte.
+    ExpectFramesAfterLeadingTag(parser_.get(), file_.get());
     return true;
 }
 
