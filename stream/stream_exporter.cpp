@@ -336,8 +336,10 @@ bool StreamExporter::TakeInfoFrame() {
     segmentOpens_ = false;
     // An info frame only ever opens its file, so only a segment's first
     // frame can be one.
-    const unsigned n = CopyFrameBytes(parser_.get(), infoFrame_);
-    const std::optional<InfoFrame> found = FindInfoFrame(infoFrame_, n, parser_->header);
+    // frame_ is free until the frame is written; infoFrame_ may hold the
+    // info frame kept from the first segment.
+    const unsigned n = CopyFrameBytes(parser_.get(), frame_);
+    const std::optional<InfoFrame> found = FindInfoFrame(frame_, n, parser_->header);
     if (info_ && asEncoded_) asEncoded_ = segmentPath_ == infoPath_;
     if (!found) return true;
     if (framesWritten_ > 0) {
