@@ -1,0 +1,209 @@
+// Tags and the encoder's info frame through `miravel convert` and `miravel
+// edit`: a raw file's ID3v2, APEv2 and ID3v1 tags come back byte for byte
+// (in RIFF output the ID3v2 tag as an "id3 " chunk); --no-tags writes the
+// frames alone; the frame right after an ID3v2 tag is a frame of the file,
+// while a tag whose size points elsewhere leaves the first frame to the
+// rule for junk; after an erase, ffprobe and mpg123 find the duration of
+// the frames left and the seek table points at the right frames.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/roundtrip/roundtrip_support.h"
+
+namespace miravel::roundtrip {
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// An ID3v2.3 tag of `body` bytes (a text frame, then padding).
+std::vector<uint8_t> Id3v2Tag(size_t body) {
+    std::vector<uint8_t> t = Bytes("ID3");
+    t.insert(t.end(), {3, 0, 0});
+    for (int shift = 21; shift >= 0; shift -= 7) t.push_back(static_cast<uint8_t>((body >> shift) & 0x7F));
+    std::vector<uint8_t> frame = Bytes("TIT2");
+    frame.insert(frame.end(), {0, 0, 0, 6, 0, 0, 0});
+    for (char c : std::string("Title")) frame.push_back(static_cast<uint8_t>(c));
+    frame.resize(body, 0);
+    t.insert(t.end(), frame.begin(), frame.end());
+    return t;
+}
+
+// An APEv2 tag with a header and one item.
+std::vector<uint8_t> ApeTag() {
+    std::vector<uint8_t> item = {5, 0, 0, 0, 0, 0, 0, 0};
+    for (char c : std::string("Album")) item.push_back(static_cast<uint8_t>(c));
+    item.push_back(0);
+    for (char c : std::string("Light")) item.push_back(static_cast<uint8_t>(c));
+    auto block = [&](uint32_t flags) {
+        std::vector<uint8_t> b = Bytes("APETAGEX");
+        for (uint32_t v : {2000u, static_cast<uint32_t>(item.size() + 32), 1u, flags})
+            for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        b.resize(32, 0);
+        return b;
+    };
+    std::vector<uint8_t> t = block(0xA0000000u);  // header: a header exists, this is it
+    t.insert(t.end(), item.begin(), item.end());
+    const std::vector<uint8_t> footer = block(0x80000000u);
+    t.insert(t.end(), footer.begin(), footer.end());
+    return t;
+}
+
+std::vector<uint8_t> Id3v1Tag() {
+    std::vector<uint8_t> t = Bytes("TAGA title");
+    t.resize(128, 0);
+    return t;
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The frames of a corpus file, back to back, without its tags.
+std::vector<uint8_t> CorpusFrames(const std::string& name) {
+    const std::vector<uint8_t> in = ReadAll(CorpusFilePath(name));
+    const StreamBounds b = FindStream(in);
+    bool tiled = false;
+    const std::vector<FrameSpan> frames = TileFrames(in, b.first, b.end, tiled);
+    EXPECT_TRUE(tiled) << name;
+    return Concat(in, frames);
+}
+
+size_t ListedCount(const std::string& path) {
+    const RunResult r = Miravel({"frames", path, "--json"});
+    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+    bool ok = false;
+    const size_t n = ParseFramesJson(r.out, ok).size();
+    EXPECT_TRUE(ok);
+    return n;
+}
+
+size_t FrameCountOf(const std::vector<uint8_t>& frames) {
+    bool tiled = false;
+    const size_t n = TileFrames(frames, 0, frames.size(), tiled).size();
+    EXPECT_TRUE(tiled);
+    return n;
+}
+
+// Each file wrapped in every tag: every way out keeps them byte for byte,
+// --no-tags gives the frames alone, and every frame is listed, the one
+// after the ID3v2 tag included.  Info frame, no info frame, CBR, VBR.
+TEST(Tags, KeptByteForByteAndLeftOutOnRequest) {
+    for (const char* name : {"m1-44k-joint-cbr128.mp3", "m1-44k-joint-vbr.mp3", "m2-16k-mono-crc.mp3",
+                             "m1-48k-joint-cbr64-notag.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> frames = CorpusFrames(name);
+        const std::vector<uint8_t> id3v2 = Id3v2Tag(300);
+        const std::vector<uint8_t> tagged = Join({id3v2, frames, ApeTag(), Id3v1Tag()});
+        ScratchDir dir;
+        const std::string in = dir.File("in.mp3");
+        WriteAll(in, tagged);
+        EXPECT_EQ(ListedCount(in), FrameCountOf(frames)) << "the frame after the ID3v2 tag is not indexed";
+
+        const struct {
+            std::vector<std::string> args;
+            std::vector<uint8_t> expected;
+        } ways[] = {
+            {{"convert", in, dir.File("c.mp3")}, tagged},
+            {{"edit", in, "-o", dir.File("e.mp3")}, tagged},
+            {{"convert", in, dir.File("cn.mp3"), "--no-tags"}, frames},
+            {{"edit", in, "-o", dir.File("en.mp3"), "--no-tags"}, frames},
+        };
+        for (const auto& way : ways) {
+            const RunResult r = Miravel(way.args);
+            ASSERT_EQ(r.exitStatus, 0) << Describe(r);
+            const std::string& out = way.args[0] == "convert" ? way.args[2] : way.args[3];
+            EXPECT_TRUE(ReadAll(out) == way.expected) << "output of " << way.args[0] << " " << way.args.back();
+        }
+
+        // RIFF: the ID3v2 tag as an "id3 " chunk.
+        const std::string riff = dir.File("out.wav");
+        const RunResult r = Miravel({"convert", in, riff, "--riff"});
+        ASSERT_EQ(r.exitStatus, 0) << Describe(r);
+        const std::vector<uint8_t> file = ReadAll(riff);
+        const ChunkSpan* chunk = FindChunk(WalkChunks(file), "id3 ");
+        ASSERT_NE(chunk, nullptr) << "no id3 chunk";
+        EXPECT_TRUE(std::vector<uint8_t>(file.begin() + static_cast<long>(chunk->dataOffset),
+                                         file.begin() + static_cast<long>(chunk->dataOffset + chunk->size)) == id3v2);
+    }
+}
+
+// A tag whose size does not point at the first frame: the first frame is
+// judged as after junk (not taken), every later frame is.
+TEST(Tags, TagSizeNotAtTheFirstFrameLeavesTheJunkRule) {
+    const std::vector<uint8_t> frames = CorpusFrames("m1-44k-joint-cbr128.mp3");
+    const size_t n = FrameCountOf(frames);
+    const std::vector<uint8_t> tag = Id3v2Tag(300);
+    const struct {
+        const char* what;
+        long shift;  // the stated size minus the real one
+    } cases[] = {{"into the first frame", 200}, {"past the first frame's start", 1}, {"short of the first frame", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> lying = Id3v2Tag(static_cast<size_t>(300 + c.shift));
+        lying.resize(tag.size());
+        std::copy(tag.begin() + 10, tag.end(), lying.begin() + 10);
+        ScratchDir dir;
+        const std::string in = dir.File("in.mp3");
+        WriteAll(in, Join({lying, frames}));
+        EXPECT_EQ(ListedCount(in), n - 1);
+    }
+}
+
+// ffprobe's duration in seconds.
+double FfprobeSeconds(const std::string& path) {
+    const RunResult r = testsupport::RunProgram(
+        {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+    return std::atof(r.out.c_str());
+}
+
+// The frames mpg123 announces before decoding (done + left, after two).
+long Mpg123Frames(const std::string& path) {
+    const RunResult r = testsupport::RunProgram({"mpg123", "-t", "-v", "-n", "2", path});
+    long done = -1, left = -1;
+    for (size_t at = r.err.find("> "); at != std::string::npos; at = r.err.find("> ", at + 1))
+        std::sscanf(r.err.c_str() + at, "> %ld+%ld", &done, &left);
+    EXPECT_GE(done, 0) << r.err;
+    return done + left;
+}
+
+// Erasing frames of a VBR file: the players count the frames that are
+// left, and the seek table's middle entry points within one frame of the
+// middle frame.  The info frame copied unchanged still claims the old count.
+TEST(InfoFrame, DurationAndSeekTableFitAfterAnErase) {
+    const std::string path = CorpusFilePath("m1-44k-joint-vbr.mp3");
+    const std::vector<uint8_t> source = ReadAll(path);
+    ScratchDir dir;
+    const std::string out = dir.File("out.mp3");
+    const size_t total = ListedCount(path);  // the info frame and the audio frames
+    ASSERT_GT(total, 100u);
+    const RunResult r = Miravel({"edit", path, "-o", out, "--erase", "30-59"});
+    ASSERT_EQ(r.exitStatus, 0) << Describe(r);
+    const std::vector<uint8_t> written = ReadAll(out);
+    const size_t audio = total - 1 - 30;
+    const double frameSeconds = 1152.0 / 44100;
+    EXPECT_NEAR(FfprobeSeconds(out), static_cast<double>(audio) * frameSeconds, frameSeconds);
+    EXPECT_NEAR(static_cast<double>(Mpg123Frames(out)), static_cast<double>(audio), 1.0);
+
+    bool tiled = false;
+    const std::vector<FrameSpan> frames = TileFrames(written, 0, written.size(), tiled);
+    ASSERT_TRUE(tiled);
+    ASSERT_EQ(frames.size(), audio + 1);
+    const size_t info = 36;  // MPEG-1 stereo: header and side information
+    const std::string tag(written.begin() + info, written.begin() + info + 4);
+    ASSERT_TRUE(tag == "Xing" || tag == "Info") << "no info frame";
+    const double bytes = static_cast<double>(written.size());
+    const double middle = written[info + 16 + 50] * bytes / 256;
+    const FrameSpan& half = frames[1 + audio / 2];
+    EXPECT_LT(std::fabs(middle - static_cast<double>(half.offset)), static_cast<double>(half.size) * 2)
+        << "the seek table's middle entry is off";
+}
+
+}  // namespace
+}  // namespace miravel::roundtrip
