@@ -163,7 +163,7 @@ TEST_P(CorpusRoundTrip, RawToRiffToRawKeepsEveryFrameByte) {
 // frame counts as a frame; tags are not frames and are left out.  In a raw
 // file the first frame after leading junk is not taken: it does not start
 // where a frame ended, so nothing confirms it (the frames after it are
-// confirmed by their predecessors).  A RIFF WAVE file's frames are all taken.
+// confirmed by their predecessors); after an ID3v2 tag it is taken.  A RIFF WAVE file's frames are all taken.
 struct Expected {
     std::vector<FrameSpan> frames;
     bool firstDropped = false;
@@ -177,7 +177,10 @@ Expected ExpectedFrames(const std::vector<uint8_t>& in) {
     e.frames = TileFrames(in, bounds.first, bounds.end, tiled);
     EXPECT_TRUE(tiled) << "the corpus file is not frames between its tags";
     const bool riff = in.size() >= 4 && std::equal(in.begin(), in.begin() + 4, "RIFF");
-    if (!riff && bounds.first != 0 && !e.frames.empty()) {
+    // The frame right after an ID3v2 tag starts where the tag says the
+    // frames begin, and is taken like a frame at the file's first byte.
+    const bool afterId3v2 = in.size() >= 10 && std::equal(in.begin(), in.begin() + 3, "ID3");
+    if (!riff && !afterId3v2 && bounds.first != 0 && !e.frames.empty()) {
         e.firstDropped = true;
         e.dropped = e.frames.front();
         e.frames.erase(e.frames.begin());
@@ -192,7 +195,7 @@ TEST_P(CorpusRoundTrip, UneditedConvertReproducesEveryFrame) {
 
     ScratchDir dir;
     const std::string out = dir.File("out.mp3");
-    const RunResult r = Miravel({"convert", path, out});
+    const RunResult r = Miravel({"convert", path, out, "--no-tags"});  // the frames alone
     ASSERT_EQ(r.exitStatus, 0) << Describe(r);
     const std::vector<FrameSpan> listed = ListedSpans(path, in);
     EXPECT_EQ(listed.size(), expected.frames.size())

@@ -128,8 +128,8 @@ TEST(Tags, KeptByteForByteAndLeftOutOnRequest) {
         const std::vector<uint8_t> file = ReadAll(riff);
         const ChunkSpan* chunk = FindChunk(WalkChunks(file), "id3 ");
         ASSERT_NE(chunk, nullptr) << "no id3 chunk";
-        EXPECT_TRUE(std::vector<uint8_t>(file.begin() + static_cast<long>(chunk->dataOffset),
-                                         file.begin() + static_cast<long>(chunk->dataOffset + chunk->size)) == id3v2);
+        EXPECT_TRUE(std::vector<uint8_t>(file.begin() + static_cast<long>((chunk->headerOffset + 8)),
+                                         file.begin() + static_cast<long>((chunk->headerOffset + 8) + chunk->size)) == id3v2);
     }
 }
 
