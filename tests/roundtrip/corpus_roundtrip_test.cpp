@@ -75,7 +75,7 @@ TEST_P(CorpusRoundTrip, RawToRiffToRawKeepsEveryFrameByte) {
 
     ScratchDir dir;
     const std::string riff = dir.File("out.wav"), back = dir.File("back.mp3");
-    const RunResult toRiff = Miravel({"convert", path, riff, "--riff"});
+    const RunResult toRiff = Miravel({"convert", path, riff, "--riff", "--no-tags"});
     ASSERT_EQ(toRiff.exitStatus, 0) << Describe(toRiff);
     EXPECT_EQ(toRiff.err, "");
     EXPECT_EQ(toRiff.out, std::to_string(frames.size()) + " frames written to " + riff + "\n");

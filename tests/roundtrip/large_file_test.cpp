@@ -143,7 +143,7 @@ TEST(LargeFiles, RawFilePast512MiBIsIndexedAndExportedExactly) {
 
     // Raw export: the file holds nothing but frames, so the output is the file.
     const std::string raw = dir.File("out.mp3");
-    const RunResult toRaw = Miravel({"convert", big, raw, "--raw"}, 3 * DefaultTimeoutSeconds());
+    const RunResult toRaw = Miravel({"convert", big, raw, "--raw", "--no-tags"}, 3 * DefaultTimeoutSeconds());
     ASSERT_EQ(toRaw.exitStatus, 0) << Describe(toRaw);
     EXPECT_EQ(toRaw.out, std::to_string(frameCount) + " frames written to " + raw + "\n");
     EXPECT_TRUE(SameFileContents(raw, big)) << "raw export differs from the input";
@@ -152,7 +152,7 @@ TEST(LargeFiles, RawFilePast512MiBIsIndexedAndExportedExactly) {
     // RIFF export: 'data' holds the file from byte 68, and 'syn1' addresses
     // every frame there with offsets past 2^32 bits.
     const std::string riff = dir.File("out.wav");
-    const RunResult toRiff = Miravel({"convert", big, riff, "--riff"}, 3 * DefaultTimeoutSeconds());
+    const RunResult toRiff = Miravel({"convert", big, riff, "--riff", "--no-tags"}, 3 * DefaultTimeoutSeconds());
     ASSERT_EQ(toRiff.exitStatus, 0) << Describe(toRiff);
     const std::vector<uint8_t> head = ReadRange(riff, 0, 68);
     ASSERT_EQ(head.size(), 68u);
