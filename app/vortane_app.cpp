@@ -14,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 #include <wx/splash.h>
@@ -31,8 +32,12 @@ namespace miravel {
 
 class CVortaneApp : public wxApp {
 public:
-    bool Initialize(int& argc, wxChar** argv) override {
-        if (wxApp::Initialize(argc, argv)) return true;
+    bool Initialize(int& count, wxChar** values) override {
+        {
+            // wx's own complaint names a toolkit; ours says what to do.
+            wxLogNull quiet;
+            if (wxApp::Initialize(count, values)) return true;
+        }
         UseLocaleLanguage();
         std::fprintf(stderr, "%s\n",
                      _("Miravel Editor cannot start: no display is available.\nSet DISPLAY (or WAYLAND_DISPLAY) to "

@@ -23,6 +23,7 @@
 
 #include "mainframe/editor_session.h"
 #include "mainframe/file_open.h"
+#include "mainframe/instance_dir.h"
 #include "mainframe/instance_link.h"
 #include "mainframe/instance_record.h"
 #include "mainframe/main_frame.h"
@@ -273,6 +274,53 @@ TEST(GuiStartup, SecondStartHandsItsFileToTheRunningInstanceAndEnds) {
     const RunResult bare = first.SecondStart({});
     EXPECT_EQ(bare.exitStatus, 0) << testsupport::Describe(bare);
     EXPECT_EQ(OpenPaths(*first.session).size(), 1u);
+}
+
+TEST(GuiStartup, WithoutADisplayTheEditorSaysSoInTheLocalesLanguage) {
+    struct Case {
+        const char* lang;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "Miravel Editor kann nicht starten: keine Anzeige verfügbar."},
+        {"fr_FR.UTF-8", "Miravel Editor ne peut pas démarrer : aucun affichage n'est disponible."},
+        {"en_US.UTF-8", "Miravel Editor cannot start: no display is available."},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunProgram({"env", "-u", "LC_ALL", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                          std::string("LANG=") + c.lang, MIRAVEL_EDITOR_PATH});
+        EXPECT_NE(run.exitStatus, 0) << c.lang;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << testsupport::Describe(run);
+    }
+}
+
+TEST(StartupInstanceFolder, OnlyAFolderOfTheUsersOwnClosedToOthersIsUsed) {
+    ScratchDir dir;
+    const std::string open = dir.File("open"), linked = dir.File("linked"), fresh = dir.File("fresh"),
+                      file = dir.File("file"), closed = dir.File("closed");
+    mkdir(open.c_str(), 0755);
+    chmod(open.c_str(), 0755);
+    mkdir(closed.c_str(), 0700);
+    ASSERT_EQ(symlink(closed.c_str(), linked.c_str()), 0);
+    ASSERT_EQ(RunProgram({"touch", file}).exitStatus, 0);
+    struct Case {
+        std::string path;
+        bool safe;
+    };
+    for (const Case& c : {Case{fresh, true}, Case{closed, true}, Case{open, false}, Case{linked, false},
+                          Case{file, false}, Case{dir.File("missing/deeper"), false}}) {
+        EXPECT_EQ(PrivateDirectory(c.path), c.safe) << c.path;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A runtime folder open to others is passed over for the one in /tmp.
+    EnvGuard env;
+    env.Set("XDG_RUNTIME_DIR", open.c_str());
+    EXPECT_EQ(InstanceDirectory(), "/tmp/miravel-editor-" + std::to_string(geteuid()));
+    env.Set("XDG_RUNTIME_DIR", closed.c_str());
+    EXPECT_EQ(InstanceDirectory(), closed + "/miravel-editor");
 }
 
 TEST(GuiStartup, FileOpenStartsInTheFolderOfTheLastFileOpened) {
