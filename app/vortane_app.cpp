@@ -90,8 +90,8 @@ public:
     }
 
 private:
-    // True when the user's editor already runs and took this start's first
-    // file (or, without one, was told to come to the front).  An instance
+    // True when the user's editor already runs and took this start's files
+    // (or, without any, was told to come to the front).  An instance
     // that holds the lock but cannot be reached is left alone: this start
     // then runs on its own.
     bool HandedOver() {
@@ -99,8 +99,9 @@ private:
         if (!checker_->Create(kInstanceLockName, wxString::FromUTF8(*folder_)) || !checker_->IsAnotherRunning())
             return false;
         checker_.reset();
-        const std::string file = files_.empty() ? std::string() : files_.front().utf8_string();
-        return HandOverToRunningInstance(*folder_, settings_, file);
+        std::vector<std::string> paths;
+        for (const wxString& file : files_) paths.push_back(file.utf8_string());
+        return HandOverToRunningInstance(*folder_, settings_, paths);
     }
 
     // Starts the server for later starts; the message to show when there

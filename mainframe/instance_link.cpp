@@ -23,6 +23,14 @@ public:
     bool OnExecute(const wxString&, const void*, size_t, wxIPCFormat) override {
         return server_.Receive(m_sock ? static_cast<int>(m_sock->GetSocket()) : -1);
     }
+    // Answered in order, so after the Execute before it has run: a later
+    // start asks this to know that its record was taken before it writes
+    // the next one.
+    const void* OnRequest(const wxString&, const wxString&, size_t* size, wxIPCFormat) override {
+        static const char kTaken[] = "taken";
+        *size = sizeof kTaken;
+        return kTaken;
+    }
 
 private:
     InstanceServer& server_;
@@ -63,14 +71,20 @@ bool InstanceServer::Receive(int fd) {
     return true;
 }
 
-bool HandOverToRunningInstance(const std::string& folder, SettingsStore& settings, const std::string& path) {
-    if (!path.empty() && !settings.WriteProfileString(kDdeSection, kDdeCommandValue, MakeOpenRecord(path)))
-        return false;
+bool HandOverToRunningInstance(const std::string& folder, SettingsStore& settings,
+                               const std::vector<std::string>& paths) {
     wxClient client;
     std::unique_ptr<wxConnectionBase> connection(client.MakeConnection("localhost", ServiceIn(folder), kInstanceTopic));
     if (!connection) return false;
+    const wxString command(kDdeCommandValue.data(), kDdeCommandValue.size());
     // The record travels through the store; the Execute says it is there.
-    const bool sent = connection->Execute(wxString(kDdeCommandValue.data(), kDdeCommandValue.size()));
+    // Without a file, the Execute alone brings the window to the front.
+    bool sent = paths.empty() ? connection->Execute(command) : true;
+    for (const std::string& path : paths) {
+        sent = settings.WriteProfileString(kDdeSection, kDdeCommandValue, MakeOpenRecord(path)) &&
+               connection->Execute(command) && connection->Request(command) != nullptr;
+        if (!sent) break;
+    }
     connection->Disconnect();
     return sent;
 }

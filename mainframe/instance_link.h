@@ -4,7 +4,8 @@
 // the topic "ZelvanTopic".  A later start writes the hand-over record
 // (instance_record.h) into the settings store both share (section "DDE",
 // value "command"), connects and sends an Execute; the running instance
-// then reads the record, clears it, and opens the file it names.  A start
+// then reads the record, clears it, and opens the file it names.  Several
+// files go one after the other, each awaited with a Request.  A start
 // without a file sends the Execute alone, which only brings the running
 // window to the front.
 //
@@ -18,6 +19,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/ipc.h>
 #include <wx/snglinst.h>
@@ -63,8 +65,10 @@ private:
     int refused_ = 0;
 };
 
-// Hands `path` (an absolute path; empty: no file) to the instance listening
-// in `folder`; false when it could not be reached.
-bool HandOverToRunningInstance(const std::string& folder, SettingsStore& settings, const std::string& path);
+// Hands `paths` (absolute paths; none: only bring its window to the front)
+// to the instance listening in `folder`, one record at a time, each taken
+// before the next is written; false when it could not be reached.
+bool HandOverToRunningInstance(const std::string& folder, SettingsStore& settings,
+                               const std::vector<std::string>& paths);
 
 }  // namespace miravel

@@ -258,22 +258,23 @@ struct RunningInstance {
     }
 };
 
-TEST(GuiStartup, SecondStartHandsItsFileToTheRunningInstanceAndEnds) {
+TEST(GuiStartup, SecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
     RunningInstance first;
     // Quotes, brackets and the record's own closing in the file's name.
-    const std::string tone = first.dir.File("tone \")] [open(\"x\")].mp3");
+    const std::string tone = first.dir.File("tone \")] [open(\"x\")].mp3"), plain = first.dir.File("plain.mp3");
     MakeTone(first.dir, tone);
+    MakeTone(first.dir, plain);
 
-    const RunResult run = first.SecondStart({tone});
+    const RunResult run = first.SecondStart({tone, plain});
     EXPECT_EQ(run.exitStatus, 0) << testsupport::Describe(run);
-    EXPECT_EQ(OpenPaths(*first.session), std::vector<std::string>{tone});
+    EXPECT_EQ(OpenPaths(*first.session), (std::vector<std::string>{tone, plain}));
     EXPECT_EQ(first.settings->GetProfileString(kDdeSection, kDdeCommandValue, "?"), "");
     EXPECT_EQ(first.server->RefusedCount(), 0);
 
     // Without a file: it ends, and nothing more opens.
     const RunResult bare = first.SecondStart({});
     EXPECT_EQ(bare.exitStatus, 0) << testsupport::Describe(bare);
-    EXPECT_EQ(OpenPaths(*first.session).size(), 1u);
+    EXPECT_EQ(OpenPaths(*first.session).size(), 2u);
 }
 
 TEST(GuiStartup, WithoutADisplayTheEditorSaysSoInTheLocalesLanguage) {
