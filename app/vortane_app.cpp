@@ -1,51 +1,137 @@
-// The editor's application object: the window's language from the locale,
-// the per-user settings store and one editor session (clipboard,
-// user-interface services, document manager, main window); each file named
-// on the command line opens in a window of its own.
+// The editor's application object.  Start-up: the window's language from
+// the locale; a start while the user's editor already runs hands its file
+// to that one and ends without a window; otherwise the splash, the
+// per-user settings store and one editor session (clipboard, user-interface
+// services, document manager, main window), the server that later starts
+// hand their files to, and each file named on the command line opened in a
+// window of its own.
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
-#include <wx/uilocale.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/snglinst.h>
+#include <wx/splash.h>
 
 #include "mainframe/editor_session.h"
+#include "mainframe/instance_dir.h"
+#include "mainframe/instance_link.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/translations.h"
 #include "settings/settings_store.h"
+#include "splash_window.h"
 #include "view/wx_user_interface.h"
 
 namespace miravel {
 
 class CVortaneApp : public wxApp {
 public:
+    bool Initialize(int& count, wxChar** values) override {
+        {
+            // wx's own complaint names a toolkit; ours says what to do.
+            wxLogNull quiet;
+            if (wxApp::Initialize(count, values)) return true;
+        }
+        UseLocaleLanguage();
+        std::fprintf(stderr, "%s\n",
+                     _("Miravel Editor cannot start: no display is available.\nSet DISPLAY (or WAYLAND_DISPLAY) to "
+                       "a running display and start it again.")
+                         .utf8_str()
+                         .data());
+        return false;
+    }
+
     bool OnInit() override {
-        wxUILocale::UseDefault();
-        UseLanguage(LanguageOfLocale());
+        UseLocaleLanguage();
         SetAppDisplayName("Miravel Editor");
         if (!wxApp::OnInit()) return false;  // parses the command line
+        folder_ = InstanceDirectory();
+        if (folder_ && HandedOver()) {
+            handedOver_ = true;
+            return true;  // OnRun ends the process at once
+        }
+        wxSplashScreen* splash = ShowSplashWindow();
         session_ = std::make_unique<EditorSession>(settings_);
-        session_->MainFrame().Show();
+        CMainFrame& frame = session_->MainFrame();
+        frame.Show();
+        const wxString listenProblem = Listen();
         for (const wxString& file : files_) session_->Open(file);
+        splash->Destroy();
+        if (!listenProblem.empty()) wxMessageBox(listenProblem, GetAppDisplayName(), wxOK | wxICON_WARNING, &frame);
         return true;
     }
+
+    int OnRun() override { return handedOver_ ? 0 : wxApp::OnRun(); }
+
     int OnExit() override {
+        server_.reset();
         session_.reset();
+        checker_.reset();
         return wxApp::OnExit();
     }
+
     void OnInitCmdLine(wxCmdLineParser& parser) override {
         wxApp::OnInitCmdLine(parser);
         parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
     }
     bool OnCmdLineParsed(wxCmdLineParser& parser) override {
-        for (size_t i = 0; i < parser.GetParamCount(); ++i) files_.push_back(parser.GetParam(i));
+        for (size_t i = 0; i < parser.GetParamCount(); ++i) {
+            wxFileName file(parser.GetParam(i));
+            file.MakeAbsolute();
+            files_.push_back(file.GetFullPath());
+        }
         return wxApp::OnCmdLineParsed(parser);
     }
 
 private:
+    // True when the user's editor already runs and took this start's files
+    // (or, without any, was told to come to the front).  An instance
+    // that holds the lock but cannot be reached is left alone: this start
+    // then runs on its own.
+    bool HandedOver() {
+        checker_ = std::make_unique<wxSingleInstanceChecker>();
+        if (!checker_->Create(kInstanceLockName, wxString::FromUTF8(*folder_)) || !checker_->IsAnotherRunning())
+            return false;
+        checker_.reset();
+        std::vector<std::string> paths;
+        for (const wxString& file : files_) paths.push_back(file.utf8_string());
+        return HandOverToRunningInstance(*folder_, settings_, paths);
+    }
+
+    // Starts the server for later starts; the message to show when there
+    // is none.
+    wxString Listen() {
+        if (!folder_)
+            return _("No private folder for the instance socket can be made.\nThis window runs on its own: files "
+                     "opened later open in windows of their own.");
+        if (!checker_) return wxString();  // another instance holds the lock
+        server_ = std::make_unique<InstanceServer>(
+            settings_, [this](const wxString& path) { session_->Open(path); },
+            [this] {
+                CMainFrame& frame = session_->MainFrame();
+                if (frame.IsIconized()) frame.Iconize(false);
+                frame.Raise();
+            });
+        if (server_->Listen(*folder_)) return wxString();
+        server_.reset();
+        return wxString::Format(_("The instance socket cannot be made in %s.\nThis window runs on its own: files "
+                                  "opened later open in windows of their own."),
+                                wxString::FromUTF8(*folder_));
+    }
+
     SettingsStore settings_;
     std::vector<wxString> files_;
+    std::optional<std::string> folder_;
+    std::unique_ptr<wxSingleInstanceChecker> checker_;
+    bool handedOver_ = false;
     std::unique_ptr<EditorSession> session_;
+    std::unique_ptr<InstanceServer> server_;
 };
 
 }  // namespace miravel

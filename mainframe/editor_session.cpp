@@ -1,16 +1,22 @@
-// One run of the editor's window: the document manager, the template and the
-// main window, set up in the order the template needs them.
+// One run of the editor's window: the document manager with the recent-file
+// list, the template and the main window, set up in the order the template
+// needs them, with File Open and dropped files bound on them.
 #include "mainframe/editor_session.h"
+
+#include <wx/menu.h>
 
 #include "mainframe/child_frame.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/translations.h"
 #include "mainframe/colour_commands.h"
+#include "mainframe/drop_target.h"
+#include "mainframe/file_open.h"
+#include "mainframe/recent_files.h"
 
 namespace miravel {
 
 EditorSession::EditorSession(SettingsStore& settings, UserInterface* ui)
-    : settings_(settings), wxUi_(WindowLanguage()), ui_(ui), manager_(std::make_unique<wxDocManager>()) {
+    : settings_(settings), wxUi_(WindowLanguage()), ui_(ui), manager_(std::make_unique<RecentFilesManager>(settings)) {
     colours_.Load(settings_);
     CMainFrame* parent = new CMainFrame(manager_.get(), "Miravel Editor");
     frame_ = parent;
@@ -20,6 +26,10 @@ EditorSession::EditorSession(SettingsStore& settings, UserInterface* ui)
                                            return new CChildFrame(&doc, &view, parent);
                                        });
     BindColourCommands(*parent, *this);
+    BindFileOpen(*this);
+    AcceptDroppedFiles(*this);
+    if (wxMenuBar* bar = parent->GetMenuBar(); bar && bar->GetMenuCount() > 0)
+        static_cast<RecentFilesManager&>(*manager_).ShowInMenu(*bar->GetMenu(0));
 }
 
 EditorSession::~EditorSession() {

@@ -18,14 +18,39 @@ std::optional<Language> g_language;
 
 wxString CatalogDir() { return MIRAVEL_CATALOG_DIR; }
 
-bool UseLanguage(Language language, const wxString& catalogDir) {
+namespace {
+
+// Our catalog for `language`, and wx's own for `wxLanguage` (a locale name;
+// empty: `language`'s).
+bool InstallCatalogs(Language language, const wxString& catalogDir, const wxString& wxLanguage) {
     g_language = language;
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations);  // owns it, and drops the previous one
+    const wxString ours = language == Language::German ? "de" : language == Language::French ? "fr" : "en";
+    translations->SetLanguage(wxLanguage.empty() ? ours : wxLanguage);
+    // wx's texts where it has them; none is no failure.
+    translations->AddStdCatalog();
     if (language == Language::English) return true;
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(catalogDir);
-    translations->SetLanguage(language == Language::German ? "de" : "fr");
+    // The lookup goes by the language set above, which for our catalog
+    // must be ours.
+    if (!wxLanguage.empty() && wxLanguage.Left(2) != ours) translations->SetLanguage(ours);
     return translations->AddCatalog(kCatalogName, wxLANGUAGE_ENGLISH_US);
+}
+
+}  // namespace
+
+bool UseLanguage(Language language, const wxString& catalogDir) {
+    return InstallCatalogs(language, catalogDir, wxString());
+}
+
+Language UseLocaleLanguage(const wxString& catalogDir) {
+    const std::string locale = LocaleOfMessages();
+    const Language language = LanguageForLocale(locale);
+    // "de_DE.UTF-8" -> "de_DE": the form wx names its catalogs by.
+    const wxString name = wxString::FromUTF8(locale.substr(0, locale.find_first_of(".@")));
+    InstallCatalogs(language, catalogDir, name == "C" || name == "POSIX" ? wxString() : name);
+    return language;
 }
 
 Language WindowLanguage() { return g_language ? *g_language : LanguageOfLocale(); }

@@ -18,7 +18,15 @@ wxString CatalogDir();
 // false when its catalog could not be loaded (the texts stay English).
 bool UseLanguage(Language language, const wxString& catalogDir = CatalogDir());
 
-// The language UseLanguage installed last; before that, the locale's.
+// The start-up's choice: the language of the locale that names the
+// language of messages (LocaleOfMessages: LANGUAGE, LC_ALL, LC_MESSAGES,
+// LANG): German and French get their catalogs, any other language the
+// English texts; wx's own texts (its standard dialogs) come in the
+// locale's language where wx has a catalog for it, so a Spanish user gets
+// Spanish only there.  Returns the language installed.
+Language UseLocaleLanguage(const wxString& catalogDir = CatalogDir());
+
+// The language UseLanguage or UseLocaleLanguage installed last; before that, the locale's.
 Language WindowLanguage();
 
 }  // namespace miravel

@@ -1,10 +1,12 @@
 // The window's user-interface services on wxWidgets.
 #include "view/wx_user_interface.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/uilocale.h>
 #include <wx/utils.h>
@@ -31,15 +33,33 @@ wxString Caption() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(
 
 }  // namespace
 
-Language LanguageOfLocale() {
+std::string LocaleOfMessages() {
     // The variables gettext reads, in its order, then the system's locale
     // (which may be missing on the machine while the variables name it).
+    std::string locale;
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (value && *value) return LanguageForLocale(value);
+        if (value && *value) {
+            locale = value;
+            break;
+        }
     }
-    return LanguageForLocale(wxUILocale::GetCurrent().GetName().utf8_string());
+    if (locale.empty()) locale = wxUILocale::GetCurrent().GetName().utf8_string();
+    // LANGUAGE, a list of languages by preference, counts unless the locale
+    // is the plain C one; its first entry with a name wins.
+    const char* preferred = std::getenv("LANGUAGE");
+    if (preferred && *preferred && locale != "C" && locale != "POSIX" && !locale.starts_with("C.")) {
+        const std::string list = preferred;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t end = std::min(list.find(':', start), list.size());
+            if (end > start) return list.substr(start, end - start);
+            start = end + 1;
+        }
+    }
+    return locale;
 }
+
+Language LanguageOfLocale() { return LanguageForLocale(LocaleOfMessages()); }
 
 WxUserInterface::WxUserInterface(Language language) : language_(language) {}
 
@@ -49,21 +69,29 @@ WxUserInterface::~WxUserInterface() {
         if (dialog) dialog->Destroy();
 }
 
-wxString WxUserInterface::Text(StringId id, std::string_view argument) const {
-    return FromUtf8(FormatString(id, language_, argument));
+wxString WxUserInterface::MessageText(StringId id, std::string_view argument) {
+    // The English text is the catalog's message id, so the core's messages
+    // come in whatever language the catalogs were loaded for.
+    wxString text = CatalogText(id);
+    text.Replace("%1", FromUtf8(argument));
+    return text;
+}
+
+wxString WxUserInterface::CatalogText(StringId id) {
+    return wxGetTranslation(FromUtf8(LoadString(id, Language::English)));
 }
 
 void WxUserInterface::ShowMessage(StringId id, std::string_view argument, MessageIcon icon) {
-    wxMessageBox(Text(id, argument), Caption(), wxOK | IconStyle(icon), parent_);
+    wxMessageBox(MessageText(id, argument), Caption(), wxOK | IconStyle(icon), parent_);
 }
 
 void WxUserInterface::ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) {
-    const wxString caption = FromUtf8(LoadString(captionId, language_));
+    const wxString caption = CatalogText(captionId);
     wxMessageBox(text.empty() ? caption : FromUtf8(text), caption, wxOK | IconStyle(icon), parent_);
 }
 
 Answer WxUserInterface::AskOkCancel(StringId id, std::string_view argument) {
-    const int answer = wxMessageBox(Text(id, argument), Caption(), wxOK | wxCANCEL | wxICON_QUESTION, parent_);
+    const int answer = wxMessageBox(MessageText(id, argument), Caption(), wxOK | wxCANCEL | wxICON_QUESTION, parent_);
     return answer == wxOK ? Answer::Ok : Answer::Cancel;
 }
 
@@ -109,7 +137,7 @@ void WxUserInterface::ShowProgress(ProgressId id, StringId captionId, std::strin
                                    int64_t maximum) {
     wxWeakRef<ProgressDialog>& dialog = progress_[id];
     if (!dialog) dialog = new ProgressDialog(parent_);
-    dialog->Begin(FromUtf8(LoadString(captionId, language_)) + FromUtf8(fileName), minimum, maximum);
+    dialog->Begin(CatalogText(captionId) + FromUtf8(fileName), minimum, maximum);
     DispatchPendingMessages();
 }
 

@@ -1,12 +1,14 @@
 // The window's user-interface services: what the core asks of the user,
 // with wxWidgets (message boxes with the string table's texts, OK/Cancel,
 // the wait cursor, the progress windows, dispatching pending events and
-// running tasks on the user-interface thread).  The texts come in the
-// language the application chose from the locale.
+// running tasks on the user-interface thread).  The texts come from the
+// message catalogs the application loaded for the locale's language, the
+// English text of each string id being its message id.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include <wx/string.h>
 #include <wx/weakref.h>
@@ -48,8 +50,12 @@ public:
     // The progress window of `id`; null before its first ShowProgress.
     ProgressDialog* Progress(ProgressId id) const;
 
+    // The text of message `id` in the language of the loaded catalogs,
+    // with `argument` for "%1"; CatalogText without the argument.
+    static wxString MessageText(StringId id, std::string_view argument = {});
+    static wxString CatalogText(StringId id);
+
 private:
-    wxString Text(StringId id, std::string_view argument) const;
 
     Language language_;
     wxWindow* parent_ = nullptr;
@@ -59,8 +65,13 @@ private:
     std::map<ProgressId, wxWeakRef<ProgressDialog>> progress_;
 };
 
-// The string table's language for the process's locale (LC_ALL,
-// LC_MESSAGES, LANG, then the system's): German, French, else English.
+// The locale that names the language of messages, as gettext picks it:
+// the first entry of LANGUAGE (unless the locale is the C one), else
+// LC_ALL, LC_MESSAGES, LANG, then the system's; such as "de_DE.UTF-8".
+std::string LocaleOfMessages();
+
+// The string table's language for that locale: German, French, else
+// English.
 Language LanguageOfLocale();
 
 }  // namespace miravel

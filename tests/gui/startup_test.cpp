@@ -1,0 +1,391 @@
+// Start-up of the editor's window: the language from the locale for menus
+// and messages, the hand-over record and its receiver, a second start of
+// the built program handing its file to the running instance, File Open's
+// remembered folder, dropped files and the recent-file list.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dnd.h>
+#include <wx/filehistory.h>
+#include <wx/menu.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
+
+#include "mainframe/editor_session.h"
+#include "mainframe/file_open.h"
+#include "mainframe/instance_dir.h"
+#include "mainframe/instance_link.h"
+#include "mainframe/instance_record.h"
+#include "mainframe/main_frame.h"
+#include "mainframe/translations.h"
+#include "resources/string_entries.h"
+#include "settings/settings_store.h"
+#include "tests/support/recording_ui.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+#include "view/vortane_doc.h"
+#include "view/wx_user_interface.h"
+
+namespace miravel {
+namespace {
+
+using testsupport::RunProgram;
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+
+// Sets environment variables for one test and puts the old values back.
+class EnvGuard {
+public:
+    void Set(const char* name, const char* value) {
+        if (!saved_.count(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~EnvGuard() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        UseLanguage(Language::English);
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// A short tone encoded by lame at `path`.
+void MakeTone(const ScratchDir& dir, const std::string& path) {
+    const std::string wav = dir.File("tone-source.wav");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"})
+                  .exitStatus,
+              0);
+    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, path}).exitStatus, 0);
+}
+
+std::vector<std::string> OpenPaths(EditorSession& session) {
+    std::vector<std::string> paths;
+    for (wxDocument* doc : session.Documents().GetDocumentsVector()) paths.push_back(doc->GetFilename().utf8_string());
+    return paths;
+}
+
+TEST(GuiStartup, LocaleChoosesTheLanguageOfMenusAndMessages) {
+    struct Case {
+        const char* languageList;  // LANGUAGE
+        const char* all;           // LC_ALL
+        const char* lang;          // LANG
+        Language expected;
+        const char* fileMenu;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "de_DE.UTF-8", Language::German, "Datei"},
+        {nullptr, "fr_FR.UTF-8", "de_DE.UTF-8", Language::French, "Fichier"},
+        {nullptr, nullptr, "en_GB.UTF-8", Language::English, "File"},
+        // LANGUAGE comes first, but not for the plain C locale.
+        {"de:fr", nullptr, "en_US.UTF-8", Language::German, "Datei"},
+        {"fr", nullptr, "C", Language::English, "File"},
+        // Spanish: the program's own texts in English.
+        {nullptr, nullptr, "es_ES.UTF-8", Language::English, "File"},
+    };
+    EnvGuard env;
+    env.Set("LC_MESSAGES", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.languageList ? c.languageList : "-") + " " + (c.all ? c.all : "-") + " " + c.lang);
+        env.Set("LANGUAGE", c.languageList);
+        env.Set("LC_ALL", c.all);
+        env.Set("LANG", c.lang);
+        EXPECT_EQ(UseLocaleLanguage(), c.expected);
+        SettingsStore settings{kSettingsInMemory};
+        EditorSession session(settings);
+        EXPECT_EQ(session.MainFrame().GetMenuBar()->GetMenuLabelText(0), wxString::FromUTF8(c.fileMenu));
+        EXPECT_EQ(WxUserInterface::MessageText(kStrCannotOpen, "/m/a.mp3"),
+                  wxString::FromUTF8(FormatString(kStrCannotOpen, c.expected, "/m/a.mp3")));
+    }
+}
+
+TEST(GuiStartup, CatalogsHoldEveryCoreMessageAsTheStringTableHasIt) {
+    EnvGuard env;
+    for (Language language : {Language::German, Language::French}) {
+        ASSERT_TRUE(UseLanguage(language));
+        for (size_t i = 0; i < kEnglishStringCount; ++i) {
+            const StringId id = kEnglishStrings[i].id;
+            EXPECT_EQ(WxUserInterface::CatalogText(id).utf8_string(), LoadString(id, language))
+                << "string " << id << " language " << static_cast<int>(language);
+        }
+    }
+}
+
+TEST(StartupRecord, ParsesExactlyThePathItWasMadeFromOrNothing) {
+    const std::string longPath = "/" + std::string(64 * 1024, 'a');
+    struct Case {
+        std::string record;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"[open(\"/music/a.mp3\")]", "/music/a.mp3"},
+        {MakeOpenRecord("/m/a \"b\" [c].mp3"), "/m/a \"b\" [c].mp3"},
+        {MakeOpenRecord("/m/x\")]y.mp3"), "/m/x\")]y.mp3"},
+        {MakeOpenRecord("/m/two\nlines\r.mp3"), "/m/two\nlines\r.mp3"},
+        {MakeOpenRecord("/m/a\")][open(\"/etc/passwd"), "/m/a\")][open(\"/etc/passwd"},
+        {"[open(\"/music/a.mp3\")]\n", std::nullopt},
+        {" [open(\"/music/a.mp3\")]", std::nullopt},
+        {"[open(\"/music/a.mp3\")", std::nullopt},
+        {"[open(/music/a.mp3)]", std::nullopt},
+        {"[OPEN(\"/music/a.mp3\")]", std::nullopt},
+        {"[open(\"music/a.mp3\")]", std::nullopt},
+        {"[open(\"\")]", std::nullopt},
+        {"[open(\")]", std::nullopt},
+        {"", std::nullopt},
+        {MakeOpenRecord(std::string("/m/a\0b.mp3", 10)), std::nullopt},
+        {MakeOpenRecord(longPath), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record.substr(0, 80));
+        EXPECT_EQ(ParseOpenRecord(c.record), c.path);
+    }
+    // Every byte but the zero one comes back as it went in.
+    std::string allBytes = "/";
+    for (int b = 1; b < 256; ++b) allBytes.push_back(static_cast<char>(b));
+    EXPECT_EQ(ParseOpenRecord(MakeOpenRecord(allBytes)), allBytes);
+}
+
+TEST(GuiStartup, ReceiverTakesHandOversOnlyFromItsOwnUser) {
+    struct Case {
+        const char* name;
+        std::optional<uid_t> peer;
+        std::string record;
+        bool accepted;
+        std::vector<std::string> opened;
+        std::string recordAfter;
+    };
+    const uid_t me = geteuid();
+    const std::string hostile = "/m/a\")]\n[open(\"/etc/passwd\")].mp3";
+    const Case cases[] = {
+        {"own user", me, MakeOpenRecord("/m/a.mp3"), true, {"/m/a.mp3"}, ""},
+        {"own user, hostile path", me, MakeOpenRecord(hostile), true, {hostile}, ""},
+        {"no file", me, "", true, {}, ""},
+        {"malformed", me, "[open(\"/m/a.mp3\")]junk", false, {}, ""},
+        {"another user", me + 1, MakeOpenRecord("/m/a.mp3"), false, {}, MakeOpenRecord("/m/a.mp3")},
+        {"unknown peer", std::nullopt, MakeOpenRecord("/m/a.mp3"), false, {}, MakeOpenRecord("/m/a.mp3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore settings{kSettingsInMemory};
+        settings.WriteProfileString(kDdeSection, kDdeCommandValue, c.record);
+        std::vector<std::string> opened;
+        int raised = 0;
+        InstanceServer server(
+            settings, [&](const wxString& path) { opened.push_back(path.utf8_string()); }, [&] { ++raised; },
+            [&](int) { return c.peer; });
+        EXPECT_EQ(server.Receive(-1), c.accepted);
+        EXPECT_EQ(opened, c.opened);
+        EXPECT_EQ(settings.GetProfileString(kDdeSection, kDdeCommandValue, "?"), c.recordAfter);
+        EXPECT_EQ(server.RefusedCount(), c.peer == me ? 0 : 1);
+        EXPECT_EQ(raised, c.peer == me ? 1 : 0);
+    }
+}
+
+// A running instance in this process, as the application sets it up, with
+// its private folder and settings file in a scratch folder that the child
+// processes find through XDG_RUNTIME_DIR and XDG_CONFIG_HOME.
+struct RunningInstance {
+    ScratchDir dir;
+    EnvGuard env;
+    std::string folder;
+    std::unique_ptr<SettingsStore> settings;
+    testing::RecordingUserInterface ui;
+    std::unique_ptr<EditorSession> session;
+    wxSingleInstanceChecker checker;
+    std::unique_ptr<InstanceServer> server;
+
+    RunningInstance() {
+        const std::string runtime = dir.File("run");
+        mkdir(runtime.c_str(), 0700);
+        env.Set("XDG_RUNTIME_DIR", runtime.c_str());
+        env.Set("XDG_CONFIG_HOME", dir.File("config").c_str());
+        folder = runtime + "/miravel-editor";
+        mkdir(folder.c_str(), 0700);
+        settings = std::make_unique<SettingsStore>(SettingsStore::DefaultPath());
+        session = std::make_unique<EditorSession>(*settings, &ui);
+        session->MainFrame().Show();
+        EXPECT_TRUE(checker.Create(kInstanceLockName, wxString::FromUTF8(folder)));
+        EXPECT_FALSE(checker.IsAnotherRunning());
+        server = std::make_unique<InstanceServer>(
+            *settings, [this](const wxString& path) { session->Open(path); }, [] {});
+        EXPECT_TRUE(server->Listen(folder));
+    }
+    ~RunningInstance() {
+        server.reset();
+        session.reset();
+    }
+
+    // Runs the built editor with `args` while this instance answers.
+    RunResult SecondStart(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{MIRAVEL_EDITOR_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::atomic<bool> done{false};
+        RunResult result;
+        std::thread child([&] {
+            result = RunProgram(argv, 60);
+            done = true;
+        });
+        while (!done) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        child.join();
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return result;
+    }
+};
+
+TEST(GuiStartup, SecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
+    RunningInstance first;
+    // Quotes, brackets and the record's own closing in the file's name.
+    const std::string tone = first.dir.File("tone \")] [open(\"x\")].mp3"), plain = first.dir.File("plain.mp3");
+    MakeTone(first.dir, tone);
+    MakeTone(first.dir, plain);
+
+    const RunResult run = first.SecondStart({tone, plain});
+    EXPECT_EQ(run.exitStatus, 0) << testsupport::Describe(run);
+    EXPECT_EQ(OpenPaths(*first.session), (std::vector<std::string>{tone, plain}));
+    EXPECT_EQ(first.settings->GetProfileString(kDdeSection, kDdeCommandValue, "?"), "");
+    EXPECT_EQ(first.server->RefusedCount(), 0);
+
+    // Without a file: it ends, and nothing more opens.
+    const RunResult bare = first.SecondStart({});
+    EXPECT_EQ(bare.exitStatus, 0) << testsupport::Describe(bare);
+    EXPECT_EQ(OpenPaths(*first.session).size(), 2u);
+}
+
+TEST(GuiStartup, WithoutADisplayTheEditorSaysSoInTheLocalesLanguage) {
+    struct Case {
+        const char* lang;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", "Miravel Editor kann nicht starten: keine Anzeige verfügbar."},
+        {"fr_FR.UTF-8", "Miravel Editor ne peut pas démarrer : aucun affichage n'est disponible."},
+        {"en_US.UTF-8", "Miravel Editor cannot start: no display is available."},
+    };
+    for (const Case& c : cases) {
+        const RunResult run = RunProgram({"env", "-u", "LC_ALL", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                          std::string("LANG=") + c.lang, MIRAVEL_EDITOR_PATH});
+        EXPECT_NE(run.exitStatus, 0) << c.lang;
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << testsupport::Describe(run);
+    }
+}
+
+TEST(StartupInstanceFolder, OnlyAFolderOfTheUsersOwnClosedToOthersIsUsed) {
+    ScratchDir dir;
+    const std::string open = dir.File("open"), linked = dir.File("linked"), fresh = dir.File("fresh"),
+                      file = dir.File("file"), closed = dir.File("closed");
+    mkdir(open.c_str(), 0755);
+    chmod(open.c_str(), 0755);
+    mkdir(closed.c_str(), 0700);
+    ASSERT_EQ(symlink(closed.c_str(), linked.c_str()), 0);
+    ASSERT_EQ(RunProgram({"touch", file}).exitStatus, 0);
+    struct Case {
+        std::string path;
+        bool safe;
+    };
+    for (const Case& c : {Case{fresh, true}, Case{closed, true}, Case{open, false}, Case{linked, false},
+                          Case{file, false}, Case{dir.File("missing/deeper"), false}}) {
+        EXPECT_EQ(PrivateDirectory(c.path), c.safe) << c.path;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A runtime folder open to others is passed over for the one in /tmp.
+    EnvGuard env;
+    env.Set("XDG_RUNTIME_DIR", open.c_str());
+    EXPECT_EQ(InstanceDirectory(), "/tmp/miravel-editor-" + std::to_string(geteuid()));
+    env.Set("XDG_RUNTIME_DIR", closed.c_str());
+    EXPECT_EQ(InstanceDirectory(), closed + "/miravel-editor");
+}
+
+TEST(GuiStartup, FileOpenStartsInTheFolderOfTheLastFileOpened) {
+    struct Case {
+        const char* path;
+        const char* folder;
+    };
+    for (const Case& c : {Case{"/music/a.mp3", "/music/"}, Case{"/a.mp3", "/"}, Case{"a.mp3", ""},
+                          Case{"/music/sub/", "/music/sub/"}})
+        EXPECT_EQ(FolderOfChosenPath(c.path), c.folder) << c.path;
+
+    ScratchDir dir;
+    const std::string tone = dir.File("tone.mp3");
+    MakeTone(dir, tone);
+    SettingsStore settings{kSettingsInMemory};
+    testing::RecordingUserInterface ui;
+    EditorSession session(settings, &ui);
+    session.MainFrame().Show();
+    std::vector<wxString> startFolders, filters;
+    BindFileOpen(session, [&](wxWindow&, const wxString& filter, const wxString& folder) -> std::optional<wxString> {
+        startFolders.push_back(folder);
+        filters.push_back(filter);
+        return wxString::FromUTF8(tone);
+    });
+    for (int i = 0; i < 2; ++i) {
+        wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
+        session.MainFrame().GetEventHandler()->ProcessEvent(open);
+    }
+    ASSERT_EQ(startFolders.size(), 2u);
+    EXPECT_EQ(startFolders[0], "");
+    EXPECT_EQ(startFolders[1], wxString::FromUTF8(dir.Path() + "/"));
+    EXPECT_EQ(settings.GetProfileString(kSettingsSection, kDefaultDirValue, ""), dir.Path() + "/");
+    EXPECT_EQ(filters[0], "MPEG Layer 3 audio files (MP3)|*.mp3;*.l3;*.wav;*.rif");
+    EXPECT_EQ(OpenPaths(session), std::vector<std::string>{tone});
+}
+
+TEST(GuiStartup, FilesDroppedOnTheMainWindowOpenAndJoinTheRecentList) {
+    ScratchDir dir;
+    const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3");
+    MakeTone(dir, a);
+    MakeTone(dir, b);
+    SettingsStore settings{kSettingsInMemory};
+    testing::RecordingUserInterface ui;
+    {
+        EditorSession session(settings, &ui);
+        session.MainFrame().Show();
+        auto* target = dynamic_cast<wxFileDropTarget*>(session.MainFrame().GetDropTarget());
+        ASSERT_NE(target, nullptr);
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(a));
+        files.Add(wxString::FromUTF8(b));
+        EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+        EXPECT_EQ(OpenPaths(session), (std::vector<std::string>{a, b}));
+        EXPECT_TRUE(ui.messages.empty());
+    }
+    // The next run lists them, the last opened first.
+    EXPECT_EQ(settings.GetProfileString(kRecentFileSection, "File1", ""), b);
+    EXPECT_EQ(settings.GetProfileString(kRecentFileSection, "File2", ""), a);
+    EditorSession next(settings, &ui);
+    wxFileHistory* history = next.Documents().GetFileHistory();
+    ASSERT_EQ(history->GetCount(), 2u);
+    EXPECT_EQ(history->GetHistoryFile(0).utf8_string(), b);
+    EXPECT_EQ(history->GetMaxFiles(), 5u);
+}
+
+}  // namespace
+}  // namespace miravel
