@@ -378,7 +378,11 @@ TEST_F(ViewWindow, KeysEditZoomAndSaveTheDocument) {
     ASSERT_TRUE(press('S', wxMOD_CONTROL, [&] { return !doc_->IsModified(); }));
     AudioDocument saved;
     ASSERT_TRUE(saved.Load(mp3_));
-    EXPECT_EQ(saved.GetFrameCount(), frames + 100);
+    // The encoder's info frame (the file's first frame) no longer begins
+    // the document after the paste, so the save leaves it out; the window's
+    // document is then the saved file.
+    EXPECT_EQ(saved.GetFrameCount(), frames + 99);
+    EXPECT_EQ(doc_->Core().GetFrameCount(), saved.GetFrameCount());
     // The pasted copy of the faded frame 101 lies at frame 1.
     EXPECT_EQ(saved.GetFrameDisplay(1) & 0x7FFF, doc_->Core().GetFrameDisplay(1) & 0x7FFF);
 }
