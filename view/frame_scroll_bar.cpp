@@ -38,7 +38,7 @@ uint32_t CFrameScrollBar::ThumbToFrame(int position) const {
 
 void CFrameScrollBar::EnableArrows(bool enabled) { Enable(enabled); }
 
-void CFrameScrollBar::Show(const ScrollBarState& state) {
+void CFrameScrollBar::ShowState(const ScrollBarState& state) {
     SetRange(state.min, state.max);
     SetPos(state.pos);
     EnableArrows(state.arrowsEnabled);

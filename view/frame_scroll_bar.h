@@ -33,7 +33,7 @@ public:
     void EnableArrows(bool enabled);
 
     // Range, position and arrows exactly as the editor state says.
-    void Show(const ScrollBarState& state);
+    void ShowState(const ScrollBarState& state);
 
 private:
     void Apply(uint32_t pos);

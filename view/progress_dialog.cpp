@@ -42,7 +42,7 @@ void ProgressDialog::Begin(const wxString& caption, int64_t minimum, int64_t max
     wxDialog::Update();
 }
 
-void ProgressDialog::Update(int64_t position, const wxString& elapsed, const wxString& remaining) {
+void ProgressDialog::Advance(int64_t position, const wxString& elapsed, const wxString& remaining) {
     bar_->SetValue(std::clamp(ToBar(position), 0, bar_->GetRange()));
     elapsed_->SetLabel(elapsed);
     if (!remaining.empty()) remaining_->SetLabel(remaining);

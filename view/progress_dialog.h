@@ -23,7 +23,7 @@ public:
     // Shows the window centred on the screen with the bar at `minimum`.
     // A range beyond 32 bits is scaled down to fit the bar.
     void Begin(const wxString& caption, int64_t minimum, int64_t maximum);
-    void Update(int64_t position, const wxString& elapsed, const wxString& remaining);
+    void Advance(int64_t position, const wxString& elapsed, const wxString& remaining);
 
     int BarValue() const;
     int BarRange() const;

@@ -155,7 +155,7 @@ void CVortaneView::OnPlayheadMoved(uint32_t frame) {
 }
 
 void CVortaneView::ShowScrollBar() {
-    if (scrollBar_) scrollBar_->Show(state_->geometry.scrollBar);
+    if (scrollBar_) scrollBar_->ShowState(state_->geometry.scrollBar);
 }
 
 void CVortaneView::PlaceSliderHandles() {

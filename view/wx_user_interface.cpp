@@ -143,7 +143,7 @@ void WxUserInterface::ShowProgress(ProgressId id, StringId captionId, std::strin
 
 void WxUserInterface::UpdateProgress(ProgressId id, int64_t position, std::string_view elapsed,
                                      std::string_view remaining) {
-    if (ProgressDialog* dialog = Progress(id)) dialog->Update(position, FromUtf8(elapsed), FromUtf8(remaining));
+    if (ProgressDialog* dialog = Progress(id)) dialog->Advance(position, FromUtf8(elapsed), FromUtf8(remaining));
 }
 
 void WxUserInterface::HideProgress(ProgressId id) {
