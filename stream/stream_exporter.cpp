@@ -45,7 +45,12 @@ void StreamExporter::WriteFrame() {
         if (writeFailed_) FailWrite(riff_.WriteError());
     }
 
-    const unsigned bytes = h.frameBits / 8u;
+    // Joint repair: the first frame of a stretch that does not continue the
+    // output is rewritten below, where it may get the main data it reaches
+    // back for (stream/joint_repair.h).
+    const bool atJoint = repairJoints_ && joints_.AtJoint(parser_->lastFramePosition);
+
+    unsigned bytes = h.frameBits / 8u;
     const uint64_t frameOffset = dataStart_ + outputBytes_;
     const uint16_t target = source_ ? source_->TargetGain(framesWritten_) : kTargetUnchanged;
     GainChange change{};
@@ -56,13 +61,14 @@ void StreamExporter::WriteFrame() {
         change.level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
     }
     RingBitReader src = parser_->frameStartReader;
-    bool unchanged = !change.changed && src.bitsLeft == 8;
+    bool unchanged = !atJoint && !change.changed && src.bitsLeft == 8;
     if (unchanged && h.protectionBit == 0) {
         RingBitReader field = src;
         field.SkipBits(32);
         unchanged = field.GetBits(16) == ComputeCrc(src, h);
     }
     const uint64_t bitPosition = parser_->lastFramePosition;
+    FrameHeader written = h;  // as written: a repaired frame has another bit rate
     if (unchanged) {
         // As it lies in the ring: joins the run when it follows the run's
         // last frame in the source.
@@ -91,12 +97,18 @@ void StreamExporter::WriteFrame() {
         copy.Init(frame_, frame_ + bytes - 1);
         if (change.changed) WriteGlobalGains(copy, h, sideInfo_);
         FrameHeader renewed = h;
+        if (atJoint) {
+            joints_.Repair(frame_, bytes, renewed, sourceFile_, bitPosition);
+            copy.Init(frame_, frame_ + bytes - 1);
+        }
         RenewCrc(copy, renewed);
+        written = renewed;
         if (!WriteOut(frame_, bytes)) {
             writeFailed_ = true;
             FailWrite(WriterError());
         }
     }
+    if (repairJoints_) joints_.FrameDone(bitPosition + h.frameBits);
     ++framesWritten_;
     outputBytes_ += bytes;
 
@@ -104,7 +116,7 @@ void StreamExporter::WriteFrame() {
         const float duration = FrameDurationMs(h);
         runningMs_ += duration;
         if (!newIndex_->Append(frameOffset * 8u, change.level, SamplingRateHz(h), h.mode,
-                               static_cast<uint16_t>(BitrateKbps(h)), static_cast<uint16_t>(duration),
+                               static_cast<uint16_t>(BitrateKbps(written)), static_cast<uint16_t>(duration),
                                static_cast<uint32_t>(runningMs_))) {
             // The index of the written file would lack this frame: the
             // export fails rather than end there.
@@ -170,6 +182,9 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     newIndex_ = newIndex;
     bool sourceFailed = false;
 
+    joints_.Reset();
+    joints_.BeginStretch(sourcePath);
+    sourceFile_ = source.get();
     Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
     parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
     Fill(parser_.get(), source.get());
@@ -219,6 +234,8 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             break;
         }
         FlushRun();
+        joints_.BeginStretch(path);
+        sourceFile_ = source.get();
         Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
         parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
         Fill(parser_.get(), source.get());
@@ -230,6 +247,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         FailWrite(raw_.Error());
     }
     source.reset();
+    sourceFile_ = kNoFile;
     parser_.reset();
     newIndex_ = nullptr;
     return !sourceFailed && !writeFailed_;
