@@ -48,6 +48,7 @@
 #include "playback/wave_thread.h"
 #include "resources/string_table.h"
 #include "stream/frame_index.h"
+#include "stream/joint_repair.h"
 
 namespace miravel {
 
@@ -174,6 +175,7 @@ private:
     unsigned m_pendingBytes = 0;
     uint8_t m_pendingFrame[bitstream::kMaxFrameBytes + bitstream::kBufferPadding] = {};
     bitstream::UniqueFile m_file;
+    JointRepair m_joints;  // the joints between the ranges played, mended as a save does
     uint64_t m_rangeEnd = 0;
     IndexedFrameCheck m_check;  // the current range's frames against its index
     int32_t m_nextFrameNo = -1;

@@ -106,7 +106,11 @@ JointOutcome RepairJointFrame(uint8_t* frame, unsigned& bytes, FrameHeader& h, F
     const unsigned filler = MainDataAreaBytes(grown, grownBytes) - area - reach;
     uint8_t* place = out + offset;
     std::memcpy(place, stream.data(), dataBytes);
-    std::memset(place + dataBytes, 0, filler);
+    // The filler repeats the bytes that follow the frame's main data in the
+    // source: a decoder that reads a little past the end of a frame's main
+    // data (as some do in the last Huffman region) sees what it saw there.
+    const size_t after = stream.size() - dataBytes;
+    for (unsigned i = 0; i < filler; ++i) place[dataBytes + i] = i < after ? stream[dataBytes + i] : 0;
     std::memcpy(place + dataBytes + filler, stream.data() + dataBytes, stream.size() - dataBytes);
     WriteMainDataBegin(out, grown, 0);
 
