@@ -303,6 +303,36 @@ TEST(JointDecodeRepairOff, AnEraseBreaksTheFramesAfterItsJoint) {
     EXPECT_EQ(after.counts.repaired, 1u);
 }
 
+// `miravel joints` on a saved range: without the repair its first frame
+// reaches back for bytes the file does not hold, and the tool says so; the
+// repaired file has no frame that will decode badly.
+TEST(JointsCommand, ReportsTheFirstFrameOfAnUnrepairedRange) {
+    Source a;
+    ASSERT_TRUE(a.Load("m1-44k-joint-vbr.mp3"));
+    testsupport::ScratchDir dir;
+    const auto pieces = Pieces("range", a, nullptr);
+    ASSERT_TRUE(ExportAndCompare(pieces, dir.File("plain.mp3"), false).exported);
+    ASSERT_TRUE(ExportAndCompare(pieces, dir.File("mended.mp3"), true).exported);
+    FrameHeader h;
+    const FileFrame& first = a.frames[a.taken[pieces[0].first]];
+    ASSERT_TRUE(ReadLayer3Header(first.bytes.data(), h));
+    const unsigned reach = ReadMainDataBegin(first.bytes.data(), h);
+    ASSERT_GT(reach, 0u);
+
+    const RunResult plain = Miravel({"joints", dir.File("plain.mp3")});
+    ASSERT_EQ(plain.exitStatus, 0) << Describe(plain);
+    EXPECT_NE(plain.out.find(" 0 begin " + std::to_string(reach) + " in front      0 missing " +
+                             std::to_string(reach) + "\n"),
+              std::string::npos)
+        << plain.out.substr(0, 300);
+    EXPECT_NE(plain.out.find("decode badly:  1 (frames 0)\n"), std::string::npos) << plain.out;
+
+    const RunResult mended = Miravel({"joints", "--summary", dir.File("mended.mp3")});
+    ASSERT_EQ(mended.exitStatus, 0) << Describe(mended);
+    EXPECT_NE(mended.out.find("decode badly:  0\n"), std::string::npos) << mended.out;
+    EXPECT_EQ(mended.out.find(" ok\n"), std::string::npos) << "--summary lists no frames";
+}
+
 const EditCase kFiles[] = {
     {"m1-44k-joint-vbr", "m1-44k-joint-vbr.mp3", "m1-44k-joint-cbr128.mp3"},
     {"m1-44k-joint-cbr128", "m1-44k-joint-cbr128.mp3", "m1-44k-joint-vbr.mp3"},
