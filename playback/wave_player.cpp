@@ -88,7 +88,9 @@ bool CWavePlayer::BeginRun(const PlayRange& range) {
     m_frameNo = range.firstFrameNo;
     m_nextFrameNo = -1;
     m_joints.Reset();
-    m_joints.BeginStretch(range.sourceName);
+    const FrameIndex* index = range.check.Index();
+    m_joints.BeginStretch(range.sourceName,
+                          index ? index->Count() > 0 && range.start == index->BitOffsetAt(0) : range.start == 0);
     Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.readPosition / 8));
     Fill(m_parser.get(), m_file.get());
     m_pendingPresent = false;

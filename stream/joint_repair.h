@@ -70,7 +70,8 @@ JointOutcome RepairJointFrame(uint8_t* frame, unsigned& bytes, bitstream::FrameH
                               bitstream::FileHandle source, uint64_t frameByte);
 
 // Follows the frames of a run (an export, a play) and tells where a joint
-// is.
+// is.  Where the output's first stretch begins its source, the output
+// starts with no joint.
 class JointRepair {
 public:
     // The next frame starts the output.
@@ -81,10 +82,15 @@ public:
         stretchBegins_ = true;
         counts_ = {};
     }
-    // A stretch of frames of `source` (a path) begins.
-    void BeginStretch(const std::string& source) {
+    // A stretch of frames of `source` (a path) begins.  `startsItsSource`:
+    // its first frame is the first frame its source holds (as indexed).  The
+    // output that starts there starts as its source does, so an unedited
+    // save or a play from the first frame is no joint; whatever stands in
+    // the file in front of that frame is not the document's.
+    void BeginStretch(const std::string& source, bool startsItsSource = false) {
         stretchSource_ = source;
         stretchBegins_ = true;
+        stretchStartsSource_ = startsItsSource;
     }
     // Called with each Layer III frame in output order: true for the first
     // frame of a stretch that does not continue the output where it ended
@@ -92,7 +98,9 @@ public:
     bool AtJoint(uint64_t frameBits) {
         if (!stretchBegins_) return false;
         stretchBegins_ = false;
-        const bool follows = !lastSource_.empty() && lastSource_ == stretchSource_ && frameBits == lastEndBits_;
+        const bool follows = lastSource_.empty()
+                                 ? stretchStartsSource_
+                                 : lastSource_ == stretchSource_ && frameBits == lastEndBits_;
         lastSource_ = stretchSource_;
         return !follows;
     }
@@ -111,6 +119,7 @@ private:
     std::string stretchSource_;  // source of the stretch begun
     uint64_t lastEndBits_ = 0;   // where the last frame output ended in its source
     bool stretchBegins_ = true;
+    bool stretchStartsSource_ = false;
     JointCounts counts_;
 };
 

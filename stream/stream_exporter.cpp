@@ -183,7 +183,8 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     bool sourceFailed = false;
 
     joints_.Reset();
-    joints_.BeginStretch(sourcePath);
+    joints_.BeginStretch(sourcePath, check.Active() ? check.Index()->Count() > 0 && startBits == check.Index()->BitOffsetAt(0)
+                                                    : startBits == 0);
     sourceFile_ = source.get();
     Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
     parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary

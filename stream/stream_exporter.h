@@ -11,8 +11,9 @@
 // left out, so a whole raw file is exported in one pass without indexing
 // it first.
 //
-// At every joint (the start of the output, and each segment that does not
-// continue the previous one in its source) the first frame gets the main
+// At every joint (the start of the output unless it is the first frame of
+// its source, and each segment that does not continue the previous one in
+// its source) the first frame gets the main
 // data it reaches back for from its predecessors in its source, so that it
 // does not decode as silence or noise (stream/joint_repair.h); JointCounts()
 // tells how the joints of the last export went.

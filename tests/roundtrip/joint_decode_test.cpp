@@ -198,7 +198,7 @@ EditResult ExportAndCompare(const std::vector<Piece>& pieces, const std::string&
             ReadLayer3Header(written[at].bytes.data(), h);
             if (afterJoint) {
                 ++result.joints;
-                if (ReadMainDataBegin(written[at].bytes.data(), h) > 0 && p.first > 0) ++result.unrepaired;
+                if (ReadMainDataBegin(written[at].bytes.data(), h) > 0) ++result.unrepaired;
                 if (!AllZero(want) && (got.empty() || AllZero(got))) ++result.silent;
                 // The first granule overlaps the new neighbour in the
                 // transform, and the synthesis filter carries the last 15
@@ -297,9 +297,9 @@ TEST(JointDecodeRepairOff, AnEraseBreaksTheFramesAfterItsJoint) {
     const EditResult after = ExportAndCompare(pieces, dir.File("mended.mp3"), true);
     EXPECT_GT(before.differing, 0u);
     EXPECT_EQ(after.differing, 0u) << after.firstFault;
-    // The output starts with the info frame, which reaches back for
-    // nothing; the one joint is repaired.
-    EXPECT_EQ(after.counts.joints, 2u);
+    // The output starts as its source does (no joint there); the one
+    // joint is repaired.
+    EXPECT_EQ(after.counts.joints, 1u);
     EXPECT_EQ(after.counts.repaired, 1u);
 }
 

@@ -203,23 +203,33 @@ TEST(JointRepair, CarriedBytesComeFromTheChainOfFramesBeforeTheFrame) {
 TEST(JointRepair, AJointIsWhereTheOutputDoesNotContinueTheSource) {
     struct Step {
         const char* source;  // a stretch begins with it, or null: the stretch goes on
+        bool startsItsSource;
         uint64_t frameBits;
         bool joint;
     };
-    const Step steps[] = {
-        {"a", 800, true},      // the start of the output
-        {nullptr, 1600, false},
-        {"a", 2400, false},    // a new stretch that continues where the last frame ended
-        {"a", 8000, true},     // a gap in the same file
-        {"b", 8800, true},     // another file, even where the bits would follow
-        {nullptr, 9600, false},
+    const std::vector<std::vector<Step>> runs = {
+        {
+            {"a", false, 800, true},     // the start of the output, inside its source
+            {nullptr, false, 1600, false},
+            {"a", false, 2400, false},   // a new stretch that continues where the last frame ended
+            {"a", false, 8000, true},    // a gap in the same file
+            {"b", false, 8800, true},    // another file, even where the bits would follow
+            {nullptr, false, 9600, false},
+            {"c", true, 0, true},        // a source's first frame after other frames
+        },
+        {
+            {"a", true, 3200, false},    // the output starts as its source does
+            {"a", true, 0, true},        // that source again from its start: a gap
+        },
     };
-    JointRepair joints;
-    joints.Reset();
-    for (const Step& s : steps) {
-        if (s.source) joints.BeginStretch(s.source);
-        EXPECT_EQ(joints.AtJoint(s.frameBits), s.joint) << (s.source ? s.source : "-") << " " << s.frameBits;
-        joints.FrameDone(s.frameBits + 800);
+    for (const auto& run : runs) {
+        JointRepair joints;
+        joints.Reset();
+        for (const Step& s : run) {
+            if (s.source) joints.BeginStretch(s.source, s.startsItsSource);
+            EXPECT_EQ(joints.AtJoint(s.frameBits), s.joint) << (s.source ? s.source : "-") << " " << s.frameBits;
+            joints.FrameDone(s.frameBits + 800);
+        }
     }
 }
 
