@@ -182,9 +182,11 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     newIndex_ = newIndex;
     bool sourceFailed = false;
 
+    // The output starts with no joint where it starts as its source does.
+    const FrameIndex* firstIndex = check.Index();
     joints_.Reset();
-    joints_.BeginStretch(sourcePath, check.Active() ? check.Index()->Count() > 0 && startBits == check.Index()->BitOffsetAt(0)
-                                                    : startBits == 0);
+    joints_.BeginStretch(sourcePath, firstIndex ? firstIndex->Count() > 0 && startBits == firstIndex->BitOffsetAt(0)
+                                                : startBits == 0);
     sourceFile_ = source.get();
     Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
     parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
