@@ -22,6 +22,8 @@ constexpr Subcommand kSubcommands[] = {
     {"edit", "edit IN -o OUT [operations...]: cut, paste, fade ... and save", miravel::cli::RunEdit},
     {"play", "play FILE [--from A] [--to B] [--mode MODE] [--loop] [--device N]: through the sound card",
      miravel::cli::RunPlay},
+    {"joints", "joints FILE [--summary]: whether each frame's main data is there in front of it",
+     miravel::cli::RunJoints},
     {"scan", "scan FILE: frame count, duration and format found by the parser alone", miravel::cli::RunScan},
 };
 

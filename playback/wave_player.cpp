@@ -87,6 +87,10 @@ bool CWavePlayer::BeginRun(const PlayRange& range) {
     m_rangeEnd = range.end;
     m_frameNo = range.firstFrameNo;
     m_nextFrameNo = -1;
+    m_joints.Reset();
+    const FrameIndex* index = range.check.Index();
+    m_joints.BeginStretch(range.sourceName,
+                          index ? index->Count() > 0 && range.start == index->BitOffsetAt(0) : range.start == 0);
     Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.readPosition / 8));
     Fill(m_parser.get(), m_file.get());
     m_pendingPresent = false;
@@ -126,6 +130,12 @@ void CWavePlayer::TakePendingFrame() {
     m_pendingSideInfo = m_parser->sideInfo;
     m_pendingBytes = CopyFrameBytes(m_parser.get(), m_pendingFrame);
     m_pendingPresent = m_pendingBytes > 0;
+    // A joint is mended as a save mends it, so that what plays is what a
+    // save writes (stream/joint_repair.h).
+    if (!m_pendingPresent || m_pendingHeader.layer != kLayerIII) return;
+    const uint64_t at = m_parser->lastFramePosition;
+    if (m_joints.AtJoint(at)) m_joints.Repair(m_pendingFrame, m_pendingBytes, m_pendingHeader, m_file.get(), at);
+    m_joints.FrameDone(at + m_parser->header.frameBits);
 }
 
 bool CWavePlayer::NextRange() {
@@ -138,6 +148,7 @@ bool CWavePlayer::NextRange() {
     if (!OpenRangeSource(range)) return EndOfInput();
     m_rangeEnd = range.end;
     m_nextFrameNo = range.firstFrameNo;
+    m_joints.BeginStretch(range.sourceName);
     Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.readPosition / 8));
     Fill(m_parser.get(), m_file.get());
     return true;

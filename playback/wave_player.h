@@ -5,7 +5,11 @@
 // one output buffer of 16-bit stereo PCM per frame on the wave-output
 // device.  A worker thread (CWaveThread) takes the buffers back as the
 // device finishes them, refills, and tells the source about every played
-// buffer (FrameDone) and about the end of playback (PlaybackEnded).
+// buffer (FrameDone) and about the end of playback (PlaybackEnded).  The
+// first frame of every stretch that does not continue the one before it
+// (and the first frame played) is mended as a save mends it
+// (stream/joint_repair.h), so that what plays at a joint is what a save
+// will hold there.
 //
 // The one-frame delay.  A frame is decoded only once the parser has found
 // the frame after it (or the next range has been opened), so that the frame
@@ -48,6 +52,7 @@
 #include "playback/wave_thread.h"
 #include "resources/string_table.h"
 #include "stream/frame_index.h"
+#include "stream/joint_repair.h"
 
 namespace miravel {
 
@@ -174,6 +179,7 @@ private:
     unsigned m_pendingBytes = 0;
     uint8_t m_pendingFrame[bitstream::kMaxFrameBytes + bitstream::kBufferPadding] = {};
     bitstream::UniqueFile m_file;
+    JointRepair m_joints;  // the joints between the ranges played, mended as a save does
     uint64_t m_rangeEnd = 0;
     IndexedFrameCheck m_check;  // the current range's frames against its index
     int32_t m_nextFrameNo = -1;

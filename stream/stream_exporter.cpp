@@ -48,7 +48,12 @@ void StreamExporter::WriteFrame() {
         if (writeFailed_) FailWrite(riff_.WriteError());
     }
 
-    const unsigned bytes = h.frameBits / 8u;
+    // Joint repair: the first frame of a stretch that does not continue the
+    // output is rewritten below, where it may get the main data it reaches
+    // back for (stream/joint_repair.h).
+    const bool atJoint = repairJoints_ && joints_.AtJoint(parser_->lastFramePosition);
+
+    unsigned bytes = h.frameBits / 8u;
     const uint64_t frameOffset = dataStart_ + outputBytes_;
     const uint16_t target = source_ ? source_->TargetGain(framesWritten_ + framesLeftOut_) : kTargetUnchanged;
     GainChange change{};
@@ -59,13 +64,15 @@ void StreamExporter::WriteFrame() {
         change.level = static_cast<uint16_t>(FrameLevel(h, parser_->sideInfo));
     }
     RingBitReader src = parser_->frameStartReader;
-    bool unchanged = !change.changed && src.bitsLeft == 8 && !infoPending_;  // an info frame is kept in a copy
+    // An info frame is kept in a copy; a frame at a joint may be rewritten.
+    bool unchanged = !atJoint && !change.changed && src.bitsLeft == 8 && !infoPending_;
     if (unchanged && h.protectionBit == 0) {
         RingBitReader field = src;
         field.SkipBits(32);
         unchanged = field.GetBits(16) == ComputeCrc(src, h);
     }
     const uint64_t bitPosition = parser_->lastFramePosition;
+    FrameHeader written = h;  // as written: a repaired frame has another bit rate
     if (unchanged) {
         // As it lies in the ring: joins the run when it follows the run's
         // last frame in the source.
@@ -94,12 +101,18 @@ void StreamExporter::WriteFrame() {
         copy.Init(frame_, frame_ + bytes - 1);
         if (change.changed) WriteGlobalGains(copy, h, sideInfo_);
         FrameHeader renewed = h;
+        if (atJoint) {
+            joints_.Repair(frame_, bytes, renewed, sourceFile_, bitPosition);
+            copy.Init(frame_, frame_ + bytes - 1);
+        }
         RenewCrc(copy, renewed);
+        written = renewed;
         if (!WriteOut(frame_, bytes)) {
             writeFailed_ = true;
             FailWrite(WriterError());
         }
     }
+    if (repairJoints_) joints_.FrameDone(bitPosition + h.frameBits);
     ++framesWritten_;
     outputBytes_ += bytes;
     if (info_) NoteForInfoFrame(frameOffset, frame_, bytes);
@@ -108,7 +121,7 @@ void StreamExporter::WriteFrame() {
         const float duration = FrameDurationMs(h);
         runningMs_ += duration;
         if (!newIndex_->Append(frameOffset * 8u, change.level, SamplingRateHz(h), h.mode,
-                               static_cast<uint16_t>(BitrateKbps(h)), static_cast<uint16_t>(duration),
+                               static_cast<uint16_t>(BitrateKbps(written)), static_cast<uint16_t>(duration),
                                static_cast<uint32_t>(runningMs_))) {
             // The index of the written file would lack this frame: the
             // export fails rather than end there.
@@ -182,6 +195,12 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     segmentOpens_ = keepTags_;
     WriteLeadingTags();
 
+    // The output starts with no joint where it starts as its source does.
+    const FrameIndex* firstIndex = check.Index();
+    joints_.Reset();
+    joints_.BeginStretch(sourcePath, firstIndex ? firstIndex->Count() > 0 && startBits == firstIndex->BitOffsetAt(0)
+                                                : startBits == 0);
+    sourceFile_ = source.get();
     Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
     parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
     Fill(parser_.get(), source.get());
@@ -235,6 +254,8 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         FlushRun();
         segmentPath_ = path;
         segmentOpens_ = keepTags_;
+        joints_.BeginStretch(path);
+        sourceFile_ = source.get();
         Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
         parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
         Fill(parser_.get(), source.get());
@@ -248,6 +269,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         FailWrite(raw_.Error());
     }
     source.reset();
+    sourceFile_ = kNoFile;
     parser_.reset();
     newIndex_ = nullptr;
     return !sourceFailed && !writeFailed_;

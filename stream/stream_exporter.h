@@ -11,6 +11,13 @@
 // left out, so a whole raw file is exported in one pass without indexing
 // it first.
 //
+// At every joint (the start of the output unless it is the first frame of
+// its source, and each segment that does not continue the previous one in
+// its source) the first frame gets the main
+// data it reaches back for from its predecessors in its source, so that it
+// does not decode as silence or noise (stream/joint_repair.h); JointCounts()
+// tells how the joints of the last export went.
+//
 // A frame is written as soon as the parser hands it out.  A frame that
 // stays as it is (no gain change, a CRC that is already right, starting on
 // a byte boundary) is not copied on its own: such frames that follow one
@@ -58,6 +65,7 @@
 #include "stream/buffered_writer.h"
 #include "stream/frame_index.h"
 #include "stream/info_frame.h"
+#include "stream/joint_repair.h"
 #include "stream/riff_chunk_file.h"
 #include "stream/tags.h"
 
@@ -129,6 +137,11 @@ public:
     }
 
     uint32_t FramesWritten() const { return framesWritten_; }
+    // The joints of the last export and how they were mended.
+    const JointCounts& Joints() const { return joints_.Counts(); }
+    // On by default; off writes every frame at a joint as it is in its
+    // source (what a decoder then makes of it is what users heard before).
+    void SetRepairJoints(bool on) { repairJoints_ = on; }
     // Why the last export failed (None after one that succeeded).
     ExportFailure Failure() const { return failure_; }
     // The errno of the write that failed (ExportFailure::Write); 0 when the
@@ -193,6 +206,9 @@ private:
     UserInterface& ui_;
     ExportSource* source_;
     bitstream::ParserHandle parser_;
+    bitstream::FileHandle sourceFile_ = bitstream::kNoFile;  // the segment being read
+    JointRepair joints_;
+    bool repairJoints_ = true;
     uint32_t framesWritten_ = 0;
     bool layer3Taken_ = false;  // a Layer III frame was taken: later unconfirmed frames are too
     double runningMs_ = 0;
