@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "editor/commands.h"
+#include "mainframe/bar_rows.h"
 #include "mainframe/info_bar.h"
 #include "mainframe/logo_bar.h"
 #include "mainframe/menu_bar.h"
@@ -123,13 +124,13 @@ void CMainFrame::BuildBars() {
     infoBar_ = new CInfoBar(this);
     timeBar_ = new CTimeBar(this);
     readout_ = std::make_unique<BarReadout>(*infoBar_, *timeBar_);
-    // One row at the top, in this order; no bar floats or docks elsewhere.
-    wxWindow* const row[] = {MakeToolBar(this, StandardBarLayout()), logoBar_,
+    // At the top, in this order; no bar floats or docks elsewhere.
+    bars_ = {MakeToolBar(this, StandardBarLayout()), logoBar_,
                              MakeToolBar(this, FadeBarLayout()),     MakeToolBar(this, PlayBarLayout()),
                              MakeToolBar(this, ZoomBarLayout()),     infoBar_,
                              timeBar_};
     int position = 0;
-    for (wxWindow* bar : row) {
+    for (wxWindow* bar : bars_) {
         panes_.AddPane(bar, wxAuiPaneInfo()
                                 .Name(wxString::Format("bar%d", bar->GetId()))
                                 .ToolbarPane()
@@ -145,8 +146,29 @@ void CMainFrame::BuildBars() {
                                 .MinSize(bar->GetMinSize()));
     }
     panes_.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane());
+    ArrangeBarRows();
     panes_.Update();
     logoBar_->CentrePicture();
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        ArrangeBarRows();
+        event.Skip();
+    });
+}
+
+void CMainFrame::ArrangeBarRows() {
+    // Each pane takes its bar's width plus the gripper and the borders.
+    constexpr int kPaneFrame = 16;
+    std::vector<int> widths;
+    for (wxWindow* bar : bars_) widths.push_back(bar->GetBestSize().x + kPaneFrame);
+    const std::vector<int> rows = WrapIntoRows(widths, GetClientSize().x);
+    bool changed = false;
+    for (size_t i = 0; i < bars_.size(); ++i) {
+        wxAuiPaneInfo& pane = panes_.GetPane(bars_[i]);
+        if (pane.dock_row == rows[i]) continue;
+        pane.Row(rows[i]);
+        changed = true;
+    }
+    if (changed) panes_.Update();
 }
 
 wxWindow* CMainFrame::BarOfCommand(int command) {

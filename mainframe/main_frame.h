@@ -1,7 +1,8 @@
 // The editor's main window: the MDI parent frame that holds the document
 // windows, the menu bar with its accelerator table, the row of bars at the
 // top (standard, fade, play and zoom tool bars, the logo, information and
-// time bars, laid out by wx's AUI manager as one row of panes) and the
+// time bars, laid out by wx's AUI manager as a row of panes that continues
+// on a second row where the window is too narrow) and the
 // status bar with its key indicators.  The area behind the documents is
 // dark grey.  Menu commands of a document go through wx's document manager
 // to the active view; the Window and View menus' commands are handled
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/aui/framemanager.h>
 #include <wx/docmdi.h>
@@ -53,6 +55,8 @@ public:
 private:
     void BuildBars();
     void BuildStatusBar();
+    // Puts the bars into rows for the window's width (after a resize).
+    void ArrangeBarRows();
     void ShowKeyIndicators();
     void OnHelpKey();
 
@@ -68,6 +72,8 @@ private:
     CInfoBar* infoBar_ = nullptr;
     CTimeBar* timeBar_ = nullptr;
     CLogoBar* logoBar_ = nullptr;
+    // The bars in their order along the row.
+    std::vector<wxWindow*> bars_;
     std::unique_ptr<BarReadout> readout_;
     // The menu command under the pointer while a menu is open (0: none).
     int trackedCommand_ = 0;

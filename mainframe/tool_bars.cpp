@@ -65,7 +65,7 @@ const ToolBarLayout& FadeBarLayout() {
 
 wxAuiToolBar* MakeToolBar(wxWindow* parent, const ToolBarLayout& layout) {
     auto* bar = new wxAuiToolBar(parent, layout.id, wxDefaultPosition, wxDefaultSize,
-                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND);
+                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL | wxAUI_TB_PLAIN_BACKGROUND | wxAUI_TB_OVERFLOW);
     bar->SetToolBitmapSize(layout.pictureSize);
     // The border around each picture makes up the button's size.
     bar->SetToolBorderPadding((layout.buttonSize.x - layout.pictureSize.x) / 2);

@@ -19,6 +19,7 @@
 
 #include "document/audio_document.h"
 #include "document/format_time.h"
+#include "mainframe/bar_rows.h"
 #include "mainframe/editor_session.h"
 #include "mainframe/info_bar.h"
 #include "mainframe/logo_bar.h"
@@ -79,7 +80,7 @@ protected:
 
     void SetUp() override {
         session_ = std::make_unique<EditorSession>(settings_);
-        Frame().SetSize(1400, 560);
+        Frame().SetSize(1280, 560);
         Frame().Show();
         doc_ = session_->Open(mp3_);
         ASSERT_NE(doc_, nullptr);
@@ -152,7 +153,6 @@ TEST_F(Bars, EachBarHidesAndComesBackInItsPlace) {
         ASSERT_TRUE(bar->IsShown());
         ASSERT_TRUE(Checked(command));
         EXPECT_EQ(before.dock_direction, wxAUI_DOCK_TOP);
-        EXPECT_EQ(before.dock_row, 0);
 
         MenuCommand(command);
         EXPECT_FALSE(bar->IsShown());
@@ -176,6 +176,35 @@ TEST_F(Bars, EachBarHidesAndComesBackInItsPlace) {
     MenuCommand(kCmdToggleStatusBar);
     EXPECT_TRUE(Frame().GetStatusBar()->IsShown());
     EXPECT_TRUE(Checked(kCmdToggleStatusBar));
+}
+
+// Where the window is too narrow for one row, the bars continue on the next
+// row in their order, each whole (a row's bars share its spare width) and
+// inside the window.
+TEST_F(Bars, EveryBarShowsWholeInsideTheWindow) {
+    const int commands[] = {kCmdToggleToolBar, kCmdToggleFadeBar, kCmdTogglePlayBar, kCmdToggleZoomBar,
+                            kCmdToggleInfoBar, kCmdToggleTimeBar};
+    for (int width : {1280, 900, 2600}) {
+        SCOPED_TRACE(width);
+        Frame().SetSize(width, 560);
+        LetTheWindowsRun();
+        const int clientWidth = Frame().GetClientSize().x;
+        for (int command : commands) {
+            SCOPED_TRACE(command);
+            wxWindow* bar = Frame().BarOfCommand(command);
+            EXPECT_GE(bar->GetSize().x, bar->GetBestSize().x);
+            EXPECT_LE(bar->GetPosition().x + bar->GetSize().x, clientWidth);
+        }
+        // Rows follow the bars' order.
+        int lastRow = 0;
+        for (int command : commands) {
+            const int row = Frame().Panes().GetPane(Frame().BarOfCommand(command)).dock_row;
+            EXPECT_GE(row, lastRow) << command;
+            lastRow = row;
+        }
+    }
+    EXPECT_EQ(WrapIntoRows({300, 500, 400, 200}, 1000), (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(WrapIntoRows({1200, 100}, 1000), (std::vector<int>{0, 1}));
 }
 
 TEST_F(Bars, SelectionAndPlayheadOfTheActiveWindowReachTheTimeBar) {
