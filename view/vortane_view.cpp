@@ -4,6 +4,8 @@
 // and command objects (editor/commands.h).  Partial repaints go through
 // the window's invalid area: the paint handler redraws only the columns
 // inside it, so a playhead step reads and paints at most two columns.
+// The active view tells the bars above the documents (StatusReadout) its
+// selection, its playhead and the MPEG facts of the frame under it.
 #include "view/vortane_view.h"
 
 #include <wx/dcclient.h>

@@ -5,6 +5,7 @@
 // of the main window with a document is left in the build folder
 // (main_window.png).
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/statusbr.h>
 #include <wx/tglbtn.h>
@@ -26,6 +28,7 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/menu_bar.h"
 #include "mainframe/time_bar.h"
+#include "mainframe/translations.h"
 #include "settings/settings_store.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -359,6 +362,30 @@ TEST_F(Bars, MainWindowPicture) {
     const wxPoint logo = Frame().LogoBar().GetScreenPosition() - rect.GetPosition() + wxPoint(1, 1);
     EXPECT_EQ(wxColour(image.GetRed(logo.x, logo.y), image.GetGreen(logo.x, logo.y), image.GetBlue(logo.x, logo.y)),
               wxColour(91, 88, 92));
+}
+
+TEST(BarTexts, TimeBarLabelsAndViewMenuFollowTheLanguage) {
+    const struct {
+        Language language;
+        const char *selected, *length, *infoBarItem;
+    } cases[] = {{Language::English, "Selected", "Length", "Audiobar"},
+                 {Language::German, "Bereich", "Länge", "Audioleiste"},
+                 {Language::French, "Début", "Durée", "Barre audio"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.language));
+        ASSERT_TRUE(UseLanguage(c.language));
+        SettingsStore settings{kSettingsInMemory};
+        EditorSession session(settings);
+        std::set<wxString> labels;
+        for (const wxWindow* child : session.MainFrame().TimeBar().GetChildren()) labels.insert(child->GetLabel());
+        EXPECT_TRUE(labels.count(wxString::FromUTF8(c.selected)));
+        EXPECT_TRUE(labels.count(wxString::FromUTF8(c.length)));
+        const wxMenuItem* item = session.MainFrame().GetMenuBar()->FindItem(WxIdOfCommand(kCmdToggleInfoBar));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetItemLabelText(), wxString::FromUTF8(c.infoBarItem));
+        EXPECT_TRUE(item->IsCheckable());
+    }
+    UseLanguage(Language::English);
 }
 
 }  // namespace
