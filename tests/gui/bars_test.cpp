@@ -237,6 +237,24 @@ TEST_F(Bars, SelectionAndPlayheadOfTheActiveWindowReachTheTimeBar) {
     EXPECT_EQ(Field(InfoBar(), CInfoBar::kIdSampleRate), "");
 }
 
+// A window that is not the active one changes its selection without
+// touching the bars.
+TEST_F(Bars, OnlyTheActiveWindowWritesTheBars) {
+    MenuCommand(kCmdNewWindow);
+    ASSERT_EQ(doc_->GetViewsVector().size(), 2u);
+    auto* second = static_cast<CVortaneView*>(doc_->GetViewsVector().back());
+    ASSERT_TRUE(second->IsActiveView());
+    ASSERT_FALSE(view_->IsActiveView());
+    const wxString start = Field(TimeBar(), CTimeBar::kIdSelStart);
+    const wxString length = Field(TimeBar(), CTimeBar::kIdSelLength);
+    Mouse(wxEVT_LEFT_DOWN, X(100), true, false);
+    Mouse(wxEVT_MOTION, X(200), true, false);
+    Mouse(wxEVT_LEFT_UP, X(200), false, false);
+    ASSERT_EQ(view_->State().SelEnd(), 200u);
+    EXPECT_EQ(Field(TimeBar(), CTimeBar::kIdSelStart), start);
+    EXPECT_EQ(Field(TimeBar(), CTimeBar::kIdSelLength), length);
+}
+
 TEST_F(Bars, InformationBarShowsThePlayheadFrame) {
     view_->State().SetPlayhead(300);
     LetTheWindowsRun();
