@@ -21,7 +21,8 @@ EditorSession::EditorSession(SettingsStore& settings, UserInterface* ui)
     CMainFrame* parent = new CMainFrame(manager_.get(), "Miravel Editor");
     frame_ = parent;
     wxUi_.SetParentWindow(parent);
-    template_ = new VortaneDocTemplate(manager_.get(), WindowServices{settings_, clipboard_, Ui(), colours_, sound_},
+    template_ = new VortaneDocTemplate(manager_.get(),
+                                       WindowServices{settings_, clipboard_, Ui(), colours_, sound_, &parent->Readout()},
                                        [parent](wxDocument& doc, wxView& view) {
                                            return new CChildFrame(&doc, &view, parent);
                                        });

@@ -50,6 +50,21 @@ const CommandText kCommandTexts[] = {
     {kCmdZoomIn, "zoom", wxTRANSLATE("&in"), "Ctrl+Right", wxTRANSLATE("Zoom in\nzoom in")},
     {kCmdZoomNormal, "zoom", wxTRANSLATE("&normal"), "Ctrl+Down", wxTRANSLATE("Normal\nnormal")},
     {kCmdZoomOut, "zoom", wxTRANSLATE("&out"), "Ctrl+Left", wxTRANSLATE("Zoom out\nzoom out")},
+    // View: the bars
+    {kCmdToggleToolBar, "", wxTRANSLATE("&Toolbar"), "", wxTRANSLATE("Show or hide the toolbar\nToggle toolBar"),
+     wxITEM_CHECK},
+    {kCmdTogglePlayBar, "", wxTRANSLATE("&Playbar"), "", wxTRANSLATE("Show or hide the playbar\nToggle playbar"),
+     wxITEM_CHECK},
+    {kCmdToggleZoomBar, "", wxTRANSLATE("&Zoombar"), "", wxTRANSLATE("Show or hide the zoombar\nToggle zoombar"),
+     wxITEM_CHECK},
+    {kCmdToggleInfoBar, "", wxTRANSLATE("&Audiobar"), "", wxTRANSLATE("Show or hide the audiobar\nToggle audiobar"),
+     wxITEM_CHECK},
+    {kCmdToggleTimeBar, "", wxTRANSLATE("&Infobar"), "", wxTRANSLATE("Show or hide the infobar\nToggle infobar"),
+     wxITEM_CHECK},
+    {kCmdToggleFadeBar, "", wxTRANSLATE("&Fadebar"), "", wxTRANSLATE("Show or hide the fadebar\nToggle fadebar"),
+     wxITEM_CHECK},
+    {kCmdToggleStatusBar, "", wxTRANSLATE("&Status Bar"), "",
+     wxTRANSLATE("Show or hide the statusbar\nToggle statusbar"), wxITEM_CHECK},
     // Play
     {kCmdPlayFromBeginning, "", wxTRANSLATE("from &beginning"), "Ctrl+F1",
      wxTRANSLATE("Play audio from beginning to selected area\nPlay audio from beginning to selected area"),
@@ -156,6 +171,15 @@ wxMenuBar* BuildMenuBar() {
                 _("&Edit"));
     auto* view = new wxMenu;
     view->AppendSubMenu(MenuOf({kCmdZoomIn, kCmdZoomNormal, kCmdZoomOut}), _("&Zoom"));
+    view->AppendSeparator();
+    for (int id : std::initializer_list<int>{kCmdToggleToolBar, kSep, kCmdTogglePlayBar, kCmdToggleZoomBar, kSep,
+                                             kCmdToggleInfoBar, kCmdToggleTimeBar, kSep, kCmdToggleFadeBar, kSep,
+                                             kCmdToggleStatusBar}) {
+        if (id == kSep)
+            view->AppendSeparator();
+        else
+            Add(*view, id);
+    }
     bar->Append(view, _("&View"));
     bar->Append(MenuOf({kCmdPlayFromBeginning, kCmdPlayBehindSelection, kCmdPlaySelected, kCmdPlayUnselected,
                         kCmdPlayFromPosition, kCmdPlayComplete, kSep, kCmdPlayStop, kCmdPlayPause, kSep,

@@ -30,6 +30,17 @@ enum ColourCommandId : int {
     kCmdColourCutEdge = 32831,
 };
 
+// View menu commands: show or hide one bar each (check items).
+enum BarCommandId : int {
+    kCmdToggleToolBar = 59392,
+    kCmdToggleStatusBar = 59393,
+    kCmdToggleInfoBar = 59424,  // the information bar ("Audiobar")
+    kCmdToggleTimeBar = 59425,  // the time bar ("Infobar")
+    kCmdTogglePlayBar = 59426,
+    kCmdToggleZoomBar = 59427,
+    kCmdToggleFadeBar = 149,
+};
+
 wxMenuBar* BuildMenuBar();
 
 // The keys that reach commands besides the menu items' own shortcuts

@@ -4,6 +4,8 @@
 // and command objects (editor/commands.h).  Partial repaints go through
 // the window's invalid area: the paint handler redraws only the columns
 // inside it, so a playhead step reads and paints at most two columns.
+// The active view tells the bars above the documents (StatusReadout) its
+// selection, its playhead and the MPEG facts of the frame under it.
 #include "view/vortane_view.h"
 
 #include <wx/dcclient.h>
@@ -12,6 +14,7 @@
 #include "document/audio_document.h"
 #include "editor/commands.h"
 #include "view/frame_scroll_bar.h"
+#include "view/status_readout.h"
 #include "view/system_clipboard.h"
 #include "view/view_printout.h"
 #include "view/vortane_doc.h"
@@ -37,6 +40,51 @@ bool RightButtonAlone(const wxMouseEvent& e) {
 }
 
 wxRect Everything() { return {-1000000, -1000000, 2000000, 2000000}; }
+
+// --- what the bars show of a window (null readout: no bars) ---
+
+int32_t TimeAt(const AudioDocument& doc, uint32_t frame) { return static_cast<int32_t>(doc.FrameToMs(frame)); }
+
+// The selection's start and length; empty for a document of at most one
+// frame.
+void ShowSelection(StatusReadout* out, const AudioDocument& doc, const EditorWindowState& s) {
+    if (!out) return;
+    if (s.geometry.lastFrame > 0) {
+        const int32_t start = TimeAt(doc, s.SelStart());
+        out->SetSelStart(start);
+        out->SetSelLength(TimeAt(doc, s.SelEnd() + 1) - start);
+    } else {
+        out->SetSelStart(-1);
+        out->SetSelLength(-1);
+    }
+}
+
+// The MPEG facts of the frame under the playhead.
+void ShowFrameFacts(StatusReadout& out, const AudioDocument& doc, uint32_t frame) {
+    out.SetMode(doc.GetFrameMode(frame));
+    out.SetBitrate(doc.GetFrameBitrate(frame));
+    out.SetSampleRate(doc.GetFrameSampleRate(frame));
+    out.SetLayer(doc.GetLayer());
+}
+
+// All eight fields, or all empty when `shown` is false or the document
+// has at most one frame.
+void ShowStatus(StatusReadout* out, const AudioDocument& doc, const EditorWindowState& s, bool shown) {
+    if (!out) return;
+    if (shown && s.geometry.lastFrame > 0) {
+        ShowFrameFacts(*out, doc, s.Playhead());
+        out->SetTotal(TimeAt(doc, s.geometry.lastFrame + 1));
+        out->SetPosition(TimeAt(doc, s.Playhead()));
+        ShowSelection(out, doc, s);
+        return;
+    }
+    for (auto field : {&StatusReadout::SetMode, &StatusReadout::SetBitrate, &StatusReadout::SetLayer})
+        (out->*field)(-1);
+    out->SetSampleRate(-1);
+    for (auto field : {&StatusReadout::SetTotal, &StatusReadout::SetPosition, &StatusReadout::SetSelStart,
+                       &StatusReadout::SetSelLength})
+        (out->*field)(-1);
+}
 
 }  // namespace
 
@@ -95,15 +143,22 @@ void CVortaneView::OnUpdate(wxView*, wxObject*) {
     if (!initialised_) return;
     UpdateForFrameCount(state_->geometry, Doc().Core().GetFrameCount());
     ShowScrollBar();
+    // The bars show the active window only.
+    if (IsActiveView()) ShowStatus(Doc().Services().readout, Doc().Core(), *state_, true);
     canvas_->Refresh(true);
 }
 
 void CVortaneView::OnActivateView(bool activate, wxView* activeView, wxView*) {
-    if (activate && activeView == this) g_activeView = this;
+    if (activate && activeView == this) {
+        g_activeView = this;
+        if (initialised_) ShowStatus(Doc().Services().readout, Doc().Core(), *state_, true);
+    }
 }
 
 bool CVortaneView::OnClose(bool deleteWindow) {
     if (!wxView::OnClose(deleteWindow)) return false;
+    // The bars go empty until another window is activated.
+    if (IsActiveView() && state_) ShowStatus(Doc().Services().readout, Doc().Core(), *state_, false);
     if (state_ && state_->IsFirstView()) {
         if (!state_->IsStopped()) state_->PlayModes().StopPlayback();
         Doc().Core().SetPlaybackView(nullptr);
@@ -128,6 +183,7 @@ void CVortaneView::OnDraw(wxDC* dc) { PaintClientArea(*dc, Everything()); }
 
 void CVortaneView::PaintClientArea(wxDC& dc, const wxRect& clip) {
     if (!initialised_) return;
+    if (IsActiveView()) ShowSelection(Doc().Services().readout, Doc().Core(), *state_);
     const ViewGeometry& g = state_->geometry;
     const LevelReader read = [this](uint32_t f) { return ReadLevel(f); };
     PaintFrameColumns(dc, PlanViewPaint(g), Style(), read, clip);
@@ -152,6 +208,11 @@ void CVortaneView::OnPlayheadMoved(uint32_t frame) {
     const PlayheadRepaint r = MovePlayhead(state_->geometry, paintedPlayhead_, frame);
     state_->PlayModes().m_playhead = r.playhead;
     for (const wxRect& rect : PlayheadRepaintRects(state_->geometry, r)) canvas_->RefreshRect(rect, false);
+    StatusReadout* out = Doc().Services().readout;
+    if (out && r.playhead < state_->geometry.lastFrame && IsActiveView()) {
+        ShowFrameFacts(*out, Doc().Core(), r.playhead);
+        out->SetPosition(TimeAt(Doc().Core(), r.playhead));
+    }
 }
 
 void CVortaneView::ShowScrollBar() {
@@ -189,6 +250,7 @@ void CVortaneView::OnCanvasMouse(const wxMouseEvent& event) {
 
     if (out.captureMouse && !canvas_->HasCapture()) canvas_->CaptureMouse();
     if (out.selectionChanged) state_->SetSelection(drag_.selStart, drag_.selEnd);
+    if (out.showSelection) ShowSelection(Doc().Services().readout, Doc().Core(), *state_);
     if (out.repaintWaveform || out.repaintVisibleFrames) RefreshWaveform();
     if (out.playheadMoved) state_->SetPlayhead(out.playhead.playhead);
     if (out.releaseMouse && canvas_->HasCapture()) canvas_->ReleaseMouse();

@@ -1,7 +1,8 @@
 // What every document window of the process shares, owned by the
 // application and handed to the document template: the settings store, the
 // process's frame clipboard, the window's user-interface services, the
-// waveform colours and the sound output every document plays into.  The
+// waveform colours, the sound output every document plays into and the
+// bars that show the active window's facts (null: no bars).  The
 // documents and views reach it through their template, never through a
 // global.
 #pragma once
@@ -11,6 +12,7 @@ namespace miravel {
 class ColourSet;
 class FrameClipboard;
 class SettingsStore;
+class StatusReadout;
 class UserInterface;
 class WaveOutput;
 
@@ -20,6 +22,7 @@ struct WindowServices {
     UserInterface& ui;
     ColourSet& colours;
     WaveOutput& sound;
+    StatusReadout* readout;
 };
 
 }  // namespace miravel
