@@ -6,6 +6,7 @@
 #include "mainframe/main_frame.h"
 #include "mainframe/translations.h"
 #include "mainframe/colour_commands.h"
+#include "mainframe/help_commands.h"
 
 namespace miravel {
 
@@ -20,6 +21,7 @@ EditorSession::EditorSession(SettingsStore& settings, UserInterface* ui)
                                            return new CChildFrame(&doc, &view, parent);
                                        });
     BindColourCommands(*parent, *this);
+    BindHelpCommands(*parent, *this);
 }
 
 EditorSession::~EditorSession() {
