@@ -131,7 +131,9 @@ void HelpBook::ShowContents() { controller_->DisplayContents(); }
 void HelpBook::ShowHelpContext(int context) {
     const wxString page = HelpPageOfContext(context);
     // The contents entry whose page is `page` in this book's own folder.
-    for (const wxHtmlHelpDataItem& item : controller_->GetHelpData()->GetContentsArray()) {
+    const wxHtmlHelpDataItems& contents = controller_->GetHelpData()->GetContentsArray();
+    for (size_t i = 0; i < contents.GetCount(); ++i) {
+        const wxHtmlHelpDataItem& item = contents[i];
         const wxString local = item.page.BeforeFirst('#');
         if (local == page || local.EndsWith("/" + page)) {
             controller_->Display(item.page);

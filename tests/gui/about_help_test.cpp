@@ -2,6 +2,7 @@
 // Help and File menu items in each language.
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,11 +48,11 @@ TEST(About, TheBoxShowsTheBuildsVersion) {
 }
 
 // The page the help window shows, if one is open.  A help frame that was
-// closed waits hidden for its deletion.
+// destroyed may wait for its deletion until the next idle time.
 wxString OpenedHelpPage() {
     for (wxWindow* window : wxTopLevelWindows) {
         auto* help = dynamic_cast<wxHtmlHelpFrame*>(window);
-        if (help && help->IsShown())
+        if (help && !wxPendingDelete.Member(help))
             return help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
     }
     return wxString();
@@ -75,10 +76,18 @@ TEST(Help, EachLanguageHasItsBookWithEveryPageAndItsCommandPages) {
         HelpBook book(nullptr, file);
         ASSERT_TRUE(book.Loaded());
         const wxString dir = wxFileName(file).GetPath();
-        for (const wxHtmlHelpDataItem& item : book.Controller().GetHelpData()->GetContentsArray()) {
-            EXPECT_TRUE(item.page.StartsWith(wxString(c.folder) + "/")) << item.page;
+        // Every page is in the contents, in the language's folder.
+        const wxHtmlHelpDataItems& contents = book.Controller().GetHelpData()->GetContentsArray();
+        std::set<wxString> pages;
+        for (size_t i = 0; i < contents.GetCount(); ++i) {
+            const wxHtmlHelpDataItem& item = contents[i];
             EXPECT_TRUE(wxFileName::FileExists(dir + "/" + item.page)) << item.page;
+            pages.insert(item.page);
         }
+        std::set<wxString> expected;
+        for (const char* page : {"index", "file", "edit", "view", "play", "fade", "colors", "config", "keys"})
+            expected.insert(wxString::Format("%s/%s.html", c.folder, page));
+        EXPECT_EQ(pages, expected);
         book.ShowHelpContext(kCmdFadeIn);
         EXPECT_TRUE(OpenedHelpPage().EndsWith(wxString(c.folder) + "/fade.html")) << OpenedHelpPage();
         book.ShowHelpContext(-12345);
