@@ -12,7 +12,6 @@
 #include <wx/cmdline.h>
 #include <wx/crt.h>
 #include <wx/uilocale.h>
-#include <wx/utils.h>
 
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"
@@ -53,14 +52,10 @@ public:
     }
 
 private:
-    // Runs once the main loop has shown the window: waits until it is on
-    // the screen, paints it and everything in it, saves it and quits.
+    // Runs once the main loop has started: saves the main window as soon
+    // as it is on the screen and painted, and quits.
     void SaveScreenshotAndExit() {
         CMainFrame& frame = session_->MainFrame();
-        for (int i = 0; i < 200 && !frame.IsShownOnScreen(); ++i) {
-            wxMilliSleep(10);
-            Yield(true);
-        }
         if (!SaveWindowPicture(frame, screenshot_)) {
             wxFprintf(stderr, "miravel-editor: could not save %s\n", screenshot_);
             exitCode_ = 1;

@@ -7,13 +7,38 @@
 #include <wx/dcscreen.h>
 #include <wx/filefn.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 namespace miravel {
 
+namespace {
+
+// Notes the first paint of the window it watches.
+struct PaintWatch : wxEvtHandler {
+    bool painted = false;
+    void OnPaint(wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    }
+};
+
+}  // namespace
+
 bool SaveWindowPicture(wxWindow& window, const wxString& path) {
+    // A window just shown reaches the screen with later turns of the
+    // toolkit's loop: repaint it and run the loop until it has painted
+    // (at most 2 s), then once more for its children.
+    PaintWatch watch;
+    window.Bind(wxEVT_PAINT, &PaintWatch::OnPaint, &watch);
     window.Raise();
     window.Refresh();
+    for (int i = 0; i < 400 && !watch.painted; ++i) {
+        window.Update();
+        wxTheApp->Yield(true);
+        if (!watch.painted) wxMilliSleep(5);
+    }
+    window.Unbind(wxEVT_PAINT, &PaintWatch::OnPaint, &watch);
     window.Update();
     wxTheApp->Yield(true);
     const wxRect rect = window.GetScreenRect();

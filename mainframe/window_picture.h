@@ -10,9 +10,13 @@ class wxWindow;
 namespace miravel {
 
 // Lets the toolkit finish drawing `window` and its children, then saves
-// the window's area of the screen to `path` (written under a temporary
-// name and renamed, so the file appears complete).  False when nothing
+// the window's area of the screen to `path`, written under a temporary
+// name and renamed, so the file appears complete.  False when nothing
 // could be saved.
+//
+// The picture is what the screen shows there: the window must be on top.
+// The editor's --screenshot takes one picture per process; a second one
+// in the same process has been seen to show stale pixels under Xvfb.
 bool SaveWindowPicture(wxWindow& window, const wxString& path);
 
 }  // namespace miravel
