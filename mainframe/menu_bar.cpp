@@ -17,7 +17,6 @@
 #include "mainframe/about_dialog.h"
 #include "mainframe/config_dialog.h"
 #include "mainframe/help_commands.h"
-#include "mainframe/translations.h"
 #include "view/window_services.h"
 
 namespace miravel {
@@ -112,7 +111,7 @@ const CommandText kCommandTexts[] = {
     {kCmdHelpContents, "", wxTRANSLATE("&Contents"), "",
      wxTRANSLATE("Display help for current task or command\nHelp")},
     {kCmdHelpTopics, "", wxTRANSLATE("&Topics"), "", wxTRANSLATE("List Help topics\nHelp Topics")},
-    {kCmdHelpIndex, "", wxTRANSLATE("Inde&x"), "", wxTRANSLATE("Opens Help\nHelp Topics")},
+    {kCmdHelpIndex, "", wxTRANSLATE("&Index"), "", wxTRANSLATE("Opens Help\nHelp Topics")},
     {kCmdAbout, "", wxTRANSLATE("&About..."), "",
      wxTRANSLATE("Display program information, version number and copyright\nAbout")},
 };
@@ -154,13 +153,6 @@ wxMenu* MenuOf(std::initializer_list<int> ids) {
 
 constexpr int kSep = wxID_SEPARATOR;
 
-// The Help menu's items differ by language: the German menu has the help
-// contents and the index, the others the help for the current task and
-// the contents.
-wxMenu* HelpMenu() {
-    if (WindowLanguage() == Language::German) return MenuOf({kCmdHelpTopics, kCmdHelpIndex, kSep, kCmdAbout});
-    return MenuOf({kCmdHelpContents, kCmdHelpTopics, kSep, kCmdAbout});
-}
 
 }  // namespace
 
@@ -192,7 +184,7 @@ wxMenuBar* BuildMenuBar() {
     Add(*colours, kCmdColourCutEdge);
     bar->Append(colours, _("&Colors"));
     bar->Append(MenuOf({kCmdNewWindow, kCmdCascade, kCmdTile, kCmdArrangeIcons}), _("&Window"));
-    bar->Append(HelpMenu(), _("&Help"));
+    bar->Append(MenuOf({kCmdHelpContents, kCmdHelpTopics, kCmdHelpIndex, kSep, kCmdAbout}), _("&Help"));
     return bar;
 }
 

@@ -136,9 +136,6 @@ TEST(Help, MenuItemsInEachLanguage) {
         EXPECT_EQ(about->GetItemLabel(), wxString::FromUTF8(c.about));
         EXPECT_EQ(topics->GetItemLabel(), wxString::FromUTF8(c.topics));
         EXPECT_EQ(bar->GetMenuLabel(bar->GetMenuCount() - 1), wxString::FromUTF8(c.help));
-        // The German menu has the index where the others have the help
-        // for the current task.
-        EXPECT_EQ(bar->FindItem(WxIdOfCommand(kCmdHelpIndex)) != nullptr, c.language == Language::German);
     }
     UseLanguage(Language::English);
 }
