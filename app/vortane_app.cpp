@@ -4,7 +4,11 @@
 // per-user settings store and one editor session (clipboard, user-interface
 // services, document manager, main window), the server that later starts
 // hand their files to, and each file named on the command line opened in a
-// window of its own.
+// window of its own.  The hidden option --screenshot FILE saves a picture
+// of the main window once the files are open and painted, then ends the
+// program (the run command's picture on a display nobody looks at, and the
+// start-up benchmark's finish line); such a run stands alone: it neither
+// hands over nor listens.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -13,6 +17,7 @@
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/crt.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -24,6 +29,7 @@
 #include "mainframe/instance_link.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/translations.h"
+#include "mainframe/window_picture.h"
 #include "settings/settings_store.h"
 #include "splash_window.h"
 #include "view/wx_user_interface.h"
@@ -51,7 +57,7 @@ public:
         UseLocaleLanguage();
         SetAppDisplayName("Miravel Editor");
         if (!wxApp::OnInit()) return false;  // parses the command line
-        folder_ = InstanceDirectory();
+        if (screenshot_.empty()) folder_ = InstanceDirectory();
         if (folder_ && HandedOver()) {
             handedOver_ = true;
             return true;  // OnRun ends the process at once
@@ -60,14 +66,19 @@ public:
         session_ = std::make_unique<EditorSession>(settings_);
         CMainFrame& frame = session_->MainFrame();
         frame.Show();
-        const wxString listenProblem = Listen();
+        const wxString listenProblem = screenshot_.empty() ? Listen() : wxString();
         for (const wxString& file : files_) session_->Open(file);
         splash->Destroy();
         if (!listenProblem.empty()) wxMessageBox(listenProblem, GetAppDisplayName(), wxOK | wxICON_WARNING, &frame);
+        if (!screenshot_.empty()) CallAfter([this] { SaveScreenshotAndExit(); });
         return true;
     }
 
-    int OnRun() override { return handedOver_ ? 0 : wxApp::OnRun(); }
+    int OnRun() override {
+        if (handedOver_) return 0;
+        const int code = wxApp::OnRun();
+        return exitCode_ ? exitCode_ : code;
+    }
 
     int OnExit() override {
         server_.reset();
@@ -78,6 +89,8 @@ public:
 
     void OnInitCmdLine(wxCmdLineParser& parser) override {
         wxApp::OnInitCmdLine(parser);
+        parser.AddOption("", "screenshot", "save a picture of the main window to FILE and exit",
+                         wxCMD_LINE_VAL_STRING, wxCMD_LINE_HIDDEN);
         parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
     }
     bool OnCmdLineParsed(wxCmdLineParser& parser) override {
@@ -86,6 +99,7 @@ public:
             file.MakeAbsolute();
             files_.push_back(file.GetFullPath());
         }
+        parser.Found("screenshot", &screenshot_);
         return wxApp::OnCmdLineParsed(parser);
     }
 
@@ -125,7 +139,22 @@ private:
                                 wxString::FromUTF8(*folder_));
     }
 
+    // Runs once the main loop has started: saves the main window as soon
+    // as it is on the screen and painted, and quits.
+    void SaveScreenshotAndExit() {
+        CMainFrame& frame = session_->MainFrame();
+        if (!SaveWindowPicture(frame, screenshot_)) {
+            wxFprintf(stderr, "miravel-editor: could not save %s\n", screenshot_);
+            exitCode_ = 1;
+        }
+        frame.Close(true);
+        ExitMainLoop();
+    }
+    }
+
     SettingsStore settings_;
+    wxString screenshot_;
+    int exitCode_ = 0;
     std::vector<wxString> files_;
     std::optional<std::string> folder_;
     std::unique_ptr<wxSingleInstanceChecker> checker_;

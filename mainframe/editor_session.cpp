@@ -12,6 +12,7 @@
 #include "mainframe/drop_target.h"
 #include "mainframe/file_open.h"
 #include "mainframe/recent_files.h"
+#include "mainframe/help_commands.h"
 
 namespace miravel {
 
@@ -31,6 +32,9 @@ EditorSession::EditorSession(SettingsStore& settings, UserInterface* ui)
     AcceptDroppedFiles(*this);
     if (wxMenuBar* bar = parent->GetMenuBar(); bar && bar->GetMenuCount() > 0)
         static_cast<RecentFilesManager&>(*manager_).ShowInMenu(*bar->GetMenu(0));
+    BindHelpCommands(*parent, *this);
+    // F1 asks the help book for the page of the command or window it names.
+    parent->helpRequest = [parent](int context) { ShowHelpContext(*parent, context); };
 }
 
 EditorSession::~EditorSession() {

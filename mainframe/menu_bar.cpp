@@ -14,6 +14,9 @@
 
 #include "editor/commands.h"
 #include "editor/play_modes.h"
+#include "mainframe/about_dialog.h"
+#include "mainframe/config_dialog.h"
+#include "mainframe/help_commands.h"
 #include "view/window_services.h"
 
 namespace miravel {
@@ -36,6 +39,8 @@ const CommandText kCommandTexts[] = {
     {wxID_SAVEAS, "", wxTRANSLATE("Save &As..."), "", wxTRANSLATE("Save the active document with a new name\nSave As")},
     {wxID_PRINT, "", wxTRANSLATE("&Print..."), "Ctrl+P", wxTRANSLATE("Print the active document\nPrint")},
     {wxID_PREVIEW, "", wxTRANSLATE("Print Pre&view"), "", wxTRANSLATE("Display full pages\nPrint Preview")},
+    {kCmdConfiguration, "", wxTRANSLATE("Configuration..."), "",
+     wxTRANSLATE("Change common parameter\nChange configuration")},
     {wxID_EXIT, "", wxTRANSLATE("E&xit"), "", wxTRANSLATE("Quit the application; prompts to save documents\nExit")},
     // Edit
     {kCmdUndo, "", wxTRANSLATE("&Undo"), "Ctrl+Z", wxTRANSLATE("Undo the last action\nUndo")},
@@ -117,6 +122,13 @@ const CommandText kCommandTexts[] = {
     {kCmdTile, "", wxTRANSLATE("&Tile"), "", wxTRANSLATE("Arrange windows as non-overlapping tiles\nTile Windows")},
     {kCmdArrangeIcons, "", wxTRANSLATE("&Arrange Icons"), "",
      wxTRANSLATE("Arrange icons at the bottom of the window\nArrange Icons")},
+    // Help
+    {kCmdHelpContents, "", wxTRANSLATE("&Contents"), "",
+     wxTRANSLATE("Display help for current task or command\nHelp")},
+    {kCmdHelpTopics, "", wxTRANSLATE("&Topics"), "", wxTRANSLATE("List Help topics\nHelp Topics")},
+    {kCmdHelpIndex, "", wxTRANSLATE("&Index"), "", wxTRANSLATE("Opens Help\nHelp Topics")},
+    {kCmdAbout, "", wxTRANSLATE("&About..."), "",
+     wxTRANSLATE("Display program information, version number and copyright\nAbout")},
 };
 
 const CommandText* FindText(int id) {
@@ -156,6 +168,7 @@ wxMenu* MenuOf(std::initializer_list<int> ids) {
 
 constexpr int kSep = wxID_SEPARATOR;
 
+
 }  // namespace
 
 wxString CommandPrompt(int id) { return HelpPart(id, false); }
@@ -164,7 +177,7 @@ wxString CommandTooltip(int id) { return HelpPart(id, true); }
 wxMenuBar* BuildMenuBar() {
     auto* bar = new wxMenuBar;
     bar->Append(MenuOf({wxID_OPEN, wxID_CLOSE, wxID_SAVE, wxID_SAVEAS, kSep, wxID_PRINT, wxID_PREVIEW, kSep,
-                        wxID_EXIT}),
+                        kCmdConfiguration, kSep, wxID_EXIT}),
                 _("&File"));
     bar->Append(MenuOf({kCmdUndo, kSep, kCmdCut, kCmdCopy, kCmdPaste, kSep, kCmdEraseSelection, kCmdClearUnselected,
                         kCmdUnselect}),
@@ -195,6 +208,7 @@ wxMenuBar* BuildMenuBar() {
     Add(*colours, kCmdColourCutEdge);
     bar->Append(colours, _("&Colors"));
     bar->Append(MenuOf({kCmdNewWindow, kCmdCascade, kCmdTile, kCmdArrangeIcons}), _("&Window"));
+    bar->Append(MenuOf({kCmdHelpContents, kCmdHelpTopics, kCmdHelpIndex, kSep, kCmdAbout}), _("&Help"));
     return bar;
 }
 

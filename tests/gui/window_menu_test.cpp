@@ -70,9 +70,9 @@ TEST(GuiWindowMenus, MenusPromptsAndTooltipsComeInTheChosenLanguage) {
     const Case cases[] = {
         {Language::English, "File", "Undo", "Undo the last action", "Undo", "in", "in", "Open...", {}},
         {Language::German, "Datei", "Rückgängig", "Letzte Aktion rückgängig machen", "Rückgängig", "Vergrößern",
-         "einblenden", "Öffnen...", {"Amplitude", "auto"}},
+         "einblenden", "Öffnen...", {"Amplitude", "auto", "Index"}},
         {Language::French, "Fichier", "Annuler", "Annule la dernière action", "Annuler", "Agrandir", "entrée",
-         "Ouvrir...", {"Amplitude", "auto", "Cascade", "pause"}},
+         "Ouvrir...", {"Amplitude", "auto", "Cascade", "pause", "Configuration...", "Index"}},
     };
     LanguageGuard restore;
     const std::map<int, wxString> english = ItemLabels(*BuildMenuBar());

@@ -1,0 +1,63 @@
+// The Configuration dialog: the sound output device playback tries first,
+// the lengths of the automatic fade's lead-in and lead-out in frames and
+// the step of the fade operations in percent.  It reads the four values
+// from the settings store when it is made and writes them back on OK
+// (TransferDataFromWindow, which wx's OK button runs); Cancel writes
+// nothing.  The three numbers are typed as digits only and stored as typed,
+// a cleared field as 0; nothing checks a range.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wx/dialog.h>
+
+class wxChoice;
+class wxTextCtrl;
+
+namespace miravel {
+
+class SettingsStore;
+class WaveOutput;
+
+// The command that opens the dialog (File menu).
+inline constexpr int kCmdConfiguration = 147;
+
+// The device list's entries: the name of every output device whose
+// capabilities can be read, in ascending device number, then
+// `firstAvailable`, the item that lets playback pick the device.
+std::vector<std::string> DeviceListEntries(WaveOutput& sound, const std::string& firstAvailable);
+
+// The decimal number at the start of `text` (leading spaces skipped, an
+// optional sign); 0 when there is none.  Numbers beyond 32 bits are cut to
+// the nearest 32-bit value.
+int32_t LeadingDecimal(std::string_view text);
+
+class CConfigDialog : public wxDialog {
+public:
+    CConfigDialog(wxWindow* parent, SettingsStore& settings, WaveOutput& sound);
+
+    // The validators' texts back from the edits, then the four values into
+    // the store.  False when an edit holds something other than digits.
+    bool TransferDataFromWindow() override;
+
+    wxChoice& DeviceList() { return *devices_; }
+    wxTextCtrl& LeadInEdit() { return *leadInEdit_; }
+    wxTextCtrl& LeadOutEdit() { return *leadOutEdit_; }
+    wxTextCtrl& FadeDepthEdit() { return *fadeDepthEdit_; }
+
+private:
+    SettingsStore& settings_;
+    wxChoice* devices_ = nullptr;
+    wxTextCtrl* leadInEdit_ = nullptr;
+    wxTextCtrl* leadOutEdit_ = nullptr;
+    wxTextCtrl* fadeDepthEdit_ = nullptr;
+    // The edits' texts, exchanged by their validators.
+    wxString fadeDepth_;
+    wxString leadIn_;
+    wxString leadOut_;
+};
+
+}  // namespace miravel

@@ -1,0 +1,29 @@
+// The Help menu's commands and the File menu's Configuration command on
+// the main window: help contents, index and the help for a command through
+// the help book of the window's language (made at its first use), the
+// About box, and the Configuration dialog on the session's settings store
+// and sound output.  The menu items are built with the main window's menus;
+// this binds their identifiers.
+#pragma once
+
+#include <wx/frame.h>
+
+namespace miravel {
+
+class EditorSession;
+
+// Help menu commands.
+inline constexpr int kCmdHelpIndex = 57666;
+inline constexpr int kCmdHelpTopics = 57667;
+inline constexpr int kCmdHelpContents = 57670;
+
+// Binds the commands on `frame`; the help book they open lives as long as
+// the frame.
+void BindHelpCommands(wxFrame& frame, EditorSession& session);
+
+// Shows the help page that explains `context` (a command number; anything
+// else shows the contents) in the help of the main window `frame`, which
+// BindHelpCommands prepared.  This is where the F1 key's help goes.
+void ShowHelpContext(wxWindow& frame, int context);
+
+}  // namespace miravel
