@@ -150,7 +150,6 @@ private:
         frame.Close(true);
         ExitMainLoop();
     }
-    }
 
     SettingsStore settings_;
     wxString screenshot_;
