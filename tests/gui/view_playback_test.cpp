@@ -1,9 +1,11 @@
 // The waveform view while a document plays into the private PulseAudio
 // server's null sink (fixture `pulse`): the playback notices reach the
 // first window on the user-interface thread, the playhead column moves
-// along, and the view pages right once the playhead leaves it.
+// along, the view pages right once the playhead leaves it, and Ctrl+F3
+// plays the selection with the playhead moving through it.
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -11,6 +13,7 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/uiaction.h>
 
 #include "document/audio_document.h"
 #include "editor/commands.h"
@@ -123,6 +126,45 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
         if (wxColour(shot.GetRed(x, 5), shot.GetGreen(x, 5), shot.GetBlue(x, 5)) == playhead) ++columns, at = x;
     EXPECT_EQ(columns, 1);
     EXPECT_EQ(at, FrameToX(g, view->State().Playhead()));
+
+    // Ctrl+F3 plays the selection: the playhead starts at its first frame
+    // and moves on through it while it plays.
+    const uint32_t selStart = g.firstVisible + 10, selEnd = selStart + 150;
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_MOTION, wxEVT_LEFT_UP}) {
+        wxMouseEvent e(type);
+        e.SetPosition({FrameToX(g, type == wxEVT_LEFT_DOWN ? selStart : selEnd), y});
+        e.m_leftDown = type != wxEVT_LEFT_UP;
+        view->Canvas()->GetEventHandler()->ProcessEvent(e);
+    }
+    ASSERT_EQ(view->State().SelStart(), selStart);
+    ASSERT_EQ(view->State().SelEnd(), selEnd);
+    session->MainFrame().Raise();
+    view->Canvas()->SetFocus();
+    RunFor(std::chrono::milliseconds(100));
+    wxUIActionSimulator keys;
+    keys.Char(WXK_F3, wxMOD_CONTROL);
+    ASSERT_TRUE(RunUntil([&] { return view->State().PlayState() == kPlaySelection; }, std::chrono::seconds(5)))
+        << "Ctrl+F3 did not start the selection";
+    EXPECT_TRUE(RunUntil([&] { return view->State().Playhead() > selStart + 20; }, std::chrono::seconds(10)));
+    keys.Char(WXK_F7, wxMOD_CONTROL);
+    ASSERT_TRUE(RunUntil([&] { return view->State().PlayState() == kPlayStopped; }, std::chrono::seconds(5)));
+    const uint32_t stoppedAt = view->State().Playhead();
+    EXPECT_GT(stoppedAt, selStart + 20);
+    EXPECT_LE(stoppedAt, selEnd);
+    canvas->Update();
+    RunFor(std::chrono::milliseconds(200));
+    {
+        wxMemoryDC memory(bitmap);
+        wxClientDC window(canvas);
+        memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
+    }
+    bitmap.SaveFile("view_playback_selection.png", wxBITMAP_TYPE_PNG);
+    const wxImage second = bitmap.ConvertToImage();
+    std::vector<int> playheadColumns;
+    for (int x = kLevelColumnWidth; x < size.x; ++x)
+        if (wxColour(second.GetRed(x, 5), second.GetGreen(x, 5), second.GetBlue(x, 5)) == playhead)
+            playheadColumns.push_back(x);
+    EXPECT_EQ(playheadColumns, std::vector<int>{FrameToX(g, stoppedAt)}) << "the old playhead column was not repainted";
 
     DeclineEveryQuestion decline;
     decline.Register();
