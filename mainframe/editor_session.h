@@ -39,6 +39,7 @@ public:
     FrameClipboard& Clipboard() { return clipboard_; }
     UserInterface& Ui() { return ui_ ? *ui_ : wxUi_; }
     ColourSet& Colours() { return colours_; }
+    WaveOutput& Sound() { return sound_; }
 
     // Opens `path` in a new document window and indexes its frames; null
     // when it cannot be opened (after the message the core shows).

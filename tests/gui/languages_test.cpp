@@ -1,0 +1,78 @@
+// The window in each of its three languages: a menu title, a dialog's
+// caption and a core message come in the language chosen, and a picture of
+// the main window with a document open is kept as a test artefact
+// (main_window_<language>.png in the build folder).  One process per
+// language: a second picture in one process may show old pixels.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/menu.h>
+
+#include "mainframe/config_dialog.h"
+#include "mainframe/editor_session.h"
+#include "mainframe/main_frame.h"
+#include "mainframe/translations.h"
+#include "mainframe/window_picture.h"
+#include "resources/string_table.h"
+#include "settings/settings_store.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+#include "view/vortane_doc.h"
+#include "view/wx_user_interface.h"
+
+namespace miravel {
+namespace {
+
+using testsupport::RunProgram;
+using testsupport::ScratchDir;
+
+struct LanguageCase {
+    const char* name;
+    Language language;
+    const char* fileMenu;
+    const char* configCaption;
+    const char* cannotOpen;  // words of the core's "cannot open" message
+};
+
+class WindowLanguages : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(WindowLanguages, MenusDialogsAndMessagesComeInTheLanguageChosen) {
+    const LanguageCase& c = GetParam();
+    ASSERT_TRUE(UseLanguage(c.language));
+    const wxString message = WxUserInterface::MessageText(kStrCannotOpen, "x.mp3");
+    EXPECT_TRUE(message.StartsWith("x.mp3")) << message;
+    EXPECT_TRUE(message.Contains(wxString::FromUTF8(c.cannotOpen))) << message;
+
+    ScratchDir dir;
+    const std::string wav = dir.File("demo.wav"), mp3 = dir.File("demo.mp3");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "20", "sine", "220-880",
+                          "vol", "0.8"})
+                  .exitStatus,
+              0);
+    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
+    SettingsStore settings{kSettingsInMemory};
+    EditorSession session(settings);
+    session.MainFrame().SetSize(1100, 650);
+    session.MainFrame().Show();
+    ASSERT_NE(session.Open(mp3), nullptr);
+
+    wxMenuBar* bar = session.MainFrame().GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMenuLabel(0), wxString::FromUTF8(c.fileMenu));
+    {
+        CConfigDialog dialog(&session.MainFrame(), settings, session.Sound());
+        EXPECT_EQ(dialog.GetTitle(), wxString::FromUTF8(c.configCaption));
+    }
+    EXPECT_TRUE(SaveWindowPicture(session.MainFrame(), wxString::Format("main_window_%s.png", c.name)));
+    session.Documents().CloseDocuments(true);
+    UseLanguage(Language::English);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, WindowLanguages,
+    testing::Values(LanguageCase{"german", Language::German, "&Datei", "Konfiguration", "konnte nicht geöffnet werden"},
+                    LanguageCase{"english", Language::English, "&File", "Configuration", "can't open"},
+                    LanguageCase{"french", Language::French, "&Fichier", "Configuration", "impossible d'ouvrir"}),
+    [](const testing::TestParamInfo<LanguageCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace miravel
