@@ -659,6 +659,10 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
     FrameIndex* written = FrameIndex::Create();
     if (!written) std::abort();
     StreamExporter exporter(SilentUi());
+    // The checks below are those of a plain copy of the loaded frames; the
+    // repair of frames after a joint, which rewrites some of them, has its
+    // own tests.
+    exporter.SetRepairJoints(false);
     RawOutput().Empty();
     const bool ok = exporter.ExportFrames(RawOutput().fd, path, start, end, start, written);
     CHECK("export", ok, "ExportFrames of bits %llu..%llu failed", (u64)start, (u64)end);
@@ -736,6 +740,7 @@ void OnePassRound(const std::vector<uint8_t>& file, const char* path, const Fram
     FrameIndex* written = FrameIndex::Create();
     if (!written) std::abort();
     StreamExporter exporter(SilentUi());
+    exporter.SetRepairJoints(false);  // a plain copy, as above
     RawOutput().Empty();
     const bool ok = exporter.ExportFrames(RawOutput().fd, path, 0, UINT64_MAX, 0, written);
     CHECK("one-pass", ok, "ExportFrames from bit 0 failed");
@@ -764,6 +769,7 @@ void RiffRound(const char* path, const FrameIndex& loaded, const ExportResult& r
     const std::string target = RiffOutput().path;
     {
         StreamExporter exporter(SilentUi());
+        exporter.SetRepairJoints(false);  // a plain copy, as above
         const bool ok = exporter.ExportRiff(path, target.c_str(), path, start, end, start, written, markers.data(),
                                             static_cast<uint32_t>(markers.size()));
         CHECK("riff-export", ok, "ExportRiff of bits %llu..%llu failed", (u64)start, (u64)end);

@@ -126,7 +126,8 @@ TEST(Tags, KeptByteForByteAndLeftOutOnRequest) {
         const RunResult r = Miravel({"convert", in, riff, "--riff"});
         ASSERT_EQ(r.exitStatus, 0) << Describe(r);
         const std::vector<uint8_t> file = ReadAll(riff);
-        const ChunkSpan* chunk = FindChunk(WalkChunks(file), "id3 ");
+        const std::vector<ChunkSpan> chunks = WalkChunks(file);
+        const ChunkSpan* chunk = FindChunk(chunks, "id3 ");
         ASSERT_NE(chunk, nullptr) << "no id3 chunk";
         EXPECT_TRUE(std::vector<uint8_t>(file.begin() + static_cast<long>((chunk->headerOffset + 8)),
                                          file.begin() + static_cast<long>((chunk->headerOffset + 8) + chunk->size)) == id3v2);
