@@ -19,8 +19,9 @@
 //       fades   FadeIn, FadeOut, FadeAuto and GainDown over the whole
 //               document, then FadeDelete over it.
 //       save    OnSaveDocument of a freshly loaded, unedited document to a
-//               raw file in DIR (the bytes of FILE again); the written file
-//               is deleted after each run.
+//               raw file in DIR (the bytes of FILE again), then of one with
+//               1000 single frames erased at even steps (1000 joints); the
+//               written file is deleted after each run.
 //   document_bench --rss FILE
 //       Loads FILE once and, with the document still open, prints the
 //       process's peak resident set size in KiB and the frame count.  The
@@ -276,7 +277,11 @@ bool Fades(const char* path) {
     return true;
 }
 
-bool Save(const char* path, const std::string& outDir) {
+// Best and slowest time of OnSaveDocument to a raw file in `outDir`, each
+// run on a freshly loaded document that `edit` has changed first
+// (untimed).
+bool TimeSave(const char* path, const std::string& outDir, const char* op,
+              const std::function<void(AudioDocument&)>& edit) {
     const std::string out = outDir + "/document-bench-save.mp3";
     Timing t;
     uint32_t frames = 0;
@@ -285,6 +290,7 @@ bool Save(const char* path, const std::string& outDir) {
         {
             AudioDocument doc;
             if (!LoadInto(doc, path)) return false;
+            edit(doc);
             frames = doc.GetFrameCount();
             const auto t0 = Clock::now();
             ok = doc.OnSaveDocument(out);
@@ -297,8 +303,24 @@ bool Save(const char* path, const std::string& outDir) {
             return false;
         }
     }
-    Report("save", "save-raw", "-", frames, t, frames);
+    Report(op, op, "-", frames, t, frames);
     return true;
+}
+
+// The unedited document (one stretch, no joint), then the same document
+// with kSaveJoints single frames erased at even steps: as many joints,
+// each of which the exporter checks and, where the next frame reaches back
+// into frames that are gone, repairs.  The two times differ by what the
+// joints cost.
+constexpr uint32_t kSaveJoints = 1000;
+
+bool Save(const char* path, const std::string& outDir) {
+    if (!TimeSave(path, outDir, "save", [](AudioDocument&) {})) return false;
+    return TimeSave(path, outDir, "save-joints", [](AudioDocument& doc) {
+        const uint32_t step = doc.GetFrameCount() / (kSaveJoints + 1);
+        if (step < 2) return;
+        for (uint32_t k = kSaveJoints; k >= 1; --k) doc.EraseFrames(k * step, k * step);
+    });
 }
 
 long PeakRssKiB() {

@@ -229,6 +229,10 @@ row save "$ours ms ($mbs MB/s)" "$ref ms cp" "${ratio}x" "<= 2x" "$met"
 read -r ref ratio < <(awk -F '\t' -v p="$cpsync_us" '$1 == "save" {
   printf "%.1f %.2f\n", p / 1000, $5 / (p / 1e6) }' "$results")
 row "" "" "$ref ms cp + sync OUT" "${ratio}x" "" "-"
+read -r ours ref ratio met < <(awk -F '\t' -v p="$cp_us" '$1 == "save-joints" {
+  x = $5 / (p / 1e6)
+  printf "%.1f %.1f %.2f %s\n", $5 * 1000, p / 1000, x, (x <= 2.0 ? "yes" : "no") }' "$results")
+row "save, 1000 joints" "$ours ms" "$ref ms cp" "${ratio}x" "<= 2x" "$met"
 
 read -r ours ref met < <(awk -v a="$rss_big" -v s="$rss_small" -v n="$frames_big" -v m="$frames_small" 'BEGIN {
   if (n <= m) { printf "- %d-%d_KiB/%d-%d_fr no\n", a, s, n, m; exit }
@@ -242,6 +246,7 @@ open: in-process Load time; ratio = its time / the time of cat FILE > /dev/null.
 edits: best of the runs at each place and selection; each row shows the slowest place and selection,
   and the slowest single run of any (which includes whatever else the machine was doing).
 save: in-process OnSaveDocument (export, flush to the disk, rename, adopting the written file); ratio = its time / cp's.
+  "save, 1000 joints": the same after erasing 1000 single frames at even steps (each joint checked and repaired).
 memory: peak RSS with FILE open minus with its first half open, per extra frame.
 EOF
 if ((missed)); then

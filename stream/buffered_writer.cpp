@@ -81,9 +81,11 @@ bool BufferedWriter::Attach(FileHandle file, uint64_t offset) {
     offset_ = offset;
     failed_ = false;
     error_ = 0;
+    checksum_ = nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     jobFailed_ = false;
     jobError_ = 0;
+    sum_ = 0;
     return true;
 }
 
@@ -100,8 +102,12 @@ void BufferedWriter::RunThread() {
         const size_t n = jobBytes_;
         const FileHandle file = jobFile_;
         const bool writeBehind = jobWriteBehind_;
+        const Checksum checksum = jobChecksum_;
+        const size_t sumFrom = jobSumFrom_;
+        uint16_t sum = sum_;
         lock.unlock();
         const bool ok = WriteFile(file, bytes, n);
+        if (checksum && sumFrom < n) sum = checksum(bytes + sumFrom, n - sumFrom, sum);
         const int error = ok ? 0 : errno;  // errno is this thread's: handed over with the result
         if (ok && writeBehind) {
             if (file != pendingFile) pending = 0;
@@ -115,6 +121,7 @@ void BufferedWriter::RunThread() {
             }
         }
         lock.lock();
+        sum_ = sum;
         if (!ok && !jobFailed_) jobError_ = error;
         if (!ok) jobFailed_ = true;
         job_ = nullptr;
@@ -150,7 +157,9 @@ bool BufferedWriter::Submit() {
             // No thread: the buffer is written here.
         }
     }
+    const uint64_t bufferStart = offset_ - used_;
     if (!thread_.joinable()) {
+        SumHere(buffers_[current_].get(), bufferStart, used_);
         if (!WriteFile(file_, buffers_[current_].get(), used_)) FailWith(errno);
         used_ = 0;
         return !failed_;
@@ -161,6 +170,8 @@ bool BufferedWriter::Submit() {
         jobBytes_ = used_;
         jobFile_ = file_;
         jobWriteBehind_ = writeBehind_;
+        jobChecksum_ = checksum_;
+        jobSumFrom_ = checksumFrom_ > bufferStart ? static_cast<size_t>(checksumFrom_ - bufferStart) : 0;
     }
     changed_.notify_all();
     current_ ^= 1;
@@ -180,6 +191,9 @@ bool BufferedWriter::Write(const void* first, size_t n, const void* second, size
     if (failed_ || file_ == kNoFile) return false;
     if (n + n2 >= kBufferSize) {
         if (!Drain()) return false;
+        SumHere(buffers_[current_].get(), offset_ - used_, used_);
+        SumHere(static_cast<const uint8_t*>(first), offset_, n);
+        SumHere(static_cast<const uint8_t*>(second), offset_ + n, n2);
         offset_ += n + n2;
         iovec pieces[3] = {
             {buffers_[current_].get(), used_}, {const_cast<void*>(first), n}, {const_cast<void*>(second), n2}};
@@ -189,12 +203,38 @@ bool BufferedWriter::Write(const void* first, size_t n, const void* second, size
     }
     for (const auto& [p, k] : {std::pair{first, n}, std::pair{second, n2}}) {
         if (k == 0) continue;
-        offset_ += k;
         if (used_ + k > kBufferSize && !Submit()) return false;
         std::memcpy(buffers_[current_].get() + used_, p, k);
         used_ += k;
+        offset_ += k;  // after Submit, which takes offset_ - used_ as the buffer's first byte
     }
     return true;
+}
+
+void BufferedWriter::SumHere(const uint8_t* bytes, uint64_t bufferStart, size_t used) {
+    if (!checksum_ || used == 0) return;
+    const size_t from = checksumFrom_ > bufferStart ? static_cast<size_t>(checksumFrom_ - bufferStart) : 0;
+    if (from >= used) return;
+    std::lock_guard<std::mutex> lock(mutex_);  // sum_ is the writing thread's while it has a job; none now
+    sum_ = checksum_(bytes + from, used - from, sum_);
+}
+
+void BufferedWriter::BeginChecksum(Checksum checksum) {
+    Drain();
+    checksum_ = checksum;
+    checksumFrom_ = offset_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    sum_ = 0;
+}
+
+uint16_t BufferedWriter::EndChecksum() {
+    Drain();
+    // What is still in the current buffer is summed here.
+    SumHere(buffers_[current_].get(), offset_ - used_, used_);
+    checksumFrom_ = offset_;  // the buffered bytes are summed: none of them again
+    checksum_ = nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sum_;
 }
 
 bool BufferedWriter::WriteFill(uint8_t byte, size_t n) {

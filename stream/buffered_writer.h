@@ -11,6 +11,9 @@
 // the next buffer's, Flush, Patch or Close), and Close returns false.  The
 // errno of the first failed write is kept, also when the writing thread
 // met it, so the caller can say why.
+// A running checksum over a stretch of the output (BeginChecksum,
+// EndChecksum) is computed by the writing thread as it writes each buffer,
+// so that a producer on the other core does not pay for it.
 #pragma once
 
 #include <condition_variable>
@@ -56,6 +59,14 @@ public:
     int Error() const { return error_; }
     bool IsOpen() const { return file_ != bitstream::kNoFile; }
 
+    // A checksum that continues from `sum` over `n` more bytes.
+    using Checksum = uint16_t (*)(const uint8_t* bytes, size_t n, uint16_t sum);
+    // Starts a checksum (from 0) over the bytes written from now on.
+    void BeginChecksum(Checksum checksum);
+    // The checksum over the bytes written since BeginChecksum; waits for
+    // the writing thread.  Ends the checksum.
+    uint16_t EndChecksum();
+
     // Flushes, ends the writing thread and, for a file this writer created,
     // closes it.  False when any write failed.
     bool Close();
@@ -74,6 +85,9 @@ private:
     bool Drain();
     void StopThread();
     void RunThread();
+    // Adds the bytes of the current buffer from `bufferStart` (the offset
+    // of its first byte) to `used` to the running checksum, here.
+    void SumHere(const uint8_t* bytes, uint64_t bufferStart, size_t used);
     // Remembers a failure with `error`, the first failure's errno kept.
     void FailWith(int error);
 
@@ -86,6 +100,8 @@ private:
     bool failed_ = false;
     int error_ = 0;
     bool writeBehind_ = false;
+    Checksum checksum_ = nullptr;  // while a checksum runs
+    uint64_t checksumFrom_ = 0;    // its first byte's offset
 
     // Shared with the writing thread, under mutex_.
     std::mutex mutex_;
@@ -97,6 +113,9 @@ private:
     bool jobFailed_ = false;
     int jobError_ = 0;  // the errno of the thread's failed write
     bool jobWriteBehind_ = false;
+    Checksum jobChecksum_ = nullptr;  // sums the job's bytes from jobSumFrom_ on into sum_
+    size_t jobSumFrom_ = 0;
+    uint16_t sum_ = 0;
     bool stop_ = false;
 };
 

@@ -107,6 +107,10 @@ public:
     // Writing: the errno of the first failed write (see BufferedWriter::Error).
     int WriteError() const { return writer_.Error(); }
 
+    // See BufferedWriter::BeginChecksum and EndChecksum.
+    void BeginChecksum(BufferedWriter::Checksum checksum) { writer_.BeginChecksum(checksum); }
+    uint16_t EndChecksum() { return writer_.EndChecksum(); }
+
     // See BufferedWriter::SetWriteBehind.
     void SetWriteBehind(bool on) { writer_.SetWriteBehind(on); }
 

@@ -14,7 +14,6 @@ namespace miravel {
 using namespace bitstream;
 
 bool StreamExporter::WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more, size_t n2) {
-    if (audioCrcOn_) audioCrc_ = InfoCrc(more, n2, InfoCrc(bytes, n, audioCrc_));
     if (!riffMode_) return raw_.Write(bytes, n, more, n2);
     return riff_.AppendData(bytes, n) != 0 && (n2 == 0 || riff_.AppendData(more, n2) != 0);
 }
@@ -189,7 +188,6 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     framesLeftOut_ = 0;
     info_.reset();
     infoPending_ = audioCrcOn_ = false;
-    audioCrc_ = 0;
     infoOffsets_.clear();
     segmentPath_ = sourcePath;
     segmentOpens_ = keepTags_;
@@ -381,7 +379,15 @@ void StreamExporter::NoteForInfoFrame(uint64_t offset, const uint8_t* frame, uns
         infoOffset_ = offset;
         infoBytes_ = bytes;
         std::memcpy(infoFrame_, frame, bytes);
-        audioCrcOn_ = info_->lameAt != 0;  // from the next frame on
+        // The audio CRC runs over every byte from the next frame on; the
+        // writer's thread computes it as it writes.
+        audioCrcOn_ = info_->lameAt != 0;
+        if (audioCrcOn_) {
+            if (riffMode_)
+                riff_.BeginChecksum(&InfoCrc);
+            else
+                raw_.BeginChecksum(&InfoCrc);
+        }
         asEncoded_ = true;
         nextSourceBits_ = sourceBits + parser_->header.frameBits;
         return;
@@ -403,7 +409,7 @@ void StreamExporter::FinishInfoFrame() {
     totals.audioFrames = framesWritten_ - 1;
     totals.bytes = outputBytes_;
     totals.frameOffsets = &infoOffsets_;
-    totals.audioCrc = audioCrc_;
+    if (audioCrcOn_) totals.audioCrc = riffMode_ ? riff_.EndChecksum() : raw_.EndChecksum();
     totals.framesAsEncoded = asEncoded_;
     RewriteInfoFrame(infoFrame_, infoBytes_, *info_, totals);
     const bool ok = riffMode_ ? riff_.Patch(infoOffset_, infoFrame_, infoBytes_)

@@ -245,7 +245,6 @@ private:
     unsigned infoBytes_ = 0;
     uint8_t infoFrame_[bitstream::kMaxFrameBytes + 1];
     std::vector<uint32_t> infoOffsets_;  // of each audio frame after it, from its first byte
-    uint16_t audioCrc_ = 0;
     bool audioCrcOn_ = false;
     bool asEncoded_ = false;             // the audio frames follow it as in its source
     std::string infoPath_;               // its source

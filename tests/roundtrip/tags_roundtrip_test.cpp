@@ -4,7 +4,8 @@
 // frames alone; the frame right after an ID3v2 tag is a frame of the file,
 // while a tag whose size points elsewhere leaves the first frame to the
 // rule for junk; after an erase, ffprobe and mpg123 find the duration of
-// the frames left and the seek table points at the right frames.
+// the frames left, the seek table points at the right frames and the LAME
+// tag's CRCs hold.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -156,6 +157,16 @@ TEST(Tags, TagSizeNotAtTheFirstFrameLeavesTheJunkRule) {
     }
 }
 
+// CRC-16 of polynomial 0x8005, reflected, one bit at a time.
+uint16_t Crc16(const uint8_t* d, size_t n) {
+    uint16_t crc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= d[i];
+        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001u) : crc >> 1;
+    }
+    return crc;
+}
+
 // ffprobe's duration in seconds.
 double FfprobeSeconds(const std::string& path) {
     const RunResult r = testsupport::RunProgram(
@@ -204,6 +215,19 @@ TEST(InfoFrame, DurationAndSeekTableFitAfterAnErase) {
     const FrameSpan& half = frames[1 + audio / 2];
     EXPECT_LT(std::fabs(middle - static_cast<double>(half.offset)), static_cast<double>(half.size) * 2)
         << "the seek table's middle entry is off";
+
+    // The LAME tag after the Xing fields: its CRC of the audio frames and
+    // its own CRC (over the frame's first 190 bytes) hold for the file as
+    // written.
+    const uint32_t flags = uint32_t{written[info + 4]} << 24 | uint32_t{written[info + 5]} << 16 |
+                           uint32_t{written[info + 6]} << 8 | written[info + 7];
+    const size_t lame = info + 8 + (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) +
+                        (flags & 8 ? 4 : 0);
+    ASSERT_EQ(std::string(written.begin() + lame, written.begin() + lame + 4), "LAME");
+    auto be16 = [&](size_t at) { return static_cast<uint16_t>(written[at] << 8 | written[at + 1]); };
+    const size_t audioStart = frames[1].offset, audioEnd = frames.back().offset + frames.back().size;
+    EXPECT_EQ(be16(lame + 32), Crc16(written.data() + audioStart, audioEnd - audioStart)) << "audio CRC";
+    EXPECT_EQ(be16(lame + 34), Crc16(written.data(), lame + 34)) << "tag CRC";
 }
 
 }  // namespace
