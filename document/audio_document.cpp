@@ -353,6 +353,9 @@ void AudioDocument::PushUndo(int kind, uint32_t first, uint32_t count) {
 // was).
 bool AudioDocument::ApplyStep(UndoRecord& r, UndoRecord& inverse) {
     inverse.first = r.first;
+    // A structural step puts back its marker list; the step that reverts it
+    // keeps the list of now.
+    if (IsStructuralStep(r.kind)) inverse.markers = markers_;
     if (r.kind == UndoRemoved) {
         const uint32_t first = std::min<uint32_t>(r.first, GetFrameCount());
         const uint32_t count = r.frames ? static_cast<uint32_t>(r.frames->Count()) : 0;
@@ -369,7 +372,7 @@ bool AudioDocument::ApplyStep(UndoRecord& r, UndoRecord& inverse) {
         inverse.count = 0;
         if (r.count > 0) {
             uint32_t e = r.first + r.count - 1;
-            if (RemoveIntoStep(frames_, inverse, r.first, e)) MarkersRemoved(r.first, e);
+            RemoveIntoStep(frames_, inverse, r.first, e);
         }
     } else if (r.kind == UndoLevels) {
         // The step's gains and levels trade places with the table's.
@@ -392,7 +395,6 @@ bool AudioDocument::ApplyStep(UndoRecord& r, UndoRecord& inverse) {
         m_nFadeCurve = r.curve;
         return true;
     }
-    inverse.markers = std::move(markers_);
     markers_ = std::move(r.markers);
     RebuildSegments();
     return true;

@@ -351,7 +351,9 @@ TEST_F(CommandActions, KeysExtendTheSelectionAndMoveThePlayheadIntoView) {
         ResizeView(g, 50 + 40, 15 + 100);
         UpdateForFrameCount(g, doc_.GetFrameCount());
         ASSERT_TRUE(Scroll(g, ScrollCode::ThumbPosition, 30));
-        if (std::string(c.what) == "home in view already") ASSERT_TRUE(Scroll(g, ScrollCode::LeftEnd));
+        if (std::string(c.what) == "home in view already") {
+            ASSERT_TRUE(Scroll(g, ScrollCode::LeftEnd));
+        }
         Select(c.selStart, c.selEnd, c.playhead);
         const CommandResult r = Run(c.command);
         EXPECT_EQ(r.outcome, c.outcome);

@@ -29,7 +29,7 @@ TEST(SelectionKeys, ExtendWithinTheDocument) {
         {{10, 0xFFFFFFF0u}, true, 100, {10, 0xFFFFFFF0u}},  // no wrap past the largest frame number
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.in.first << "-" << c.in.last << (c.right ? " right " : " left ")
+        SCOPED_TRACE(::testing::Message() << c.in.first << "-" << c.in.last << (c.right ? " right " : " left ")
                                         << c.frames);
         const FrameSpan out = c.right ? ExtendSelectionRight(c.in, c.frames, 99) : ExtendSelectionLeft(c.in, c.frames);
         EXPECT_EQ(out, c.out);
@@ -50,7 +50,7 @@ TEST(SelectionKeys, OneSecondOfFrames) {
     EXPECT_EQ(FramesInOneSecond(doc, 0, false), 0u);
     EXPECT_EQ(FramesInOneSecond(doc, 100, true), 0u);
     // Each count is the most that fit: one more frame plays longer than a second.
-    for (uint32_t from : {0u, 20u, 45u, 61u}) {
+    for (uint32_t from : {0u, 20u, 45u, 55u}) {  // each with more than a second after it
         const uint32_t n = FramesInOneSecond(doc, from, true);
         EXPECT_LE(doc.FrameToMs(from + 1 + n) - doc.FrameToMs(from + 1), 1000) << from;
         EXPECT_GT(doc.FrameToMs(from + 2 + n) - doc.FrameToMs(from + 1), 1000) << from;
@@ -97,9 +97,10 @@ TEST(SelectionKeys, WheelScrollsByATenthOfTheWindow) {
     EXPECT_FALSE(ApplyWheel(g, rest, up)) << "nothing further to scroll";
     EXPECT_EQ(g.scrollPos, 0u);
     ASSERT_TRUE(Scroll(g, ScrollCode::RightEnd));
-    EXPECT_FALSE(ApplyWheel(g, rest, WheelInput{-120 * 50, 120, false, false, 0}));
-    EXPECT_EQ(g.firstVisible, 9800u);
+    EXPECT_TRUE(ApplyWheel(g, rest, WheelInput{-120 * 50, 120, false, false, 0}));
+    EXPECT_EQ(g.firstVisible, 9800u) << "stops where the last frame shows whole";
     EXPECT_EQ(g.scrollBar.pos, 9800u);
+    EXPECT_FALSE(ApplyWheel(g, rest, down));
     WheelInput half{-60, 120, false, false, 0};
     EXPECT_FALSE(ApplyWheel(g, rest, half)) << "half a notch waits for the other half";
     // A document that fits the window does not scroll.
@@ -124,7 +125,7 @@ TEST(SelectionKeys, CtrlWheelZoomsAroundThePointer) {
                     const uint32_t under = XToFrame(g, x);
                     const double before = g.zoom;
                     int rest = 0;
-                    SCOPED_TRACE(testing::Message() << "zoom " << g.zoom << " from " << g.firstVisible << " column "
+                    SCOPED_TRACE(::testing::Message() << "zoom " << g.zoom << " from " << g.firstVisible << " column "
                                                     << column << (in ? " in" : " out"));
                     ASSERT_TRUE(ApplyWheel(g, rest, WheelInput{in ? 120 : -120, 120, false, true, x}));
                     EXPECT_EQ(g.zoom, in ? before * 2 : before / 2);
@@ -136,8 +137,11 @@ TEST(SelectionKeys, CtrlWheelZoomsAroundThePointer) {
                     // The view's start and end may stop it; otherwise the
                     // frame (or its column's group) stays under the pointer.
                     const bool stopped = g.firstVisible == 0 || uint64_t{g.firstVisible} + g.visibleFrames >= 9999;
-                    if (!stopped) EXPECT_EQ(ColumnStart(g, now), ColumnStart(g, under)) << under << " became " << now;
-                    if (stopped) EXPECT_LE(now > under ? now - under : under - now, g.visibleFrames);
+                    if (!stopped) {
+                        EXPECT_EQ(ColumnStart(g, now), ColumnStart(g, under)) << under << " became " << now;
+                    } else {
+                        EXPECT_LE(now > under ? now - under : under - now, g.visibleFrames);
+                    }
                 }
             }
         }
