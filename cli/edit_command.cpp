@@ -10,7 +10,7 @@
 // collapsed selection means that nothing is chosen, while here A-A means
 // frame A.  What a window could not do here, the command line refuses with
 // its own message before the command runs (an empty clipboard, nothing to
-// undo).
+// undo or to redo).
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -57,7 +57,8 @@ constexpr const char* kUsage =
     "  --fade-in A-B, --fade-out A-B, --auto-fade A-B, --fade-delete A-B\n"
     "  --gain-down A-B, --gain-up A-B\n"
     "  --curve 1..4         the curve of later fades\n"
-    "  --undo               revert the last structural edit\n"
+    "  --undo               revert the last edit, fade, level step or curve\n"
+    "  --redo               carry out again what the last --undo reverted\n"
     "settings (default: the user's settings):\n"
     "  --depth PERCENT, --lead-in FRAMES, --lead-out FRAMES\n"
     "  --no-tags            write the frames alone: no tags, the info frame as it is\n"
@@ -131,7 +132,7 @@ int RunEdit(int argc, char** argv) {
             keepTags = 0;
             continue;
         }
-        if (a == "--undo") {
+        if (a == "--undo" || a == "--redo") {
             ops.push_back({a, {}});
             continue;
         }
@@ -220,6 +221,9 @@ int RunEdit(int argc, char** argv) {
         } else if (op.name == "--undo") {
             if (!FindCommand(kCmdUndo)->IsEnabled(context)) return Fail(kCommand, "--undo: nothing to undo");
             Run(kCmdUndo, context);
+        } else if (op.name == "--redo") {
+            if (!FindCommand(kCmdRedo)->IsEnabled(context)) return Fail(kCommand, "--redo: nothing to redo");
+            Run(kCmdRedo, context);
         }
         if (doc.GetFrameCount() == 0) return Fail(kCommand, op.name + " left no frames to save");
         edited = edited || (op.name != "--copy" && op.name != "--copy-from" && op.name != "--curve");

@@ -314,14 +314,23 @@ void AudioDocument::DeleteUndoRecord(UndoRecord& r) {
         DeleteAll(*r.frames);
         r.frames.reset();
     }
+    r.levels.reset();
     r.markers.clear();
 }
 
-void AudioDocument::PushUndo(int kind, uint32_t first, uint32_t count) {
-    if (undo_.size() >= kMaxUndoSteps) {
-        DeleteUndoRecord(undo_.back());
-        undo_.pop_back();
+// Puts `r` first in `list`, giving up the oldest step when the list is full.
+void AudioDocument::PushStep(std::deque<UndoRecord>& list, UndoRecord&& r) {
+    if (list.size() >= kMaxUndoSteps) {
+        DeleteUndoRecord(list.back());
+        list.pop_back();
     }
+    list.push_front(std::move(r));
+}
+
+void AudioDocument::PushUndo(int kind, uint32_t first, uint32_t count) {
+    // A new step: what was undone can no longer be carried out again.
+    for (UndoRecord& r : redo_) DeleteUndoRecord(r);
+    redo_.clear();
     UndoRecord r;
     r.kind = kind;
     r.first = first;
@@ -335,40 +344,101 @@ void AudioDocument::PushUndo(int kind, uint32_t first, uint32_t count) {
             AppendCopies(*r.frames, frames_, first, std::min<size_t>(end, frames_.Count()) - first);
         r.count = static_cast<uint32_t>(r.frames->Count());
     }
-    r.markers = markers_;
-    undo_.push_front(std::move(r));
+    if (IsStructuralStep(kind)) r.markers = markers_;
+    PushStep(undo_, std::move(r));
 }
 
-void AudioDocument::Undo() {
-    if (IsPlaying()) return;
-    if (undo_.empty()) {
-        ui_.ShowMessage(kStrUndoEmpty, {}, MessageIcon::Information);
-        return;
-    }
-    WaitCursor wait(ui_);
-    UndoRecord r = std::move(undo_.front());
-    undo_.pop_front();
+// Reverts step `r` and makes `inverse` the step that reverts that again.
+// False when memory ran out before anything changed (`r` is then as it
+// was).
+bool AudioDocument::ApplyStep(UndoRecord& r, UndoRecord& inverse) {
+    inverse.first = r.first;
+    // A structural step puts back its marker list; the step that reverts it
+    // keeps the list of now.
+    if (IsStructuralStep(r.kind)) inverse.markers = markers_;
     if (r.kind == UndoRemoved) {
         const uint32_t first = std::min<uint32_t>(r.first, GetFrameCount());
         const uint32_t count = r.frames ? static_cast<uint32_t>(r.frames->Count()) : 0;
         // The step's entries pass into the table with their references.
-        if (count > 0 && !frames_.InsertFrom(first, *r.frames, 0, count)) {
-            undo_.push_front(std::move(r));  // memory ran out: the step stays for another try
-            return;
-        }
+        if (count > 0 && !frames_.InsertFrom(first, *r.frames, 0, count)) return false;
         if (r.frames) r.frames->Truncate(0);
         r.frames.reset();
-    } else if (r.count > 0) {
-        DeleteFrames(r.first, r.first + r.count - 1);
+        inverse.kind = UndoInserted;
+        inverse.first = first;
+        inverse.count = count;
+    } else if (r.kind == UndoInserted) {
+        inverse.kind = UndoRemoved;
+        inverse.frames = std::make_unique<FrameTable>();
+        inverse.count = 0;
+        if (r.count > 0) {
+            uint32_t e = r.first + r.count - 1;
+            RemoveIntoStep(frames_, inverse, r.first, e);
+        }
+    } else if (r.kind == UndoLevels) {
+        // The step's gains and levels trade places with the table's.
+        const uint32_t n = GetFrameCount();
+        const uint32_t count = r.first < n ? std::min(r.count, n - r.first) : 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            FrameEntry& f = *frames_.Get(r.first + k);
+            const GainAndLevel now{f.gain, f.level};
+            f.gain = r.levels[k].gain;
+            std::atomic_ref<int16_t>(f.level).store(r.levels[k].level, std::memory_order_relaxed);
+            r.levels[k] = now;
+        }
+        inverse.kind = UndoLevels;
+        inverse.count = r.count;
+        inverse.levels = std::move(r.levels);
+        return true;
+    } else {
+        inverse.kind = UndoCurve;
+        inverse.curve = m_nFadeCurve;
+        m_nFadeCurve = r.curve;
+        return true;
     }
     markers_ = std::move(r.markers);
     RebuildSegments();
-    Changed(DocumentChange::Undone);
+    return true;
 }
 
+// Takes the newest step of `from`, reverts it and keeps the step that
+// reverts that again first in `to`; ends in the change funnel (`structural`
+// for frames moved).  False when `from` is empty, when a structural step
+// waits while the document plays, or when memory ran out.
+bool AudioDocument::StepAcross(std::deque<UndoRecord>& from, std::deque<UndoRecord>& to,
+                               DocumentChange structural) {
+    if (from.empty()) return false;
+    const int kind = from.front().kind;
+    if (IsStructuralStep(kind) && IsPlaying()) return false;
+    WaitCursor wait(ui_);
+    UndoRecord inverse;
+    if (!ApplyStep(from.front(), inverse)) return false;  // the step stays for another try
+    DeleteUndoRecord(from.front());
+    from.pop_front();
+    PushStep(to, std::move(inverse));
+    Changed(IsStructuralStep(kind) ? structural
+            : kind == UndoLevels   ? DocumentChange::Faded
+                                   : DocumentChange::CurveChanged);
+    return true;
+}
+
+void AudioDocument::Undo() {
+    // While playing, as before: nothing at all for a structural step or
+    // for none.
+    if (IsPlaying() && (undo_.empty() || UndoIsStructural())) return;
+    if (undo_.empty()) {
+        ui_.ShowMessage(kStrUndoEmpty, {}, MessageIcon::Information);
+        return;
+    }
+    StepAcross(undo_, redo_, DocumentChange::Undone);
+}
+
+void AudioDocument::Redo() { StepAcross(redo_, undo_, DocumentChange::Redone); }
+
 void AudioDocument::ClearUndo() {
-    for (UndoRecord& r : undo_) DeleteUndoRecord(r);
-    undo_.clear();
+    for (std::deque<UndoRecord>* list : {&undo_, &redo_}) {
+        for (UndoRecord& r : *list) DeleteUndoRecord(r);
+        list->clear();
+    }
 }
 
 }  // namespace miravel

@@ -8,7 +8,7 @@
 // which playback and saving read as stretches of source files.
 //
 // One change funnel: every change to the document (paste, erase, cut, crop,
-// undo, load, save, fades, curve, markers) ends in Changed, which sets the
+// undo, redo, load, save, fades, curve, markers) ends in Changed, which sets the
 // modified flag and then tells every listener once (DocumentListener); a
 // structural change rebuilds the segment list before that.
 //
@@ -50,16 +50,33 @@ class DurableReplace;
 // then steep; any other number straight) at x in 0..1.
 float FadeCurveValue(int curve, float x);
 
-enum UndoKind : int { UndoRemoved = 1, UndoInserted = 2 };
+// The kinds of a step of the history.  Removed and inserted frames are the
+// structural steps (the frame table changes); a level step holds the gains
+// and levels of a range of frames, a curve step the fade curve.  Undoing a
+// step turns it into the step that redoes it: removed frames come back and
+// become an insertion, an insertion goes and becomes removed frames, and a
+// level or curve step trades the values it holds for the document's.
+enum UndoKind : int { UndoRemoved = 1, UndoInserted = 2, UndoLevels = 3, UndoCurve = 4 };
+
+// The gain of a frame entry and the level derived from it.
+struct GainAndLevel {
+    float gain = 1.0f;
+    int16_t level = 0;
+};
 
 struct UndoRecord {
     int kind = UndoRemoved;
     uint32_t first = 0;
     uint32_t count = 0;
-    std::vector<Marker> markers;                         // the marker list before the edit
+    std::vector<Marker> markers;                         // structural steps: the marker list before the edit
     std::unique_ptr<ChunkedPtrArray<FrameEntry>> frames;  // UndoRemoved: the removed entries (a copy for PushUndo)
+    std::unique_ptr<GainAndLevel[]> levels;               // UndoLevels: frames first..first+count-1 as they were
+    int curve = 0;                                        // UndoCurve: the curve as it was
 };
 
+constexpr bool IsStructuralStep(int kind) { return kind == UndoRemoved || kind == UndoInserted; }
+
+// The most steps the history keeps to undo, and to redo.
 inline constexpr size_t kMaxUndoSteps = 15;
 
 class AudioDocument : private IndexedFrameSink, private ExportSource {
@@ -111,7 +128,7 @@ public:
     // Removes everything outside a..b, in two undo steps.
     void CropFrames(uint32_t a, uint32_t b);
 
-    // --- Fades (not recorded for undo) ---
+    // --- Fades (each one step of the history) ---
     // Lower gains along the current curve by up to the fade depth: a fade in
     // lowers frame s most and leaves frame e, a fade out the opposite.
     void FadeIn(uint32_t s, uint32_t e);
@@ -124,15 +141,32 @@ public:
     // Every gain down or up by the fade depth, within 0.0 to 1.0.
     void GainDown(uint32_t a, uint32_t b);
     void GainUp(uint32_t a, uint32_t b);
+    // The curve of later fades; a step of the history when it differs from
+    // the current one.
     void SetFadeCurve(int curve);
     int FadeCurve() const { return m_nFadeCurve; }
 
-    // --- Undo ---
-    // Reverts the newest step; with none, shows a message.
+    // --- Undo and redo ---
+    // One history of at most kMaxUndoSteps steps to undo and as many to
+    // redo.  Every new step (an edit, a fade, a level step, another curve)
+    // empties the list to redo.  A structural step is neither undone nor
+    // redone while the document plays; a level or curve step is, as fades
+    // are made while it plays.
+    //
+    // Reverts the newest step and keeps it to redo; with none, shows a
+    // message.
     void Undo();
+    // Carries out again the step undone last; with none, does nothing.
+    void Redo();
+    // Empties both lists.
     void ClearUndo();
     bool CanUndo() const { return !undo_.empty(); }
+    bool CanRedo() const { return !redo_.empty(); }
     size_t UndoDepth() const { return undo_.size(); }
+    size_t RedoDepth() const { return redo_.size(); }
+    // The next step to undo (to redo) moves frames; false when there is none.
+    bool UndoIsStructural() const { return !undo_.empty() && IsStructuralStep(undo_.front().kind); }
+    bool RedoIsStructural() const { return !redo_.empty() && IsStructuralStep(redo_.front().kind); }
 
     // --- Markers ---
     uint32_t GetMarkerCount() const { return static_cast<uint32_t>(markers_.size()); }
@@ -211,6 +245,11 @@ private:
     void RebuildSegments();
     void FreeFrames();
     void PushUndo(int kind, uint32_t first, uint32_t count);
+    void PushStep(std::deque<UndoRecord>& list, UndoRecord&& r);
+    bool ApplyStep(UndoRecord& r, UndoRecord& inverse);
+    bool StepAcross(std::deque<UndoRecord>& from, std::deque<UndoRecord>& to, DocumentChange structural);
+    void PushLevelStep(uint32_t a, uint32_t b);
+    bool FadeBounds(uint32_t& s, uint32_t& e) const;
     void DeleteFrames(uint32_t s, uint32_t e);
     void DeleteUndoRecord(UndoRecord& r);
     void MarkersRemoved(uint32_t s, uint32_t e);
@@ -240,6 +279,7 @@ private:
     std::vector<Segment> segments_;
     std::vector<Marker> markers_;
     std::deque<UndoRecord> undo_;  // newest first
+    std::deque<UndoRecord> redo_;  // the steps undone, newest first
     bool modified_ = false;
     DocumentPlayback playback_;  // last: its engine reads what is above until it is shut down
 };

@@ -17,9 +17,10 @@ enum class DocumentChange {
     Pasted,
     Erased,        // an erase or a cut
     Cropped,       // everything outside a range removed
-    Undone,
-    Faded,         // levels changed: a fade, a fade removed, a level step
-    CurveChanged,  // the fade curve of later fades
+    Undone,        // a step that moved frames undone
+    Redone,        // a step that moved frames carried out again
+    Faded,         // levels changed: a fade, a fade removed, a level step, or such a step undone or redone
+    CurveChanged,  // the fade curve of later fades (also by undo or redo)
     MarkersChanged,
 };
 

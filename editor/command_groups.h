@@ -10,7 +10,7 @@
 
 namespace miravel::command_groups {
 
-// Undo, cut, copy, paste, erase selection, clear unselected, unselect.
+// Undo, redo, cut, copy, paste, erase selection, clear unselected, unselect.
 std::span<const EditorCommand* const> EditCommands();
 // The nine commands of the Play menu.
 std::span<const EditorCommand* const> PlayCommands();
@@ -18,5 +18,7 @@ std::span<const EditorCommand* const> PlayCommands();
 std::span<const EditorCommand* const> FadeCommands();
 // Zoom in, normal, out, and the inert Ctrl+Up next to them.
 std::span<const EditorCommand* const> ZoomCommands();
+// The selection and playhead keys of the waveform.
+std::span<const EditorCommand* const> KeyCommands();
 
 }  // namespace miravel::command_groups

@@ -53,6 +53,14 @@ enum CommandId : int {
     kCmdFadeCurve4 = 32808,
     kCmdLevelDown = 32809,
     kCmdLevelUp = 32810,
+    // Redo (Edit menu) and the keys of the waveform (editor/selection_keys.h).
+    kCmdRedo = 57644,
+    kCmdExtendSelectionLeft = 33100,         // Shift+Left
+    kCmdExtendSelectionRight = 33101,        // Shift+Right
+    kCmdExtendSelectionLeftSecond = 33102,   // Shift+Ctrl+Left
+    kCmdExtendSelectionRightSecond = 33103,  // Shift+Ctrl+Right
+    kCmdPlayheadToFirstFrame = 33104,        // Home
+    kCmdPlayheadToLastFrame = 33105,         // End
 };
 
 struct CommandContext {

@@ -1,6 +1,9 @@
-// The Edit menu: undo, cut, copy, paste, erase selection, clear unselected
-// and unselect.  The structural edits (undo, cut, erase, clear unselected)
-// share one rule, StructuralEdit below.  Copy and paste do not look at the
+// The Edit menu: undo, redo, cut, copy, paste, erase selection, clear
+// unselected and unselect.  The structural edits (cut, erase, clear
+// unselected, and undo and redo of a step that moves frames) share one
+// rule, StructuralEdit below.  Undo and redo of a fade, a level step or a
+// curve change levels only: like the Fade menu they run while playing and
+// leave the selection and the playhead.  Copy and paste do not look at the
 // play state; the document itself ignores a paste while it plays.
 #include <algorithm>
 
@@ -40,7 +43,27 @@ public:
     UndoCommand() : EditorCommand(kCmdUndo) {}
     bool IsEnabled(const CommandContext& c) const override { return c.document.CanUndo(); }
     CommandResult Execute(const CommandContext& c) const override {
-        return StructuralEdit(c, [&] { c.document.Undo(); });
+        // With nothing to undo the document says so.
+        if (c.document.UndoIsStructural() || !c.document.CanUndo())
+            return StructuralEdit(c, [&] { c.document.Undo(); });
+        c.document.Undo();
+        return kDone;
+    }
+};
+
+// Grey while there is nothing to redo, and while this window plays and the
+// step to redo moves frames.
+class RedoCommand final : public EditorCommand {
+public:
+    RedoCommand() : EditorCommand(kCmdRedo) {}
+    bool IsEnabled(const CommandContext& c) const override {
+        return c.document.CanRedo() && (c.window.IsStopped() || !c.document.RedoIsStructural());
+    }
+    CommandResult Execute(const CommandContext& c) const override {
+        if (!c.document.CanRedo()) return kIgnored;
+        if (c.document.RedoIsStructural()) return StructuralEdit(c, [&] { c.document.Redo(); });
+        c.document.Redo();
+        return kDone;
     }
 };
 
@@ -119,6 +142,7 @@ public:
 };
 
 const UndoCommand kUndo;
+const RedoCommand kRedo;
 const CutCommand kCut;
 const CopyCommand kCopy;
 const PasteCommand kPaste;
@@ -126,7 +150,9 @@ const EraseSelectionCommand kErase;
 const ClearUnselectedCommand kClearUnselected;
 const UnselectCommand kUnselect;
 
-const EditorCommand* const kEditCommands[] = {&kUndo, &kCut, &kCopy, &kPaste, &kErase, &kClearUnselected, &kUnselect};
+const EditorCommand* const kEditCommands[] = {&kUndo,  &kRedo,  &kCut,
+                                              &kCopy,  &kPaste, &kErase,
+                                              &kClearUnselected, &kUnselect};
 
 }  // namespace
 

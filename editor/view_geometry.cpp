@@ -180,6 +180,53 @@ bool Scroll(ViewGeometry& g, ScrollCode code, uint32_t thumbFrame) {
     return true;
 }
 
+namespace {
+
+// Makes `first` (limited to the scroll range and aligned to its column)
+// the first visible frame and the scroll codes' position.
+void ScrollTo(ViewGeometry& g, int64_t first) {
+    const uint32_t aligned = ColumnStart(g, ToFrame(std::clamp<int64_t>(first, 0, LineEnd(g))));
+    g.scrollPos = aligned;
+    g.scrollBar.SetPos(aligned);
+    g.firstVisible = aligned;
+}
+
+}  // namespace
+
+bool ScrollFrameIntoView(ViewGeometry& g, uint32_t frame) {
+    frame = std::min(frame, g.lastFrame);
+    if (g.scrollBar.min == g.scrollBar.max || g.visibleFrames == 0) return false;
+    const uint32_t before = g.firstVisible;
+    if (frame < g.firstVisible)
+        ScrollTo(g, frame);
+    else if (frame >= VisibleEnd(g))
+        ScrollTo(g, static_cast<int64_t>(frame) + 1 - g.visibleFrames);
+    return g.firstVisible != before;
+}
+
+bool ScrollByWheel(ViewGeometry& g, int notches) {
+    if (notches == 0 || g.scrollBar.min == g.scrollBar.max) return false;
+    const int64_t step = std::max<int64_t>(g.visibleFrames / 10, FramesPerColumn(g));
+    const uint32_t before = g.firstVisible;
+    ScrollTo(g, static_cast<int64_t>(g.firstVisible) + step * notches);
+    return g.firstVisible != before;
+}
+
+bool ZoomAroundColumn(ViewGeometry& g, int x, bool zoomIn) {
+    if (zoomIn ? g.zoomInDisabled : g.zoomOutDisabled) return false;
+    const int offset = std::clamp(x - kLevelColumnWidth, 0, std::max(g.drawW, 0));
+    const uint32_t frame = XToFrame(g, kLevelColumnWidth + offset);
+    g.zoom *= zoomIn ? 2.0 : 0.5;
+    g.visibleFrames = VisibleFramesFor(g.drawW, g.zoom);
+    RecomputeZoomLimits(g);
+    const int64_t first = static_cast<int64_t>(frame) - Trunc(static_cast<double>(offset) / g.zoom);
+    g.firstVisible = ColumnStart(g, ToFrame(std::clamp<int64_t>(first, 0, LineEnd(g))));
+    // Back from beyond the end, or to frame 0 when the document fits.
+    RecomputeScrollState(g);
+    g.scrollPos = g.firstVisible;
+    return true;
+}
+
 bool ZoomIn(ViewGeometry& g, bool stopped, uint32_t selStart, uint32_t playhead) {
     if (g.zoomInDisabled) return false;
     g.zoom *= 2.0;

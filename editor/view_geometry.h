@@ -181,6 +181,16 @@ void UpdateForFrameCount(ViewGeometry& g, uint32_t frameCount);
 // and the thumb one frame further.
 bool Scroll(ViewGeometry& g, ScrollCode code, uint32_t thumbFrame = 0);
 
+// Brings `frame` (limited to lastFrame) fully into the window when it is
+// not: to the left edge when it lies before the window, to the right edge
+// when after it.  Returns true when the view scrolled (as Scroll); false
+// when the frame was in view or the document fits the window.
+bool ScrollFrameIntoView(ViewGeometry& g, uint32_t frame);
+// Scrolls by `notches` of the mouse wheel, each a tenth of the window (at
+// least one column): positive toward the end, negative toward the start.
+// Returns true when the view scrolled.
+bool ScrollByWheel(ViewGeometry& g, int notches);
+
 // --- zooming -----------------------------------------------------------------
 // Each returns false when refused; otherwise the caller repaints the
 // waveform area without erasing.
@@ -195,6 +205,12 @@ bool ZoomIn(ViewGeometry& g, bool stopped, uint32_t selStart, uint32_t playhead)
 bool ZoomOut(ViewGeometry& g);
 // Back to one pixel per frame; always available.
 void ZoomNormal(ViewGeometry& g);
+// Zoom in (twice the pixels per frame) or out (half) around client column
+// x: the frame under x before stays under x after, down to the column's
+// group of frames when zoomed out, unless the document's start or end
+// stops the view.  Refused (false) as ZoomIn and ZoomOut are, by the limit
+// flags.
+bool ZoomAroundColumn(ViewGeometry& g, int x, bool zoomIn);
 
 // --- the playhead --------------------------------------------------------------
 // Moves the playhead from `playhead` to newPos (limited to lastFrame) and

@@ -44,6 +44,7 @@ const CommandText kCommandTexts[] = {
     {wxID_EXIT, "", wxTRANSLATE("E&xit"), "", wxTRANSLATE("Quit the application; prompts to save documents\nExit")},
     // Edit
     {kCmdUndo, "", wxTRANSLATE("&Undo"), "Ctrl+Z", wxTRANSLATE("Undo the last action\nUndo")},
+    {kCmdRedo, "", wxTRANSLATE("&Redo"), "Ctrl+Y", wxTRANSLATE("Redo the last action undone\nRedo")},
     {kCmdCut, "", wxTRANSLATE("Cu&t"), "Ctrl+X", wxTRANSLATE("Cut the selection and put it on the Clipboard\nCut")},
     {kCmdCopy, "", wxTRANSLATE("&Copy"), "Ctrl+C", wxTRANSLATE("Copy the selection and put it on the Clipboard\nCopy")},
     {kCmdPaste, "", wxTRANSLATE("&Paste"), "Ctrl+V", wxTRANSLATE("Insert Clipboard contents\nPaste")},
@@ -179,7 +180,7 @@ wxMenuBar* BuildMenuBar() {
     bar->Append(MenuOf({wxID_OPEN, wxID_CLOSE, wxID_SAVE, wxID_SAVEAS, kSep, wxID_PRINT, wxID_PREVIEW, kSep,
                         kCmdConfiguration, kSep, wxID_EXIT}),
                 _("&File"));
-    bar->Append(MenuOf({kCmdUndo, kSep, kCmdCut, kCmdCopy, kCmdPaste, kSep, kCmdEraseSelection, kCmdClearUnselected,
+    bar->Append(MenuOf({kCmdUndo, kCmdRedo, kSep, kCmdCut, kCmdCopy, kCmdPaste, kSep, kCmdEraseSelection, kCmdClearUnselected,
                         kCmdUnselect}),
                 _("&Edit"));
     auto* view = new wxMenu;
@@ -216,6 +217,15 @@ wxAcceleratorTable BuildAcceleratorTable() {
     const wxAcceleratorEntry entries[] = {
         {wxACCEL_CTRL, 'Z', WxIdOfCommand(kCmdUndo)},
         {wxACCEL_ALT, WXK_BACK, WxIdOfCommand(kCmdUndo)},
+        {wxACCEL_CTRL, 'Y', WxIdOfCommand(kCmdRedo)},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'Z', WxIdOfCommand(kCmdRedo)},
+        // The waveform's keys (no menu item).
+        {wxACCEL_SHIFT, WXK_LEFT, WxIdOfCommand(kCmdExtendSelectionLeft)},
+        {wxACCEL_SHIFT, WXK_RIGHT, WxIdOfCommand(kCmdExtendSelectionRight)},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_LEFT, WxIdOfCommand(kCmdExtendSelectionLeftSecond)},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_RIGHT, WxIdOfCommand(kCmdExtendSelectionRightSecond)},
+        {wxACCEL_NORMAL, WXK_HOME, WxIdOfCommand(kCmdPlayheadToFirstFrame)},
+        {wxACCEL_NORMAL, WXK_END, WxIdOfCommand(kCmdPlayheadToLastFrame)},
         {wxACCEL_CTRL, 'X', WxIdOfCommand(kCmdCut)},
         {wxACCEL_SHIFT, WXK_DELETE, WxIdOfCommand(kCmdCut)},
         {wxACCEL_CTRL, 'C', WxIdOfCommand(kCmdCopy)},

@@ -1,6 +1,7 @@
 // The waveform view of a document window: it paints the editor state of
 // its window and routes the window's events to the editor layer's rules
-// (editor/view_geometry.h, editor/selection_drag.h, editor/level_range.h)
+// (editor/view_geometry.h, editor/selection_drag.h, editor/level_range.h,
+// editor/selection_keys.h for the wheel)
 // and command objects (editor/commands.h).  Partial repaints go through
 // the window's invalid area: the paint handler redraws only the columns
 // inside it, so a playhead step reads and paints at most two columns.
@@ -13,6 +14,7 @@
 
 #include "document/audio_document.h"
 #include "editor/commands.h"
+#include "editor/selection_keys.h"
 #include "view/frame_scroll_bar.h"
 #include "view/status_readout.h"
 #include "view/system_clipboard.h"
@@ -256,6 +258,19 @@ void CVortaneView::OnCanvasMouse(const wxMouseEvent& event) {
     if (out.releaseMouse && canvas_->HasCapture()) canvas_->ReleaseMouse();
     if (out.replayLastMode) state_->PlayModes().ReplayLastMode();
     if (out.repaintPlayhead) RefreshPlayhead();
+}
+
+void CVortaneView::OnCanvasWheel(const wxMouseEvent& event) {
+    if (!initialised_) return;
+    WheelInput in;
+    in.rotation = event.GetWheelRotation();
+    in.delta = event.GetWheelDelta();
+    in.horizontal = event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL;
+    in.control = event.ControlDown();
+    in.x = event.GetX();
+    if (!ApplyWheel(state_->geometry, wheelRest_, in)) return;
+    ShowScrollBar();
+    RefreshWaveform();
 }
 
 void CVortaneView::OnCaptureLost() { drag_.capture = false; }

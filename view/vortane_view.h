@@ -62,6 +62,8 @@ public:
     // Paints the part of the client area inside `clip`.
     void PaintClientArea(wxDC& dc, const wxRect& clip);
     void OnCanvasMouse(const wxMouseEvent& event);
+    // The wheel scrolls; with Ctrl it zooms around the pointer.
+    void OnCanvasWheel(const wxMouseEvent& event);
     void OnCanvasSize(int width, int height);
     void OnScrollBar(ScrollCode code, int thumbPosition);
     void OnCaptureLost();
@@ -99,6 +101,7 @@ private:
     SelectionDrag drag_;
     // Where the playhead was last painted; a move repaints the column there.
     uint32_t paintedPlayhead_ = 0;
+    int wheelRest_ = 0;  // rotation short of a whole notch
     WaveformCanvas* canvas_ = nullptr;      // owned by the frame
     CLevelSlider* slider_ = nullptr;        // owned by the canvas
     CFrameScrollBar* scrollBar_ = nullptr;  // owned by the canvas

@@ -77,6 +77,7 @@ WaveformCanvas::WaveformCanvas(wxWindow* parent, CVortaneView* view)
     Bind(wxEVT_PAINT, &WaveformCanvas::OnPaint, this);
     for (auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION})
         Bind(type, &WaveformCanvas::OnMouse, this);
+    Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& event) { view_->OnCanvasWheel(event); });
     Bind(wxEVT_SIZE, &WaveformCanvas::OnSize, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &WaveformCanvas::OnCaptureLost, this);
     for (auto type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,

@@ -2,7 +2,7 @@
 // generated file, checked against the frames of the output (located with
 // `miravel frames --json` and compared byte for byte with the frames they
 // must be), ranges and positions as frame numbers and as times, frames
-// copied from another file, undo, the output form, fades with the settings
+// copied from another file, undo and redo, the output form, fades with the settings
 // given on the command line, and bad arguments that must end in a one-line
 // error, a non-zero status and OUT as it was.
 #include <gtest/gtest.h>
@@ -196,6 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"undo_a_whole_crop", "{a}", {"--crop", "10-19", "--undo", "--undo"}, "a0-49", false, false},
         SequenceCase{"undo_a_paste", "{a}", {"--cut", "0-4", "--paste-at", "10", "--undo"}, "a5-49", false, false},
         SequenceCase{"undo_then_paste_again", "{a}", {"--cut", "0-4", "--undo", "--paste-at", "50"}, "a0-49,a0-4", false, false},
+        SequenceCase{"redo_an_erase", "{a}", {"--erase", "10-19", "--undo", "--redo"}, "a0-9,a20-49", false, false},
+        SequenceCase{"redo_a_cut_of_a_cut_and_paste", "{a}", {"--cut", "0-4", "--paste-at", "10", "--undo", "--undo", "--redo"},
+                     "a5-49", false, false},
+        SequenceCase{"redo_half_a_crop", "{a}", {"--crop", "10-19", "--undo", "--undo", "--redo"}, "a0-19", false, false},
         SequenceCase{"gain_down_and_up_again", "{a}", {"--depth", "30", "--gain-down", "0-9", "--gain-up", "0-9"}, "a0-49", false, false},
         SequenceCase{"raw_to_riff", "{a}", {"--erase", "0-9", "--riff"}, "a10-49", true, false},
         SequenceCase{"riff_stays_riff", "riff", {"--erase", "0-0"}, "a1-49", true, false},
@@ -276,6 +280,20 @@ INSTANTIATE_TEST_SUITE_P(
                      if (k > 44) return static_cast<int>(unfaded * static_cast<int>(49 - k) / 5);
                      return unfaded;
                  }},
+        // A fade undone leaves every frame as it was; redone, it is back.
+        FadeCase{"fade_undone", {"--depth", "100", "--fade-in", "0-10", "--undo"},
+                 [](size_t, int unfaded, bool&) { return unfaded; }},
+        FadeCase{"fade_undone_and_redone", {"--depth", "100", "--fade-in", "0-10", "--undo", "--redo"},
+                 [](size_t k, int unfaded, bool& exact) {
+                     exact = k == 0 || k >= 10;
+                     return k <= 10 ? static_cast<int>(unfaded * static_cast<int>(k) / 10) : unfaded;
+                 }},
+        // A curve choice undone: the fade follows the first curve again.
+        FadeCase{"curve_undone", {"--depth", "100", "--curve", "4", "--undo", "--fade-in", "0-10"},
+                 [](size_t k, int unfaded, bool& exact) {
+                     exact = k == 0 || k >= 10;
+                     return k <= 10 ? static_cast<int>(unfaded * static_cast<int>(k) / 10) : unfaded;
+                 }},
         // A fade removed again leaves every frame as it was.
         FadeCase{"fade_deleted", {"--depth", "100", "--fade-in", "0-10", "--fade-delete", "0-49"},
                  [](size_t, int unfaded, bool&) { return unfaded; }}),
@@ -330,6 +348,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"nothing_to_undo", {"--undo"}, "nothing to undo"},
         RefusalCase{"a_copy_is_no_edit", {"--copy", "0-1", "--undo"}, "nothing to undo"},
         RefusalCase{"undo_past_the_edits", {"--erase", "0-0", "--undo", "--undo"}, "nothing to undo"},
+        RefusalCase{"nothing_to_redo", {"--redo"}, "--redo: nothing to redo"},
+        RefusalCase{"redo_past_the_undos", {"--erase", "0-0", "--undo", "--redo", "--redo"}, "nothing to redo"},
+        RefusalCase{"a_new_edit_ends_redo", {"--erase", "0-0", "--undo", "--erase", "1-1", "--redo"}, "nothing to redo"},
         RefusalCase{"copy_from_without_range", {"--copy-from", "{b}"}, "--copy-from needs FILE:A-B"},
         RefusalCase{"copy_from_past_its_end", {"--copy-from", "{b}:5-20", "--paste-at", "0"},
                     "20 lies past the end of {b} (12 frames, 0 to 11,"},

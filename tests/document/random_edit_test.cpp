@@ -4,8 +4,8 @@
 // Two hand-built source files (a raw one of unprotected frames, and a RIFF
 // WAVE one of CRC-protected frames with an index chunk and markers) are
 // opened into two documents that share one clipboard.  Each step picks a
-// document and an action: copy, cut, paste, erase, crop, undo, the fades and
-// gain changes with changing settings and curves, a new marker, a save (raw
+// document and an action: copy, cut, paste, erase, crop, undo, redo, the
+// fades and gain changes with changing settings and curves, a new marker, a save (raw
 // or RIFF; to a new file, over the document's own file, over the other
 // document's file or over a source file; sometimes declining the marker
 // question), or closing the document and opening a file again.
@@ -13,13 +13,18 @@
 // The model is deliberately plain: per document a list of items (record,
 // frame number in that record, gain, cut edge), the markers (position and
 // number), at most 15 undo steps (the items an edit removed, or where and
-// how many it inserted, plus the marker list before it) and the clipboard's
-// items.  A record stands for one frame index: a file as it was loaded, or
+// how many it inserted, plus the marker list before it; for a fade or a gain
+// change the gains of every item before it; for a curve choice the curve
+// before it), the steps undone to redo (each the step that reverts the
+// undo: removed items come back as an insertion, an insertion goes as
+// removed items, gains and curve trade places with the document's) and the
+// clipboard's items.  A new step empties the steps to redo.  A record stands for one frame index: a file as it was loaded, or
 // a file as a save wrote it, with the bytes and level of each of its frames.
 //
 // After every step: the frame table entry by entry (record, entry, unfaded
 // level, gain, level = unfaded x gain truncated, cut edge, display word),
-// the segment list rebuilt here from the table, markers, undo depth, the
+// the segment list rebuilt here from the table, markers, undo and redo
+// depths, the fade curve, the
 // modified flag, path and output form, the clipboard, the messages and
 // questions shown, the wait cursor and progress window, and for every
 // record whether its FrameIndex is alive exactly while something (a table,
@@ -182,17 +187,22 @@ struct Item {
 };
 
 struct UndoStep {
-    bool removed = true;  // else: inserted
+    bool removed = true;  // else: inserted (for a step that moves frames)
+    bool gainsStep = false;  // a fade or gain change: `gains` of every item
+    bool curveStep = false;  // a curve choice: `curve`
     uint32_t first = 0;
     uint32_t count = 0;
     std::vector<Item> items;  // removed: the items taken out
     std::vector<ModelMarker> markers;
+    std::vector<double> gains;
+    int curve = 0;
 };
 
 struct ModelDoc {
     std::vector<Item> items;
     std::vector<ModelMarker> markers;
     std::deque<UndoStep> undo;  // newest first
+    std::deque<UndoStep> redo;  // newest first
     bool modified = false;
     std::string path;
     bool raw = true;
@@ -377,13 +387,73 @@ private:
         m.markers = MarkersAfterRemoval(m.markers, s, e);
     }
 
+    // A new step: the steps undone can no longer be redone.
     void ModelPush(ModelDoc& m, UndoStep step) {
-        if (m.undo.size() >= kUndoSteps) {
-            m.undo.pop_back();
-            ++counts["=oldest undo step dropped"];
-        }
+        m.redo.clear();
         step.markers = m.markers;
-        m.undo.push_front(std::move(step));
+        PushOnto(m.undo, std::move(step));
+    }
+
+    void PushOnto(std::deque<UndoStep>& list, UndoStep step) {
+        if (list.size() >= kUndoSteps) {
+            list.pop_back();
+            ++counts["=oldest step dropped"];
+        }
+        list.push_front(std::move(step));
+    }
+
+    void ModelPushGains(ModelDoc& m) {
+        UndoStep step;
+        step.gainsStep = true;
+        for (const Item& it : m.items) step.gains.push_back(it.gain);
+        ModelPush(m, std::move(step));
+    }
+
+    // Reverts `step` and returns the step that reverts that.
+    UndoStep ModelRevert(ModelDoc& m, UndoStep step) {
+        UndoStep inverse;
+        if (step.gainsStep) {
+            inverse.gainsStep = true;
+            if (step.gains.size() != m.items.size()) failure_ = "the model's gains step does not fit the table";
+            for (size_t i = 0; i < m.items.size() && i < step.gains.size(); ++i) {
+                inverse.gains.push_back(m.items[i].gain);
+                m.items[i].gain = step.gains[i];
+            }
+            m.modified = true;
+            return inverse;
+        }
+        if (step.curveStep) {
+            inverse.curveStep = true;
+            inverse.curve = m.curve;
+            m.curve = step.curve;
+            return inverse;
+        }
+        inverse.markers = m.markers;
+        if (step.removed) {
+            const auto at = std::min<size_t>(step.first, m.items.size());
+            m.items.insert(m.items.begin() + static_cast<long>(at), step.items.begin(), step.items.end());
+            inverse.removed = false;
+            inverse.first = static_cast<uint32_t>(at);
+            inverse.count = static_cast<uint32_t>(step.items.size());
+        } else {
+            inverse.removed = true;
+            inverse.first = step.first;
+            if (step.count > 0) {
+                inverse.items.assign(m.items.begin() + step.first, m.items.begin() + step.first + step.count);
+                ModelRemove(m, step.first, step.first + step.count - 1);
+            }
+            inverse.count = static_cast<uint32_t>(inverse.items.size());
+        }
+        m.markers = step.markers;
+        m.modified = true;
+        return inverse;
+    }
+
+    // Whether a fade over s..e changes gains (more than one frame of it in
+    // the table).
+    static bool ModelFades(const ModelDoc& m, uint32_t s, uint32_t e) {
+        const auto n = static_cast<uint32_t>(m.items.size());
+        return n > 0 && s < e && s < n && s < std::min(e, n - 1);
     }
 
     void ModelPushRemoved(ModelDoc& m, uint32_t first, uint32_t count) {
@@ -438,7 +508,7 @@ private:
         const uint32_t big = n > 1400 ? 2 : n > 400 ? 1 : 0;
         const Choice choices[] = {{"copy", 8},        {"cut", 3},       {"paste", big == 2 ? 1u : 14u},
                                   {"erase", big == 2 ? 16u : 4u},  {"crop", big == 2 ? 3u : 1u},
-                                  {"undo", 7},        {"fade-in", 4},   {"fade-out", 4},
+                                  {"undo", 7},        {"redo", 5},      {"fade-in", 4},   {"fade-out", 4},
                                   {"auto-fade", 3},   {"fade-delete", 3}, {"gain-down", 4},
                                   {"gain-up", 3},     {"curve", 2},     {"settings", 1},
                                   {"marker", 2},      {"save", 2},      {"reopen", n == 0 ? 6u : 1u}};
@@ -507,23 +577,25 @@ private:
                 m.items.back().cut = true;
                 m.modified = true;
             }
-        } else if (op == "undo") {
-            doc.Undo();
-            if (m.undo.empty()) {
-                ++counts["=undo with none left"];
-                slot.expectedMessages.push_back({kStrUndoEmpty, "", MessageIcon::Information});
+        } else if (op == "undo" || op == "redo") {
+            std::deque<UndoStep>& from = op == "undo" ? m.undo : m.redo;
+            if (op == "undo")
+                doc.Undo();
+            else
+                doc.Redo();
+            if (from.empty()) {
+                ++counts["=" + op + " with none left"];
+                if (op == "undo") slot.expectedMessages.push_back({kStrUndoEmpty, "", MessageIcon::Information});
             } else {
-                UndoStep step = std::move(m.undo.front());
-                m.undo.pop_front();
-                what << (step.removed ? " removal of " : " insertion of ") << step.count << " at " << step.first;
-                if (step.removed) {
-                    const auto at = std::min<size_t>(step.first, m.items.size());
-                    m.items.insert(m.items.begin() + static_cast<long>(at), step.items.begin(), step.items.end());
-                } else if (step.count > 0) {
-                    ModelRemove(m, step.first, step.first + step.count - 1);
+                UndoStep step = std::move(from.front());
+                from.pop_front();
+                if (step.gainsStep || step.curveStep) {
+                    what << (step.gainsStep ? " of gains" : " of a curve");
+                    ++counts["=" + op + (step.gainsStep ? " of gains" : " of a curve")];
+                } else {
+                    what << (step.removed ? " removal of " : " insertion of ") << step.count << " at " << step.first;
                 }
-                m.markers = step.markers;
-                m.modified = true;
+                PushOnto(op == "undo" ? m.redo : m.undo, ModelRevert(m, std::move(step)));
             }
         } else if (op == "fade-in" || op == "fade-out") {
             what << " " << a << "-" << b << " depth " << depth_ << " curve " << m.curve;
@@ -531,14 +603,18 @@ private:
                 doc.FadeIn(a, b);
             else
                 doc.FadeOut(a, b);
+            if (ModelFades(m, a, b)) ModelPushGains(m);
             ModelFade(m, a, b, op == "fade-in");
         } else if (op == "auto-fade") {
             what << " " << a << "-" << b << " leads " << leadIn_ << "/" << leadOut_;
             doc.FadeAuto(a, b);
             uint32_t e = b;
             if (Clamp(m, a, e)) {
-                ModelFade(m, a, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a} + uint64_t(leadIn_), e)), true);
-                ModelFade(m, uint64_t(leadOut_) > uint64_t{e} - a ? a : static_cast<uint32_t>(e - uint64_t(leadOut_)), e, false);
+                const uint32_t inEnd = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{a} + uint64_t(leadIn_), e));
+                const uint32_t outStart = uint64_t(leadOut_) > uint64_t{e} - a ? a : static_cast<uint32_t>(e - uint64_t(leadOut_));
+                if (ModelFades(m, a, inEnd) || ModelFades(m, outStart, e)) ModelPushGains(m);
+                ModelFade(m, a, inEnd, true);
+                ModelFade(m, outStart, e, false);
             }
         } else if (op == "fade-delete" || op == "gain-down" || op == "gain-up") {
             what << " " << a << "-" << b;
@@ -550,6 +626,7 @@ private:
                 doc.GainUp(a, b);
             uint32_t e = b;
             if (Clamp(m, a, e)) {
+                ModelPushGains(m);
                 for (uint32_t i = a; i <= e; ++i) {
                     double& g = m.items[i].gain;
                     g = op == "fade-delete" ? 1.0 : op == "gain-down" ? std::max(g - depth_, 0.0) : std::min(g + depth_, 1.0);
@@ -560,6 +637,12 @@ private:
             const int c = static_cast<int>(Pick(5));
             what << " " << c;
             doc.SetFadeCurve(c);
+            if (c != m.curve) {
+                UndoStep step;
+                step.curveStep = true;
+                step.curve = m.curve;
+                ModelPush(m, std::move(step));
+            }
             m.curve = c;
         } else if (op == "settings") {
             static const int kDepths[] = {0, 1, 2, 2, 5, 10, 25, 50, 100};
@@ -728,6 +811,7 @@ private:
         m.items.clear();
         for (uint32_t i = 0; i < written.size(); ++i) m.items.push_back({rec, i, 1.0, false});
         m.undo.clear();
+        m.redo.clear();
         m.modified = false;
         m.path = path;
         clip_.clear();
@@ -880,6 +964,10 @@ private:
             o << d.UndoDepth() << " undo steps, expected " << m.undo.size();
             return o.str();
         }
+        if (d.RedoDepth() != m.redo.size() || d.CanRedo() != !m.redo.empty()) {
+            o << d.RedoDepth() << " steps to redo, expected " << m.redo.size();
+            return o.str();
+        }
         if (d.IsModified() != m.modified) return std::string("modified flag ") + (d.IsModified() ? "set" : "clear");
         if (d.Path() != m.path) return "path " + d.Path() + ", expected " + m.path;
         if (d.m_bRawOutput != m.raw) return "output form differs";
@@ -921,8 +1009,9 @@ private:
         std::set<int> held;
         for (const Slot& s : slots_) {
             for (const Item& it : s.m.items) held.insert(it.record);
-            for (const UndoStep& u : s.m.undo)
-                for (const Item& it : u.items) held.insert(it.record);
+            for (const auto* list : {&s.m.undo, &s.m.redo})
+                for (const UndoStep& u : *list)
+                    for (const Item& it : u.items) held.insert(it.record);
         }
         for (const Item& it : clip_) held.insert(it.record);
         for (size_t k = 0; k < records_.size(); ++k) {

@@ -185,13 +185,15 @@ TEST_F(CommandActions, AfterEveryStructuralEditSelectionAndPlayheadAreAtZero) {
         {kCmdCut, Join({Range("a.mp3", 0, 29), Range("a.mp3", 41, 99)})},
         {kCmdEraseSelection, Join({Range("a.mp3", 0, 29), Range("a.mp3", 41, 99)})},
         {kCmdClearUnselected, Range("a.mp3", 30, 40)},
-        {kCmdUndo, Range("a.mp3", 0, 99)},  // of the erase below
+        {kCmdUndo, Range("a.mp3", 0, 99)},   // of the erase below
+        {kCmdRedo, Range("a.mp3", 10, 99)},  // of the erase below, undone
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         TestDocument doc(ui_, nullptr, &clipboard_);
         doc.Add(a_, 0, 99);
-        if (c.command == kCmdUndo) doc.EraseFrames(0, 9);
+        if (c.command == kCmdUndo || c.command == kCmdRedo) doc.EraseFrames(0, 9);
+        if (c.command == kCmdRedo) doc.Undo();
         EditorWindowState window(&doc);
         window.SetSelection(30, 40);
         window.SetPlayhead(35);
@@ -277,6 +279,97 @@ TEST_F(CommandActions, FadesActOnTheSelection) {
         EXPECT_EQ(Run(curves[curve]).outcome, CommandOutcome::Done);
         EXPECT_EQ(doc_.FadeCurve(), curve);
     }
+}
+
+// Undo and redo of a fade change levels only: they leave the selection
+// and the playhead, and run while the window plays, where undo and redo of
+// an erase wait (undo ignored, redo grey).
+TEST_F(CommandActions, UndoAndRedoOfAFadeKeepTheWindowAndRunWhilePlaying) {
+    doc_.EraseFrames(90, 99);
+    Select(10, 20, 50);
+    ASSERT_EQ(Run(kCmdFadeIn).outcome, CommandOutcome::Done);
+    const float faded = doc_.Frame(10)->gain;
+    ASSERT_LT(faded, 1.0f);
+    window_.PlayModes().m_playState = kPlaySelection;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CommandResult r = Run(kCmdUndo);
+        EXPECT_EQ(r.outcome, CommandOutcome::Done);
+        EXPECT_FALSE(r.redrawWindow);
+        EXPECT_EQ(doc_.Frame(10)->gain, 1.0f);
+        ExpectWindow(10, 20, 50);
+        r = Run(kCmdRedo);
+        EXPECT_EQ(r.outcome, CommandOutcome::Done);
+        EXPECT_FALSE(r.redrawWindow);
+        EXPECT_EQ(doc_.Frame(10)->gain, faded);
+        ExpectWindow(10, 20, 50);
+    }
+    Run(kCmdUndo);  // the fade
+    EXPECT_EQ(Run(kCmdUndo).outcome, CommandOutcome::Ignored) << "the erase waits";
+    EXPECT_EQ(doc_.GetFrameCount(), 90u);
+    window_.PlayModes().m_playState = kPlayStopped;
+    EXPECT_EQ(Run(kCmdUndo).outcome, CommandOutcome::Done);
+    EXPECT_EQ(doc_.GetFrameCount(), 100u);
+    window_.PlayModes().m_playState = kPlaySelection;
+    EXPECT_EQ(Run(kCmdRedo).outcome, CommandOutcome::NotEnabled);
+    EXPECT_EQ(doc_.GetFrameCount(), 100u);
+}
+
+// The waveform's keys on the 100 frames of the document, whose frames play
+// 26.12 ms each: one second is 38 of them.  The view is 40 columns wide at
+// one frame per column, starting at frame 30.
+TEST_F(CommandActions, KeysExtendTheSelectionAndMoveThePlayheadIntoView) {
+    struct Case {
+        const char* what;
+        int command;
+        uint32_t selStart, selEnd, playhead;
+        CommandOutcome outcome;
+        uint32_t wantStart, wantEnd, wantPlayhead, wantFirstVisible;
+    };
+    using O = CommandOutcome;
+    const Case cases[] = {
+        {"a frame to the right", kCmdExtendSelectionRight, 40, 45, 50, O::Done, 40, 46, 50, 30},
+        {"a frame to the left", kCmdExtendSelectionLeft, 40, 45, 50, O::Done, 39, 45, 50, 30},
+        {"from a collapsed selection", kCmdExtendSelectionRight, 40, 40, 50, O::Done, 40, 41, 50, 30},
+        {"left at the first frame", kCmdExtendSelectionLeft, 0, 5, 50, O::Ignored, 0, 5, 50, 30},
+        {"right at the last frame", kCmdExtendSelectionRight, 90, 99, 50, O::Ignored, 90, 99, 50, 30},
+        {"the end brought into view", kCmdExtendSelectionRight, 40, 69, 50, O::Done, 40, 70, 50, 31},
+        {"the start brought into view", kCmdExtendSelectionLeft, 30, 35, 50, O::Done, 29, 35, 50, 29},
+        {"a second to the right", kCmdExtendSelectionRight + 2, 40, 45, 50, O::Done, 40, 83, 50, 44},
+        {"a second to the left", kCmdExtendSelectionLeft + 2, 50, 60, 50, O::Done, 12, 60, 50, 12},
+        {"a second cut short at the start", kCmdExtendSelectionLeftSecond, 20, 30, 50, O::Done, 0, 30, 50, 0},
+        {"a second cut short at the end", kCmdExtendSelectionRightSecond, 40, 80, 50, O::Done, 40, 99, 50, 60},
+        {"home", kCmdPlayheadToFirstFrame, 40, 45, 50, O::Done, 40, 45, 0, 0},
+        {"end", kCmdPlayheadToLastFrame, 40, 45, 50, O::Done, 40, 45, 99, 60},
+        {"home in view already", kCmdPlayheadToFirstFrame, 40, 45, 50, O::Done, 40, 45, 0, 0},
+    };
+    static_assert(kCmdExtendSelectionRight + 2 == kCmdExtendSelectionRightSecond);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewGeometry& g = window_.geometry;
+        g = ViewGeometry{};
+        ResizeView(g, 50 + 40, 15 + 100);
+        UpdateForFrameCount(g, doc_.GetFrameCount());
+        ASSERT_TRUE(Scroll(g, ScrollCode::ThumbPosition, 30));
+        if (std::string(c.what) == "home in view already") {
+            ASSERT_TRUE(Scroll(g, ScrollCode::LeftEnd));
+        }
+        Select(c.selStart, c.selEnd, c.playhead);
+        const CommandResult r = Run(c.command);
+        EXPECT_EQ(r.outcome, c.outcome);
+        EXPECT_EQ(r.redrawWindow, c.outcome == O::Done);
+        ExpectWindow(c.wantStart, c.wantEnd, c.wantPlayhead);
+        EXPECT_EQ(g.firstVisible, c.wantFirstVisible);
+        EXPECT_EQ(g.scrollBar.pos, g.firstVisible);
+    }
+    // The playhead keys wait while the window plays; the selection keys do not.
+    window_.PlayModes().m_playState = kPlayAll;
+    Select(40, 45, 50);
+    EXPECT_EQ(Run(kCmdPlayheadToLastFrame).outcome, CommandOutcome::NotEnabled);
+    EXPECT_EQ(Run(kCmdExtendSelectionRight).outcome, CommandOutcome::Done);
+    ExpectWindow(40, 46, 50);
+    window_.PlayModes().m_playState = kPlayStopped;
+    EXPECT_FALSE(doc_.IsModified());
 }
 
 // The zoom commands zoom the window's own geometry: 40 pixels of waveform

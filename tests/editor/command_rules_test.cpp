@@ -1,7 +1,7 @@
 // The enabling and check rules of every window command, through the states
 // a window goes through: a collapsed and a real selection, stopped,
 // playing, paused, a second window on the document, an empty document, a
-// document with an undo step, loop on, the zoom limits and each fade curve.
+// document with an undo step or a step to redo, loop on, the zoom limits and each fade curve.
 // Each state lists the commands that must be disabled and the ones that
 // must be ticked; every other command must be enabled and unticked, so a
 // rule that is too strict fails as surely as one that is too loose.
@@ -40,13 +40,24 @@ const std::vector<int> kEveryCommand = {
     kCmdFadeAuto,       kCmdFadeDelete,
     kCmdFadeCurve1,     kCmdFadeCurve2,
     kCmdFadeCurve3,     kCmdFadeCurve4,
-    kCmdLevelDown,      kCmdLevelUp};
+    kCmdLevelDown,      kCmdLevelUp,
+    kCmdRedo,           kCmdExtendSelectionLeft,
+    kCmdExtendSelectionRight, kCmdExtendSelectionLeftSecond,
+    kCmdExtendSelectionRightSecond, kCmdPlayheadToFirstFrame,
+    kCmdPlayheadToLastFrame};
 
 const std::set<int> kPlayStarts = {kCmdPlayFromBeginning, kCmdPlayBehindSelection, kCmdPlaySelected,
                                    kCmdPlayUnselected,    kCmdPlayFromPosition,    kCmdPlayComplete};
 // Disabled while the selection is collapsed.
 const std::set<int> kOverASpan = {kCmdClearUnselected, kCmdUnselect, kCmdFadeIn, kCmdFadeOut,
                                   kCmdFadeAuto,        kCmdFadeDelete, kCmdLevelDown, kCmdLevelUp};
+
+// The waveform's keys: they need frames; the playhead keys also a stopped
+// window.
+const std::set<int> kKeyCommands = {kCmdExtendSelectionLeft,        kCmdExtendSelectionRight,
+                                    kCmdExtendSelectionLeftSecond,  kCmdExtendSelectionRightSecond,
+                                    kCmdPlayheadToFirstFrame,       kCmdPlayheadToLastFrame};
+const std::set<int> kPlayheadKeys = {kCmdPlayheadToFirstFrame, kCmdPlayheadToLastFrame};
 
 std::set<int> Join(std::initializer_list<std::set<int>> parts) {
     std::set<int> all;
@@ -103,41 +114,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Nothing to undo, stopped: stop, pause and undo are grey.
         RuleCase{"collapsed_selection", true, [](Scene& s) { Select(s, 10, 10); },
-                 Join({kOverASpan, {kCmdUndo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve1}},
+                 Join({kOverASpan, {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve1}},
         RuleCase{"real_selection", true, [](Scene& s) { Select(s, 10, 20); },
-                 {kCmdUndo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1}},
+                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1}},
         RuleCase{"with_an_undo_step", true,
                  [](Scene& s) {
                      s.doc.EraseFrames(0, 4);
                      Select(s, 10, 20);
                  },
-                 {kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1}},
+                 {kCmdRedo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1}},
         RuleCase{"playing_the_selection", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
                      SetPlayState(s.first, kPlaySelection);
                  },
-                 {kCmdUndo}, {kCmdFadeCurve1, kCmdPlaySelected}},
+                 Join({kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlaySelected}},
         RuleCase{"playing_from_the_beginning", true, [](Scene& s) { SetPlayState(s.first, kPlayToSelection); },
-                 Join({kOverASpan, {kCmdUndo}}), {kCmdFadeCurve1, kCmdPlayFromBeginning}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayFromBeginning}},
         RuleCase{"playing_behind_the_selection", true, [](Scene& s) { SetPlayState(s.first, kPlayBehindSelection); },
-                 Join({kOverASpan, {kCmdUndo}}), {kCmdFadeCurve1, kCmdPlayBehindSelection}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayBehindSelection}},
         RuleCase{"playing_from_the_playhead", true, [](Scene& s) { SetPlayState(s.first, kPlayFromPlayhead); },
-                 Join({kOverASpan, {kCmdUndo}}), {kCmdFadeCurve1, kCmdPlayFromPosition}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayFromPosition}},
         RuleCase{"playing_everything", true, [](Scene& s) { SetPlayState(s.first, kPlayAll); },
-                 Join({kOverASpan, {kCmdUndo}}), {kCmdFadeCurve1, kCmdPlayComplete}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayComplete}},
         // Around the selection is ticked through both of its ranges.
         RuleCase{"playing_before_the_selection", true, [](Scene& s) { SetPlayState(s.first, kPlayAroundSelection); },
-                 Join({kOverASpan, {kCmdUndo}}), {kCmdFadeCurve1, kCmdPlayUnselected}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayUnselected}},
         RuleCase{"playing_after_the_selection", true, [](Scene& s) { SetPlayState(s.first, kPlayAfterSelection); },
-                 Join({kOverASpan, {kCmdUndo}}), {kCmdFadeCurve1, kCmdPlayUnselected}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayUnselected}},
         RuleCase{"paused", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
                      s.first.PlayModes().m_pausedState = kPlaySelection;
                      SetPlayState(s.first, kPlayPaused);
                  },
-                 {kCmdUndo}, {kCmdFadeCurve1, kCmdPlayPause}},
+                 Join({kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayPause}},
         // A second window may not start a play; its stop and pause follow
         // its own play state, stopped, even while the first window plays.
         RuleCase{"second_window", true,
@@ -146,37 +157,64 @@ INSTANTIATE_TEST_SUITE_P(
                      s.window = &s.second;
                      Select(s, 10, 20);
                  },
-                 Join({kPlayStarts, {kCmdUndo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve1}},
-        // A selection over an empty document: only the automatic fade and
-        // deleting a fade look at the frames.
+                 Join({kPlayStarts, {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve1}},
+        // A selection over an empty document: only the automatic fade,
+        // deleting a fade and the keys look at the frames.
         RuleCase{"empty_document", false, [](Scene& s) { Select(s, 0, 5); },
-                 {kCmdUndo, kCmdPlayStop, kCmdPlayPause, kCmdFadeAuto, kCmdFadeDelete}, {kCmdFadeCurve1}},
+                 Join({kKeyCommands,
+                       {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdFadeAuto, kCmdFadeDelete}}),
+                 {kCmdFadeCurve1}},
         RuleCase{"empty_document_collapsed", false, [](Scene&) {},
-                 Join({kOverASpan, {kCmdUndo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve1}},
+                 Join({kOverASpan, kKeyCommands, {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve1}},
         RuleCase{"loop_on", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
                      s.first.PlayModes().ToggleLoop();
                  },
-                 {kCmdUndo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1, kCmdPlayLoop}},
+                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1, kCmdPlayLoop}},
         RuleCase{"zoomed_in_fully", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
                      s.first.geometry.zoomInDisabled = true;
                  },
-                 {kCmdUndo, kCmdPlayStop, kCmdPlayPause, kCmdZoomIn}, {kCmdFadeCurve1}},
+                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdZoomIn}, {kCmdFadeCurve1}},
         RuleCase{"zoomed_out_fully", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
                      s.first.geometry.zoomOutDisabled = true;
                  },
-                 {kCmdUndo, kCmdPlayStop, kCmdPlayPause, kCmdZoomOut}, {kCmdFadeCurve1}},
+                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdZoomOut}, {kCmdFadeCurve1}},
+        // Undone steps to redo: grey only while this window plays and the
+        // step moves frames.
+        RuleCase{"an_erase_to_redo", true,
+                 [](Scene& s) {
+                     s.doc.EraseFrames(0, 4);
+                     s.doc.Undo();
+                     Select(s, 10, 20);
+                 },
+                 {kCmdUndo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1}},
+        RuleCase{"an_erase_to_redo_while_playing", true,
+                 [](Scene& s) {
+                     s.doc.EraseFrames(0, 4);
+                     s.doc.Undo();
+                     Select(s, 10, 20);
+                     SetPlayState(s.first, kPlaySelection);
+                 },
+                 Join({kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlaySelected}},
+        RuleCase{"a_fade_to_redo_while_playing", true,
+                 [](Scene& s) {
+                     s.doc.FadeIn(0, 9);
+                     s.doc.Undo();
+                     Select(s, 10, 20);
+                     SetPlayState(s.first, kPlaySelection);
+                 },
+                 Join({kPlayheadKeys, {kCmdUndo}}), {kCmdFadeCurve1, kCmdPlaySelected}},
         RuleCase{"curve_2", true, [](Scene& s) { s.doc.SetFadeCurve(1); },
-                 Join({kOverASpan, {kCmdUndo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve2}},
+                 Join({kOverASpan, {kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve2}},
         RuleCase{"curve_3", true, [](Scene& s) { s.doc.SetFadeCurve(2); },
-                 Join({kOverASpan, {kCmdUndo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve3}},
+                 Join({kOverASpan, {kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve3}},
         RuleCase{"curve_4", true, [](Scene& s) { s.doc.SetFadeCurve(3); },
-                 Join({kOverASpan, {kCmdUndo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve4}}),
+                 Join({kOverASpan, {kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve4}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The lookup holds each command once, under its own identifier, and

@@ -387,5 +387,85 @@ TEST_F(ViewWindow, KeysEditZoomAndSaveTheDocument) {
     EXPECT_EQ(saved.GetFrameDisplay(1) & 0x7FFF, doc_->Core().GetFrameDisplay(1) & 0x7FFF);
 }
 
+// Redo through both of its keys, undo and redo of a fade, the selection
+// and playhead keys through the window's accelerators, and the wheel
+// scrolling and zooming around the pointer.
+TEST_F(ViewWindow, RedoSelectionKeysHomeEndAndTheWheel) {
+    wxUIActionSimulator keys;
+    session_->MainFrame().Raise();
+    view_->Canvas()->SetFocus();
+    LetTheWindowsRun();
+    const uint32_t frames = doc_->Core().GetFrameCount();
+    const auto press = [&](int key, int modifiers, const std::function<bool()>& done) {
+        keys.Char(key, modifiers);
+        for (int i = 0; i < 100 && !done(); ++i) LetTheWindowsRun();
+        return done();
+    };
+    const auto count = [&](uint32_t n) { return [this, n] { return doc_->Core().GetFrameCount() == n; }; };
+
+    EXPECT_FALSE(Enabled(view_, kCmdRedo)) << "nothing to redo";
+    DragLeft(X(100), X(199));
+    ASSERT_TRUE(press(WXK_DELETE, wxMOD_NONE, count(frames - 100)));
+    ASSERT_TRUE(press('Z', wxMOD_CONTROL, count(frames)));
+    EXPECT_TRUE(Enabled(view_, kCmdRedo));
+    ASSERT_TRUE(press('Y', wxMOD_CONTROL, count(frames - 100)));
+    EXPECT_FALSE(Enabled(view_, kCmdRedo));
+    ASSERT_TRUE(press('Z', wxMOD_CONTROL, count(frames)));
+    ASSERT_TRUE(press('Z', wxMOD_CONTROL | wxMOD_SHIFT, count(frames - 100)));
+    ASSERT_TRUE(press('Z', wxMOD_CONTROL, count(frames)));
+
+    // A fade undone and redone: the levels exactly as before and after,
+    // the selection kept.
+    DragLeft(X(300), X(400));
+    const uint16_t unfaded = doc_->Core().GetFrameDisplay(300);
+    ASSERT_TRUE(press(WXK_F1, wxMOD_CONTROL | wxMOD_SHIFT, [&] { return doc_->Core().GetFrameDisplay(300) != unfaded; }));
+    const uint16_t faded = doc_->Core().GetFrameDisplay(300);
+    ASSERT_TRUE(press('Z', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameDisplay(300) == unfaded; }));
+    ASSERT_TRUE(press('Y', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameDisplay(300) == faded; }));
+    EXPECT_EQ(view_->State().SelStart(), 300u);
+    EXPECT_EQ(view_->State().SelEnd(), 400u);
+
+    // A frame, then a second's worth (38 frames of 26.12 ms), either way.
+    const EditorWindowState& s = view_->State();
+    ASSERT_TRUE(press(WXK_RIGHT, wxMOD_SHIFT, [&] { return s.SelEnd() == 401; }));
+    ASSERT_TRUE(press(WXK_LEFT, wxMOD_SHIFT, [&] { return s.SelStart() == 299; }));
+    ASSERT_TRUE(press(WXK_RIGHT, wxMOD_SHIFT | wxMOD_CONTROL, [&] { return s.SelEnd() == 439; }));
+    ASSERT_TRUE(press(WXK_LEFT, wxMOD_SHIFT | wxMOD_CONTROL, [&] { return s.SelStart() == 261; }));
+    EXPECT_EQ(Geometry().zoom, 1.0) << "Ctrl+Shift+arrows are not the zoom keys";
+
+    // End shows the last frame, Home the first.
+    const uint32_t last = doc_->Core().GetFrameCount() - 1;
+    ASSERT_TRUE(press(WXK_END, wxMOD_NONE, [&] { return s.Playhead() == last; }));
+    EXPECT_GT(Geometry().firstVisible, 0u);
+    EXPECT_TRUE(IsFrameVisible(Geometry(), last));
+    EXPECT_EQ(Geometry().scrollBar.pos, Geometry().firstVisible);
+    ASSERT_TRUE(press(WXK_HOME, wxMOD_NONE, [&] { return s.Playhead() == 0; }));
+    EXPECT_EQ(Geometry().firstVisible, 0u);
+
+    // The wheel: a notch down scrolls a tenth of the window toward the end;
+    // with Ctrl a notch up zooms in, the frame under the pointer staying.
+    const auto wheel = [&](int rotation, bool control, int x) {
+        wxMouseEvent e(wxEVT_MOUSEWHEEL);
+        e.SetPosition({x, 20});
+        e.m_wheelRotation = rotation;
+        e.m_wheelDelta = 120;
+        e.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+        e.m_controlDown = control;
+        e.SetEventObject(view_->Canvas());
+        view_->Canvas()->GetEventHandler()->ProcessEvent(e);
+        LetTheWindowsRun();
+    };
+    const uint32_t tenth = Geometry().visibleFrames / 10;
+    wheel(-120, false, X(50));
+    EXPECT_EQ(Geometry().firstVisible, tenth);
+    const int x = kLevelColumnWidth + 200;
+    const uint32_t under = XToFrame(Geometry(), x);
+    wheel(120, true, x);
+    EXPECT_EQ(Geometry().zoom, 2.0);
+    EXPECT_EQ(XToFrame(Geometry(), x), under);
+    EXPECT_EQ(Geometry().firstVisible, under - 100);
+    Screenshot("wheel_zoom");
+}
+
 }  // namespace
 }  // namespace miravel
