@@ -4,8 +4,9 @@
 // frames alone; the frame right after an ID3v2 tag is a frame of the file,
 // while a tag whose size points elsewhere leaves the first frame to the
 // rule for junk; after an erase, ffprobe and mpg123 find the duration of
-// the frames left, the seek table points at the right frames and the LAME
-// tag's CRCs hold.
+// the frames left, the seek table points at the right frames (mpg123
+// seeking by it lands within a frame of the middle) and the LAME tag's
+// CRCs hold.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -185,6 +186,26 @@ long Mpg123Frames(const std::string& path) {
     return done + left;
 }
 
+// Where mpg123 lands when asked to start at audio frame `frame`: the
+// sample, in its decode of the whole file, at which the fifth frame it
+// plays begins (the first ones after a jump may differ while the decoder
+// fills its reservoir), less four frames.  `fuzzy` makes it take the
+// place from the info frame's seek table, as players do, rather than
+// walk the frames.  -1 when the decode is not found in the whole one.
+long Mpg123Lands(const std::string& path, long frame, bool fuzzy, const std::string& whole) {
+    std::vector<std::string> argv = {"mpg123", "-q", "-s", "-k", std::to_string(frame), "-n", "12"};
+    if (fuzzy) argv.insert(argv.begin() + 1, "--fuzzy");
+    argv.push_back(path);
+    const RunResult r = testsupport::RunProgram(argv);
+    EXPECT_EQ(r.exitStatus, 0) << Describe(r);
+    const size_t frameBytes = 1152 * 4;  // 16-bit stereo
+    if (r.out.size() < 6 * frameBytes) return -1;
+    const std::string fifth = r.out.substr(4 * frameBytes, frameBytes);
+    for (size_t at = whole.find(fifth); at != std::string::npos; at = whole.find(fifth, at + 1))
+        if (at % 4 == 0) return static_cast<long>(at / 4) - 4 * 1152;
+    return -1;
+}
+
 // Erasing frames of a VBR file: the players count the frames that are
 // left, and the seek table's middle entry points within one frame of the
 // middle frame.  The info frame copied unchanged still claims the old count.
@@ -228,6 +249,25 @@ TEST(InfoFrame, DurationAndSeekTableFitAfterAnErase) {
     const size_t audioStart = frames[1].offset, audioEnd = frames.back().offset + frames.back().size;
     EXPECT_EQ(be16(lame + 32), Crc16(written.data() + audioStart, audioEnd - audioStart)) << "audio CRC";
     EXPECT_EQ(be16(lame + 34), Crc16(written.data(), lame + 34)) << "tag CRC";
+
+    // mpg123 seeking to the middle by the seek table lands within one frame
+    // of where walking the frames lands; with the info frame left as it
+    // was (--no-tags), the stale table sends it elsewhere.
+    const std::string stale = dir.File("stale.mp3");
+    ASSERT_EQ(Miravel({"edit", path, "-o", stale, "--erase", "30-59", "--no-tags"}).exitStatus, 0);
+    const long middle = static_cast<long>(audio / 2);
+    for (const std::string& file : {out, stale}) {
+        const RunResult decoded = testsupport::RunProgram({"mpg123", "-q", "-s", file});
+        ASSERT_EQ(decoded.exitStatus, 0) << Describe(decoded);
+        const long walked = Mpg123Lands(file, middle, false, decoded.out);
+        const long jumped = Mpg123Lands(file, middle, true, decoded.out);
+        ASSERT_GE(walked, 0);
+        ASSERT_GE(jumped, 0);
+        if (file == out)
+            EXPECT_LE(std::labs(jumped - walked), 1152) << "a seek by the table lands " << jumped - walked << " samples off";
+        else
+            EXPECT_GT(std::labs(jumped - walked), 1152) << "the stale table was expected to mislead the seek";
+    }
 }
 
 }  // namespace
