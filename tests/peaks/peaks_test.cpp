@@ -296,7 +296,16 @@ TEST_F(PeakCacheTest, FadedFramesAreScaledByTheGainStepsASaveTakesOff) {
 
     // What the save writes sounds like that: the saved file's own peaks,
     // for frames lowered as much as the frame before them (so the decoder's
-    // overlap from that frame is lowered alike), within rounding.
+    // overlap from that frame is lowered alike), within rounding.  (After
+    // the save the document's frames are the saved file's: the figures it
+    // should show are taken before.)
+    std::vector<FramePeak> expected(n);
+    std::vector<int> steps(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const FrameEntry* e = doc.Frame(i);
+        expected[i] = ScaledByFade(doc, i, source[e->entry]);
+        steps[i] = e->index->LevelAt(e->entry) - e->level;
+    }
     const std::string saved = dir_.File("saved.mp3");
     ASSERT_TRUE(doc.OnSaveDocument(saved));
     AudioDocument reopened;
@@ -305,19 +314,16 @@ TEST_F(PeakCacheTest, FadedFramesAreScaledByTheGainStepsASaveTakesOff) {
     PeaksOptions noCache;
     noCache.useCache = false;
     ASSERT_EQ(LoadOrMeasurePeaks(*reopened.Frame(0)->index, noCache, savedPeaks).status, PeaksStatus::Done);
-    ASSERT_EQ(savedPeaks.size(), reopened.Frame(0)->index->Count());
-    // The saved file may lead with an Info frame the document does not hold.
-    const size_t lead = savedPeaks.size() - n;
-    int compared = 0;
+    ASSERT_EQ(savedPeaks.size(), n);
+    int compared = 0, lowered = 0;
     for (uint32_t i = 2; i < n; ++i) {
-        const FrameEntry* e = doc.Frame(i);
-        const FrameEntry* p = doc.Frame(i - 1);
-        if (e->index->LevelAt(e->entry) - e->level != p->index->LevelAt(p->entry) - p->level) continue;
-        const FramePeak expected = ScaledByFade(doc, i, source[e->entry]);
-        if (expected.rms < 0.01f) continue;  // too few units to judge a ratio
-        EXPECT_NEAR(savedPeaks[lead + i].rms, expected.rms, 0.02 * expected.rms + 1.0 / 32768) << i;
+        if (steps[i] != steps[i - 1] || expected[i].rms < 0.01f) continue;  // too few units to judge a ratio
+        EXPECT_NEAR(savedPeaks[i].rms, expected[i].rms, 0.02 * expected[i].rms + 1.0 / 32768)
+            << i << ": " << steps[i] << " steps";
         ++compared;
+        lowered += steps[i] > 0;
     }
+    EXPECT_GT(lowered, 5);
     EXPECT_GT(compared, static_cast<int>(n) / 2);
 }
 
