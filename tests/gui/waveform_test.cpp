@@ -57,16 +57,17 @@ TEST(GuiWaveform, ShowsTheDecodedPeaksAsTheyArriveAndFadesAtOnce) {
     ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
     const std::string wav = dir.File("tone.wav"), mp3 = dir.File("tone.mp3");
     // Two seconds of silence, then two of a loud tone.
-    const std::string loud = dir.File("loud.wav");
-    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", loud, "synth", "2", "sine", "440", "vol",
+    const std::string toneWav = dir.File("loud.wav");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", toneWav, "synth", "2", "sine", "440", "vol",
                           "0.9"})
                   .exitStatus,
               0);
-    ASSERT_EQ(RunProgram({"sox", loud, wav, "pad", "2", "0"}).exitStatus, 0);
+    ASSERT_EQ(RunProgram({"sox", toneWav, wav, "pad", "2", "0"}).exitStatus, 0);
     ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
 
     SettingsStore settings{kSettingsInMemory};
     EditorSession session(settings);
+    session.Template().SetSaveChangesQuestion([](const wxString&) { return wxID_NO; });
     session.MainFrame().SetSize(900, 420);
     session.MainFrame().Show();
     CVortaneDoc* doc = session.Open(mp3);
