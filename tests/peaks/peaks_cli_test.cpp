@@ -24,9 +24,14 @@ using testsupport::Describe;
 using testsupport::RunProgram;
 using testsupport::RunResult;
 
-// A printed dBFS figure as an amplitude ("-inf" and null are silence).
-double Db(const std::string& s) {
-    return s == "-inf" || s == "null" ? -INFINITY : std::stod(s);
+// A printed dBFS figure ("-inf" and null are silence) against the figure
+// it stands for, printed with two decimals.
+::testing::AssertionResult PrintedAs(const std::string& printed, float amplitude) {
+    const double want = ToDbfs(amplitude);
+    const bool silence = printed == "-inf" || printed == "null";
+    if (std::isinf(want) ? silence : !silence && std::fabs(std::stod(printed) - want) <= 0.006)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << printed << " printed for " << want << " dBFS";
 }
 
 TEST(PeaksCommand, PrintsTheCoresFiguresInDecibelsAndFillsTheCache) {
@@ -58,8 +63,8 @@ TEST(PeaksCommand, PrintsTheCoresFiguresInDecibelsAndFillsTheCache) {
         ASSERT_EQ(std::sscanf(line.c_str(), "%u %31s %31s", &frame, peak, rms), 3) << line;
         ASSERT_EQ(frame, n);
         ASSERT_LT(n, core.size());
-        EXPECT_NEAR(Db(peak), ToDbfs(core[n].peak), 0.006) << line;
-        EXPECT_NEAR(Db(rms), ToDbfs(core[n].rms), 0.006) << line;
+        EXPECT_TRUE(PrintedAs(peak, core[n].peak)) << line;
+        EXPECT_TRUE(PrintedAs(rms, core[n].rms)) << line;
         ++n;
     }
     EXPECT_EQ(n, core.size());
@@ -76,8 +81,8 @@ TEST(PeaksCommand, PrintsTheCoresFiguresInDecibelsAndFillsTheCache) {
             << line;
         ASSERT_EQ(frame, n);
         ASSERT_LT(n, core.size());
-        EXPECT_NEAR(Db(peak), ToDbfs(core[n].peak), 0.006) << line;
-        EXPECT_NEAR(Db(rms), ToDbfs(core[n].rms), 0.006) << line;
+        EXPECT_TRUE(PrintedAs(peak, core[n].peak)) << line;
+        EXPECT_TRUE(PrintedAs(rms, core[n].rms)) << line;
         EXPECT_EQ(line.back() == ',', n + 1 < core.size()) << line;
         ++n;
     }
