@@ -1,7 +1,8 @@
 // The window while it measures a file's peaks in the background: the file
-// is opened with the waveform chosen, and a 10 ms timer on the window's
-// event loop records the longest stretch between two of its ticks until
-// the worker is done.  A stretch much longer than the timer's period is
+// is opened, the waveform chosen, and a 10 ms timer on the window's event
+// loop records the longest stretch between two of its ticks until the
+// worker is done (and, for comparison, over two seconds of the idle window
+// before).  A stretch much longer than the timer's period is
 // time the window could not answer events.  Also reports how long the
 // background measuring took, as a multiple of real time.  The cache goes to
 // a scratch folder, so every run decodes.
@@ -34,6 +35,36 @@ namespace {
 using namespace miravel;
 using Clock = std::chrono::steady_clock;
 
+struct LoopFigures {
+    double seconds = 0;
+    double longestMs = 0;
+    long ticks = 0;
+};
+
+// Runs the window's own event loop with a 10 ms timer until `done` says so
+// (checked at each tick) and measures the longest time the loop took to
+// come back to the timer.
+template <class Done>
+LoopFigures RunLoop(Done done) {
+    LoopFigures f;
+    wxGUIEventLoop loop;
+    wxTimer timer;
+    const auto start = Clock::now();
+    Clock::time_point last = start;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        const auto now = Clock::now();
+        f.longestMs = std::max(f.longestMs, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+        ++f.ticks;
+        if (done(now - start)) loop.Exit(0);
+    });
+    timer.Start(10);
+    loop.Run();
+    timer.Stop();
+    f.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return f;
+}
+
 int Run(int runs, const std::string& path) {
     char scratch[] = "/tmp/peaks-window-XXXXXX";
     if (!mkdtemp(scratch)) return 1;
@@ -41,7 +72,6 @@ int Run(int runs, const std::string& path) {
         const std::string cache = std::string(scratch) + "/cache" + std::to_string(run);
         setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         SettingsStore settings{kSettingsInMemory};
-        settings.WriteProfileInt(kSettingsSection, kWaveformDisplayValue, 1);
         auto session = std::make_unique<EditorSession>(settings);
         session->MainFrame().SetSize(1100, 500);
         session->MainFrame().Show();
@@ -52,31 +82,18 @@ int Run(int runs, const std::string& path) {
             return 1;
         }
         auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
-        // The view starts its worker when it is set up (queued by OnCreate).
-        const auto start = Clock::now();
-        Clock::time_point last = start;
-        double longestMs = 0;
-        long ticks = 0;
-        // The window's own event loop runs until the worker is done; each
-        // tick measures how long the loop took to come back to the timer.
-        wxGUIEventLoop loop;
-        wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            const auto now = Clock::now();
-            longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-            ++ticks;
-            if (view->Peaks() && view->Peaks()->Complete()) loop.Exit(0);
-        });
-        timer.Start(10);
-        loop.Run();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        timer.Stop();
+        // The window set up and idle, with the level bars: the loop's own
+        // longest wait on this machine, over two seconds.
+        for (int i = 0; i < 20 && !view->IsInitialised(); ++i) wxTheApp->Yield(true);
+        const LoopFigures idle = RunLoop([](Clock::duration d) { return d > std::chrono::seconds(2); });
+        // Then View > Waveform: the worker starts, the loop runs until it is done.
+        view->SetDisplay(WaveformDisplay::Waveform);
+        const LoopFigures busy = RunLoop([&](Clock::duration) { return view->Peaks() && view->Peaks()->Complete(); });
         const double audioSeconds = static_cast<double>(doc->Core().FrameToMs(doc->Core().GetFrameCount())) / 1000.0;
         std::printf("run %d: %u frames (%.0f s of audio) measured in the background in %.2f s (%.0fx real time); "
-                    "%ld timer ticks of 10 ms, longest wait between two %.1f ms\n",
-                    run + 1, doc->Core().GetFrameCount(), audioSeconds, seconds, audioSeconds / seconds, ticks,
-                    longestMs);
+                    "10 ms timer: %ld ticks, longest wait %.1f ms (idle window: %.1f ms)\n",
+                    run + 1, doc->Core().GetFrameCount(), audioSeconds, busy.seconds, audioSeconds / busy.seconds,
+                    busy.ticks, busy.longestMs, idle.longestMs);
         session->Documents().CloseDocuments(true);
         session->MainFrame().Destroy();
         wxTheApp->ProcessIdle();

@@ -2,6 +2,10 @@
 // files and the store of their figures on the user-interface thread.
 #include "editor/waveform_peaks.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -24,7 +28,21 @@ FramePeak ScaledByFade(const AudioDocument& doc, uint32_t frame, const FramePeak
     return {std::min(source.peak * factor, 1.0f), std::min(source.rms * factor, 1.0f)};
 }
 
-WaveformPeaks::WaveformPeaks(UserInterface& ui, std::function<void()> onArrived, PeaksOptions options)
+bool ArrivalShows(const AudioDocument& doc, uint32_t firstFrame, uint32_t lastFrame, const FrameIndex* index,
+                  uint32_t first, uint32_t count) {
+    if (count == 0) return false;
+    const uint64_t last = uint64_t{first} + count - 1;
+    for (const Segment& s : doc.Segments()) {
+        if (s.index != index || s.documentLast < firstFrame || s.documentFirst > lastFrame) continue;
+        // The part of the segment inside the frames shown, as entries.
+        const uint64_t from = s.firstEntry + (std::max(firstFrame, s.documentFirst) - s.documentFirst);
+        const uint64_t to = s.firstEntry + (std::min(lastFrame, s.documentLast) - s.documentFirst);
+        if (from <= last && first <= to) return true;
+    }
+    return false;
+}
+
+WaveformPeaks::WaveformPeaks(UserInterface& ui, PeaksArrived onArrived, PeaksOptions options)
     : ui_(ui), onArrived_(std::move(onArrived)), options_(std::move(options)),
       receiver_(std::make_shared<Receiver>(Receiver{this})) {}
 
@@ -68,6 +86,8 @@ void WaveformPeaks::Stop() {
 void WaveformPeaks::Run(std::vector<const FrameIndex*> work, std::shared_ptr<Receiver> receiver) {
     const std::weak_ptr<Receiver> to = receiver;
     receiver.reset();
+    // Background work: the window's thread comes first for the processor.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     UserInterface& ui = ui_;
     for (const FrameIndex* index : work) {
         if (cancel_.load()) break;
@@ -98,7 +118,7 @@ void WaveformPeaks::Arrived(const FrameIndex* index, uint32_t first, std::vector
     if (first != s.arrived) return;
     s.peaks.insert(s.peaks.end(), peaks.begin(), peaks.end());
     s.arrived = static_cast<uint32_t>(s.peaks.size());
-    if (onArrived_) onArrived_();
+    if (onArrived_) onArrived_(index, first, static_cast<uint32_t>(peaks.size()));
 }
 
 void WaveformPeaks::Finished(const FrameIndex* index) {
@@ -110,7 +130,7 @@ void WaveformPeaks::WorkerDone() {
     if (worker_.joinable()) worker_.join();
     const AudioDocument* again = rescan_;
     if (again) Start(*again);
-    if (onArrived_) onArrived_();
+    if (onArrived_) onArrived_(nullptr, 0, 0);
 }
 
 std::optional<FramePeak> WaveformPeaks::FrameFigures(const AudioDocument& doc, uint32_t frame) const {

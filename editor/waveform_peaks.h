@@ -42,13 +42,23 @@ float GainStepAmplitude(int steps);
 // source frame's level less the document frame's level).
 FramePeak ScaledByFade(const AudioDocument& doc, uint32_t frame, const FramePeak& source);
 
+// Whether figures of source entries first .. first + count - 1 of `index`
+// belong to a document frame in firstFrame .. lastFrame (what a window
+// shows): only then does their arrival change the picture.
+bool ArrivalShows(const AudioDocument& doc, uint32_t firstFrame, uint32_t lastFrame, const FrameIndex* index,
+                  uint32_t first, uint32_t count);
+
+// Figures of source entries first .. first + count - 1 of `index` arrived.
+using PeaksArrived = std::function<void(const FrameIndex* index, uint32_t first, uint32_t count)>;
+
 class WaveformPeaks {
 public:
     // `onArrived` runs on the user-interface thread whenever figures
-    // arrived (the window repaints).  `options` are the defaults of every
+    // arrived (the window repaints what they show), and once with count 0
+    // when the worker is done.  `options` are the defaults of every
     // measuring (decoder, cache); their cancel flag and chunk callback are
     // this object's own.
-    WaveformPeaks(UserInterface& ui, std::function<void()> onArrived, PeaksOptions options = {});
+    WaveformPeaks(UserInterface& ui, PeaksArrived onArrived, PeaksOptions options = {});
     ~WaveformPeaks();
     WaveformPeaks(const WaveformPeaks&) = delete;
     WaveformPeaks& operator=(const WaveformPeaks&) = delete;
@@ -87,7 +97,7 @@ private:
     void WorkerDone();
 
     UserInterface& ui_;
-    std::function<void()> onArrived_;
+    PeaksArrived onArrived_;
     PeaksOptions options_;
     std::map<const FrameIndex*, Source> sources_;
     std::shared_ptr<Receiver> receiver_;

@@ -11,6 +11,8 @@
 // repaints as they arrive; the worker never touches the window.
 #include "view/vortane_view.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 #include <wx/utils.h>
 
@@ -218,11 +220,16 @@ void CVortaneView::SetDisplay(WaveformDisplay display) {
 void CVortaneView::MeasurePeaks() {
     if (!initialised_ || display_ != WaveformDisplay::Waveform) return;
     if (!peaks_) {
-        // Arrivals run on this thread (RunOnUiThread); they repaint the
-        // waveform area, whose paint reads one frame per column.
-        peaks_ = std::make_unique<WaveformPeaks>(Doc().Ui(), [this] {
-            if (canvas_) RefreshWaveform();
-        });
+        // Arrivals run on this thread (RunOnUiThread); those that show in
+        // the window repaint the waveform area, whose paint reads one frame
+        // per column.
+        peaks_ = std::make_unique<WaveformPeaks>(
+            Doc().Ui(), [this](const FrameIndex* index, uint32_t first, uint32_t count) {
+                const ViewGeometry& g = state_->geometry;
+                const uint32_t last = std::min(g.lastFrame, g.firstVisible + g.visibleFrames);
+                if (canvas_ && ArrivalShows(Doc().Core(), g.firstVisible, last, index, first, count))
+                    RefreshWaveform();
+            });
     }
     peaks_->Start(Doc().Core());
 }

@@ -327,6 +327,37 @@ TEST_F(PeakCacheTest, FadedFramesAreScaledByTheGainStepsASaveTakesOff) {
     EXPECT_GT(compared, static_cast<int>(n) / 2);
 }
 
+TEST_F(PeakCacheTest, AnArrivalShowsWhereItsEntriesLieInTheDocument) {
+    doc_ = std::make_unique<AudioDocument>();
+    ASSERT_TRUE(doc_->Load(path_));
+    AudioDocument& doc = *doc_;
+    const FrameIndex* index = doc.Frame(0)->index;
+    // Entries 10..19 pasted in front: document frames 0..9 are entries
+    // 10..19, frames 10.. are entries 0...
+    ClipboardBlock block;
+    doc.CopyFrames(block, 10, 19);
+    doc.PasteFrames(block, 0);
+    ASSERT_EQ(doc.Frame(0)->entry, 10u);
+    struct Case {
+        uint32_t firstFrame, lastFrame, first, count;
+        bool shows;
+    };
+    const Case cases[] = {
+        {0, 5, 12, 3, true},     // frames 2..4
+        {0, 5, 16, 4, false},    // frames 6..9, and 26..29 further on
+        {0, 5, 0, 4, false},     // frames 10..13
+        {0, 12, 0, 4, true},     // frames 10..12 of them
+        {11, 11, 0, 1, false},   // frame 10
+        {11, 11, 1, 1, true},    // frame 11
+        {25, 40, 15, 1, true},   // frame 5, and frame 25
+        {0, 100, 12, 0, false},  // nothing arrived
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ArrivalShows(doc, c.firstFrame, c.lastFrame, index, c.first, c.count), c.shows)
+            << c.firstFrame << ".." << c.lastFrame << " entries " << c.first << " +" << c.count;
+    EXPECT_FALSE(ArrivalShows(doc, 0, 100, nullptr, 0, 10));
+}
+
 // ---- The background worker ----------------------------------------------------------
 
 TEST_F(PeakCacheTest, WorkerHandsTheFiguresToTheUiThreadAsTheyArrive) {
@@ -341,7 +372,17 @@ TEST_F(PeakCacheTest, WorkerHandsTheFiguresToTheUiThreadAsTheyArrive) {
     PeaksOptions options;
     options.chunkFrames = 16;
     {
-        WaveformPeaks peaks(ui, [&] { ++arrivals; }, options);
+        uint32_t next = 0;
+        WaveformPeaks peaks(
+            ui,
+            [&](const FrameIndex* index, uint32_t first, uint32_t count) {
+                if (count == 0) return;  // the worker is done
+                EXPECT_EQ(index, doc.Frame(0)->index);
+                EXPECT_EQ(first, next);
+                next = first + count;
+                ++arrivals;
+            },
+            options);
         peaks.Start(doc);
         EXPECT_FALSE(peaks.FrameFigures(doc, 0));  // nothing before the UI thread runs the tasks
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -350,6 +391,7 @@ TEST_F(PeakCacheTest, WorkerHandsTheFiguresToTheUiThreadAsTheyArrive) {
         }
         ASSERT_TRUE(peaks.Complete());
         EXPECT_GT(arrivals, 2);
+        EXPECT_EQ(next, doc.GetFrameCount());
         EXPECT_EQ(peaks.FramesArrived(), doc.GetFrameCount());
         for (uint32_t i = 0; i < doc.GetFrameCount(); ++i) {
             const std::optional<FramePeak> f = peaks.FrameFigures(doc, i);
@@ -366,7 +408,8 @@ TEST_F(PeakCacheTest, WorkerHandsTheFiguresToTheUiThreadAsTheyArrive) {
     // it posted reaches nobody.
     ASSERT_EQ(::unlink(CachePath().c_str()), 0);
     {
-        WaveformPeaks peaks(ui, [&] { ADD_FAILURE() << "arrival after the end"; }, options);
+        WaveformPeaks peaks(
+            ui, [&](const FrameIndex*, uint32_t, uint32_t) { ADD_FAILURE() << "arrival after the end"; }, options);
         peaks.Start(doc);
     }
     ui.Pump();
