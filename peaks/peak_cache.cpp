@@ -34,11 +34,6 @@ uint32_t Get32(const uint8_t* p) {
     for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
     return v;
 }
-uint64_t Get64(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
 uint32_t FloatBits(float f) {
     uint32_t u;
     std::memcpy(&u, &f, 4);
@@ -175,6 +170,10 @@ bool WritePeakCache(const SourceIdentity& id, std::span<const FramePeak> peaks) 
         Put32(body + i * kFrameBytes + 4, FloatBits(peaks[i].rms));
     }
     PutHeader(bytes.data(), id, static_cast<uint32_t>(peaks.size()), Fnv1a(body, peaks.size() * kFrameBytes));
+    // A link at the cache file's name is not followed: the replacement
+    // would otherwise overwrite whatever file it names.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(path.c_str()) != 0) return false;
     files::DurableReplace replace(path, 0600);
     return replace.Create() && WriteExactly(replace.Descriptor(), bytes.data(), bytes.size()) && replace.Commit();
 }

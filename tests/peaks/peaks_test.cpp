@@ -223,6 +223,25 @@ TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
         std::vector<FramePeak> read;
         EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
     }
+    // A link where the cache file goes is neither read nor followed: the
+    // file it names stays as it is, and a cache file takes its place.
+    {
+        const std::string victim = dir_.File("victim.txt");
+        WriteAll(victim, Bytes(valid.begin(), valid.end()));
+        ASSERT_EQ(::unlink(cache.c_str()), 0);
+        ASSERT_EQ(::symlink(victim.c_str(), cache.c_str()), 0);
+        std::vector<FramePeak> read;
+        EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
+        WriteAll(victim, Bytes{'k', 'e', 'e', 'p'});
+        std::vector<FramePeak> measured;
+        const SourcePeaksResult r = Measure(measured);
+        EXPECT_FALSE(r.fromCache);
+        EXPECT_EQ(ReadAll(victim), (Bytes{'k', 'e', 'e', 'p'}));
+        struct stat st;
+        ASSERT_EQ(::lstat(cache.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(ReadAll(cache), valid);
+    }
     // Something other than a file where the cache file goes: a folder is
     // neither read nor replaced; the figures are still measured.
     ASSERT_EQ(::unlink(cache.c_str()), 0);
