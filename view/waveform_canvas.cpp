@@ -64,6 +64,7 @@ uint32_t PaintWaveColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& s
     const int clipRight = clip.x + clip.width;  // exclusive
     uint32_t painted = 0;
     dc.SetPen(*wxTRANSPARENT_PEN);
+    if (plan.height <= 0) return 0;  // a window too low to hold the waveform area
     plan.ForEachColumn([&](uint32_t frame, int x) {
         if (x + plan.columnWidth <= clip.x || x >= clipRight) return;
         ++painted;
