@@ -25,6 +25,8 @@ constexpr Subcommand kSubcommands[] = {
     {"joints", "joints FILE [--summary]: whether each frame's main data is there in front of it",
      miravel::cli::RunJoints},
     {"scan", "scan FILE: frame count, duration and format found by the parser alone", miravel::cli::RunScan},
+    // Peaks and waveform.
+    {"peaks", "peaks FILE [--json]: every frame's peak and RMS in dBFS, decoded", miravel::cli::RunPeaks},
 };
 
 void PrintUsage(std::FILE* out) {

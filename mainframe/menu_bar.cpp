@@ -14,6 +14,7 @@
 
 #include "editor/commands.h"
 #include "editor/play_modes.h"
+#include "editor/waveform_display.h"
 #include "mainframe/about_dialog.h"
 #include "mainframe/config_dialog.h"
 #include "mainframe/help_commands.h"
@@ -56,6 +57,11 @@ const CommandText kCommandTexts[] = {
     {kCmdZoomIn, "zoom", wxTRANSLATE("&in"), "Ctrl+Right", wxTRANSLATE("Zoom in\nzoom in")},
     {kCmdZoomNormal, "zoom", wxTRANSLATE("&normal"), "Ctrl+Down", wxTRANSLATE("Normal\nnormal")},
     {kCmdZoomOut, "zoom", wxTRANSLATE("&out"), "Ctrl+Left", wxTRANSLATE("Zoom out\nzoom out")},
+    // View: level bars or the decoded waveform
+    {kCmdShowLevelBars, "", wxTRANSLATE("&Level bars"), "",
+     wxTRANSLATE("Show each frame's level as a bar\nLevel bars"), wxITEM_RADIO},
+    {kCmdShowWaveform, "", wxTRANSLATE("&Waveform"), "",
+     wxTRANSLATE("Show each frame's decoded peak and RMS\nWaveform"), wxITEM_RADIO},
     // View: the bars
     {kCmdToggleToolBar, "", wxTRANSLATE("&Toolbar"), "", wxTRANSLATE("Show or hide the toolbar\nToggle toolBar"),
      wxITEM_CHECK},
@@ -185,6 +191,9 @@ wxMenuBar* BuildMenuBar() {
                 _("&Edit"));
     auto* view = new wxMenu;
     view->AppendSubMenu(MenuOf({kCmdZoomIn, kCmdZoomNormal, kCmdZoomOut}), _("&Zoom"));
+    view->AppendSeparator();
+    Add(*view, kCmdShowLevelBars);
+    Add(*view, kCmdShowWaveform);
     view->AppendSeparator();
     for (int id : std::initializer_list<int>{kCmdToggleToolBar, kSep, kCmdTogglePlayBar, kCmdToggleZoomBar, kSep,
                                              kCmdToggleInfoBar, kCmdToggleTimeBar, kSep, kCmdToggleFadeBar, kSep,

@@ -6,8 +6,13 @@
 // the window's invalid area: the paint handler redraws only the columns
 // inside it, so a playhead step reads and paints at most two columns.
 // The active view tells the bars above the documents (StatusReadout) its
-// selection, its playhead and the MPEG facts of the frame under it.
+// selection, its playhead and the MPEG facts of the frame under it.  Shown
+// as the decoded waveform (View menu), the view measures the peaks of its
+// document's source files on a worker thread (editor/waveform_peaks.h) and
+// repaints as they arrive; the worker never touches the window.
 #include "view/vortane_view.h"
+
+#include <algorithm>
 
 #include <wx/dcclient.h>
 #include <wx/utils.h>
@@ -15,6 +20,7 @@
 #include "document/audio_document.h"
 #include "editor/commands.h"
 #include "editor/selection_keys.h"
+#include "settings/settings_store.h"
 #include "view/frame_scroll_bar.h"
 #include "view/status_readout.h"
 #include "view/system_clipboard.h"
@@ -109,6 +115,10 @@ bool CVortaneView::OnCreate(wxDocument* doc, long flags) {
         Bind(wxEVT_MENU, &CVortaneView::OnMenuCommand, this, WxIdOfCommand(command->Id()));
         Bind(wxEVT_UPDATE_UI, &CVortaneView::OnUpdateCommand, this, WxIdOfCommand(command->Id()));
     }
+    for (int id : {kCmdShowLevelBars, kCmdShowWaveform}) {
+        Bind(wxEVT_MENU, &CVortaneView::OnDisplayChoice, this, WxIdOfCommand(id));
+        Bind(wxEVT_UPDATE_UI, &CVortaneView::OnUpdateDisplayChoice, this, WxIdOfCommand(id));
+    }
     SetFrame(frame);
     frame->Show();
     CallAfter(&CVortaneView::InitialUpdate);
@@ -139,6 +149,8 @@ void CVortaneView::InitialUpdate() {
         Doc().LoadFrames();
     }
     state_->PlayModes().m_playEnd = state_->geometry.lastFrame;
+    SetDisplay(WaveformDisplayOf(
+        Doc().Services().settings.GetProfileInt(kSettingsSection, kWaveformDisplayValue, 0)));
 }
 
 void CVortaneView::OnUpdate(wxView*, wxObject*) {
@@ -147,6 +159,7 @@ void CVortaneView::OnUpdate(wxView*, wxObject*) {
     ShowScrollBar();
     // The bars show the active window only.
     if (IsActiveView()) ShowStatus(Doc().Services().readout, Doc().Core(), *state_, true);
+    MeasurePeaks();
     canvas_->Refresh(true);
 }
 
@@ -165,6 +178,7 @@ bool CVortaneView::OnClose(bool deleteWindow) {
         if (!state_->IsStopped()) state_->PlayModes().StopPlayback();
         Doc().Core().SetPlaybackView(nullptr);
     }
+    peaks_.reset();  // cancels the worker and waits for it
     return true;
 }
 
@@ -183,21 +197,69 @@ uint16_t CVortaneView::ReadLevel(uint32_t frame) const { return Doc().Core().Get
 
 void CVortaneView::OnDraw(wxDC* dc) { PaintClientArea(*dc, Everything()); }
 
+// One read per column in either display: the level word, or the figures
+// of the column's first frame.
+void CVortaneView::PaintColumns(wxDC& dc, const FramePaint& plan, const wxRect& clip) {
+    if (display_ == WaveformDisplay::Waveform) {
+        const AudioDocument& doc = Doc().Core();
+        const FigureReader read = [this, &doc](uint32_t f) {
+            return peaks_ ? peaks_->FrameFigures(doc, f) : std::nullopt;
+        };
+        PaintWaveColumns(dc, plan, Style(), read, clip);
+        return;
+    }
+    const LevelReader read = [this](uint32_t f) { return ReadLevel(f); };
+    PaintFrameColumns(dc, plan, Style(), read, clip);
+}
+
+void CVortaneView::SetDisplay(WaveformDisplay display) {
+    display_ = display;
+    if (display_ == WaveformDisplay::LevelBars) peaks_.reset();
+    MeasurePeaks();
+    if (canvas_) RefreshWaveform();
+}
+
+void CVortaneView::MeasurePeaks() {
+    if (!initialised_ || display_ != WaveformDisplay::Waveform) return;
+    if (!peaks_) {
+        // Arrivals run on this thread (RunOnUiThread); those that show in
+        // the window repaint the waveform area, whose paint reads one frame
+        // per column.
+        peaks_ = std::make_unique<WaveformPeaks>(
+            Doc().Ui(), [this](const FrameIndex* index, uint32_t first, uint32_t count) {
+                const ViewGeometry& g = state_->geometry;
+                const uint32_t last = std::min(g.lastFrame, g.firstVisible + g.visibleFrames);
+                if (canvas_ && ArrivalShows(Doc().Core(), g.firstVisible, last, index, first, count))
+                    RefreshWaveform();
+            });
+    }
+    peaks_->Start(Doc().Core());
+}
+
+void CVortaneView::OnDisplayChoice(wxCommandEvent& event) {
+    const WaveformDisplay chosen = CommandOfWxId(event.GetId()) == kCmdShowWaveform ? WaveformDisplay::Waveform
+                                                                                    : WaveformDisplay::LevelBars;
+    Doc().Services().settings.WriteProfileInt(kSettingsSection, kWaveformDisplayValue, static_cast<int32_t>(chosen));
+    SetDisplay(chosen);
+}
+
+void CVortaneView::OnUpdateDisplayChoice(wxUpdateUIEvent& event) {
+    const bool waveform = CommandOfWxId(event.GetId()) == kCmdShowWaveform;
+    event.Enable(true);
+    event.Check(waveform == (display_ == WaveformDisplay::Waveform));
+}
+
 void CVortaneView::PaintClientArea(wxDC& dc, const wxRect& clip) {
     if (!initialised_) return;
     if (IsActiveView()) ShowSelection(Doc().Services().readout, Doc().Core(), *state_);
     const ViewGeometry& g = state_->geometry;
-    const LevelReader read = [this](uint32_t f) { return ReadLevel(f); };
-    PaintFrameColumns(dc, PlanViewPaint(g), Style(), read, clip);
+    PaintColumns(dc, PlanViewPaint(g), clip);
     uint32_t playhead = paintedPlayhead_;
     const PlayheadRepaint here = MovePlayhead(g, playhead, paintedPlayhead_);
     if (here.playheadRect) PaintPlayhead(dc, *here.playheadRect, brushes_);
 }
 
-void CVortaneView::PaintForPrinting(wxDC& dc) {
-    const LevelReader read = [this](uint32_t f) { return ReadLevel(f); };
-    PaintFrameColumns(dc, PlanViewPaint(state_->geometry, true), Style(), read, Everything());
-}
+void CVortaneView::PaintForPrinting(wxDC& dc) { PaintColumns(dc, PlanViewPaint(state_->geometry, true), Everything()); }
 
 void CVortaneView::RefreshWaveform() { canvas_->RefreshRect(ToWxRect(WaveformRect(state_->geometry)), false); }
 

@@ -16,6 +16,8 @@
 #include "editor/editor_window_state.h"
 #include "editor/level_range.h"
 #include "editor/selection_drag.h"
+#include "editor/waveform_display.h"
+#include "editor/waveform_peaks.h"
 #include "playback/playback_view.h"
 #include "view/level_slider.h"
 #include "view/waveform_canvas.h"
@@ -82,6 +84,11 @@ public:
     CFrameScrollBar* ScrollBar() const { return scrollBar_; }
     bool IsActiveView() const;
     bool IsInitialised() const { return initialised_; }
+    // Level bars or the decoded waveform (View menu).
+    WaveformDisplay Display() const { return display_; }
+    void SetDisplay(WaveformDisplay display);
+    // The decoded waveform's figures; null until the waveform is chosen.
+    const WaveformPeaks* Peaks() const { return peaks_.get(); }
 
 private:
     void OnMenuCommand(wxCommandEvent& event);
@@ -94,6 +101,11 @@ private:
     void ShowScrollBar();
     ColumnStyle Style() const;
     uint16_t ReadLevel(uint32_t frame) const;
+    void PaintColumns(wxDC& dc, const FramePaint& plan, const wxRect& clip);
+    void OnDisplayChoice(wxCommandEvent& event);
+    void OnUpdateDisplayChoice(wxUpdateUIEvent& event);
+    // Starts measuring whatever the document's frames need (waveform only).
+    void MeasurePeaks();
 
     std::unique_ptr<EditorWindowState> state_;
     WaveformBrushes brushes_;
@@ -106,6 +118,10 @@ private:
     CLevelSlider* slider_ = nullptr;        // owned by the canvas
     CFrameScrollBar* scrollBar_ = nullptr;  // owned by the canvas
     bool initialised_ = false;
+    WaveformDisplay display_ = WaveformDisplay::LevelBars;
+    // Measures the source files' peaks on its worker thread while the
+    // waveform is shown; dropped (cancelled and joined) when the view closes.
+    std::unique_ptr<WaveformPeaks> peaks_;
 
     wxDECLARE_DYNAMIC_CLASS(CVortaneView);
 };

@@ -7,6 +7,7 @@
 #include <wx/dcclient.h>
 #include <wx/scrolbar.h>
 
+#include "editor/waveform_display.h"
 #include "settings/colour_set.h"
 #include "view/vortane_view.h"
 
@@ -19,12 +20,18 @@ wxBrush BrushFor(const ColourSet& colours, ColourRole role) {
     return wxBrush(wxColour(RedOf(c), GreenOf(c), BlueOf(c)), wxBRUSHSTYLE_SOLID);
 }
 
+wxBrush DarkerBrushFor(const ColourSet& colours, ColourRole role) {
+    const ColourRef c = colours.Get(role);
+    return wxBrush(wxColour(RedOf(c), GreenOf(c), BlueOf(c)).ChangeLightness(60), wxBRUSHSTYLE_SOLID);
+}
+
 }  // namespace
 
 WaveformBrushes WaveformBrushes::From(const ColourSet& colours) {
     return {BrushFor(colours, ColourRole::StreamBackground), BrushFor(colours, ColourRole::StreamAmplitude),
             BrushFor(colours, ColourRole::MarkerBackground), BrushFor(colours, ColourRole::MarkerAmplitude),
-            BrushFor(colours, ColourRole::Tonkopf),          BrushFor(colours, ColourRole::Cutedge)};
+            BrushFor(colours, ColourRole::Tonkopf),          BrushFor(colours, ColourRole::Cutedge),
+            DarkerBrushFor(colours, ColourRole::StreamAmplitude), DarkerBrushFor(colours, ColourRole::MarkerAmplitude)};
 }
 
 uint32_t PaintFrameColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& style, const LevelReader& read,
@@ -43,6 +50,34 @@ uint32_t PaintFrameColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& 
         if (top < plan.height) dc.DrawRectangle(x, top, plan.columnWidth, plan.height - top);
         dc.SetBrush(selected ? b.markerBackground : b.streamBackground);
         if (top > 0) dc.DrawRectangle(x, 0, plan.columnWidth, top);
+    });
+    if (plan.clearFromX && *plan.clearFromX < plan.rightX) {
+        dc.SetBrush(b.streamBackground);
+        dc.DrawRectangle(*plan.clearFromX, 0, plan.rightX - *plan.clearFromX, plan.height);
+    }
+    return painted;
+}
+
+uint32_t PaintWaveColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& style, const FigureReader& read,
+                          const wxRect& clip) {
+    const WaveformBrushes& b = style.brushes;
+    const int clipRight = clip.x + clip.width;  // exclusive
+    uint32_t painted = 0;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    if (plan.height <= 0) return 0;  // a window too low to hold the waveform area
+    plan.ForEachColumn([&](uint32_t frame, int x) {
+        if (x + plan.columnWidth <= clip.x || x >= clipRight) return;
+        ++painted;
+        const bool selected = style.selStart <= frame && frame <= style.selEnd;
+        dc.SetBrush(selected ? b.markerBackground : b.streamBackground);
+        dc.DrawRectangle(x, 0, plan.columnWidth, plan.height);
+        const std::optional<FramePeak> figures = read(frame);
+        if (!figures) return;
+        const WaveColumn w = WaveColumnFor(*figures, plan.height);
+        dc.SetBrush(selected ? b.markerAmplitude : b.streamAmplitude);
+        if (w.peakBottom > w.peakTop) dc.DrawRectangle(x, w.peakTop, plan.columnWidth, w.peakBottom - w.peakTop);
+        dc.SetBrush(selected ? b.markerRms : b.streamRms);
+        if (w.rmsBottom > w.rmsTop) dc.DrawRectangle(x, w.rmsTop, plan.columnWidth, w.rmsBottom - w.rmsTop);
     });
     if (plan.clearFromX && *plan.clearFromX < plan.rightX) {
         dc.SetBrush(b.streamBackground);

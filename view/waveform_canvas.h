@@ -19,6 +19,7 @@
 
 #include "editor/level_range.h"
 #include "editor/view_geometry.h"
+#include "peaks/frame_peaks.h"
 
 namespace miravel {
 
@@ -33,6 +34,9 @@ struct WaveformBrushes {
     wxBrush markerAmplitude;
     wxBrush playhead;
     wxBrush cutEdge;
+    // The waveform's RMS bands: the amplitude colours, darker.
+    wxBrush streamRms;
+    wxBrush markerRms;
 
     static WaveformBrushes From(const ColourSet& colours);
 };
@@ -53,6 +57,16 @@ struct ColumnStyle {
 // the background above it.  Returns the number of columns painted.
 uint32_t PaintFrameColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& style, const LevelReader& read,
                            const wxRect& clip);
+// A document frame's decoded figures, scaled by its fade gain; nothing
+// while they have not been measured.
+using FigureReader = std::function<std::optional<FramePeak>(uint32_t frame)>;
+
+// Paints the plan's columns that reach into `clip` as the decoded
+// waveform: the background, and over it the peak band with the RMS band
+// inside (editor/waveform_display.h); a column whose figures have not
+// arrived stays background.  Returns the number of columns painted.
+uint32_t PaintWaveColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& style, const FigureReader& read,
+                          const wxRect& clip);
 // Fills the playhead's column.
 void PaintPlayhead(wxDC& dc, const PixelRect& rect, const WaveformBrushes& brushes);
 

@@ -1,0 +1,87 @@
+// miravel peaks FILE [--json]: the peak and RMS of every indexed frame in
+// dBFS, decoded as the window's waveform decodes them and kept in the same
+// per-user cache.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/loaded_file.h"
+#include "cli/terminal_ui.h"
+#include "peaks/source_peaks.h"
+
+namespace miravel::cli {
+
+namespace {
+
+constexpr const char* kCommand = "miravel peaks";
+
+const char* StatusMessage(PeaksStatus s) {
+    switch (s) {
+        case PeaksStatus::CannotOpen: return "cannot read the file";
+        case PeaksStatus::SourceChanged: return "the file changed while it was read";
+        case PeaksStatus::NoDecoder: return "no decoder could be made";
+        case PeaksStatus::OutOfMemory: return "out of memory";
+        default: return "stopped";
+    }
+}
+
+// A dBFS figure with two decimals; silence as "-inf" (JSON: null).
+void PrintDb(double db, bool json) {
+    if (std::isinf(db)) std::fputs(json ? "null" : "   -inf", stdout);
+    else std::printf(json ? "%.2f" : "%7.2f", db);
+}
+
+}  // namespace
+
+int RunPeaks(int argc, char** argv) {
+    bool json = false;
+    const char* path = nullptr;
+    OptionsAndFiles args;
+    for (int i = 1; i < argc; ++i) {
+        if (args.EndsOptions(argv[i])) continue;
+        if (args.IsFile(argv[i])) {
+            if (path) return UnexpectedArgument(kCommand, argv[i]);
+            path = argv[i];
+        } else if (IsHelp(argv[i])) {
+            std::puts("usage: miravel peaks FILE [--json]\n\nDecodes every indexed frame and lists its number, its "
+                      "peak and its RMS in dBFS\n(-inf for silence).  The figures are kept in the user's cache "
+                      "folder\n(miravel/peaks) until the file changes.  With --json, a JSON array of objects\nwith "
+                      "the keys frame, peakDb, rmsDb (null for silence).");
+            return 0;
+        } else if (!std::strcmp(argv[i], "--json")) {
+            json = true;
+        } else {
+            return UnexpectedArgument(kCommand, argv[i]);
+        }
+    }
+    if (!path) return UsageError(kCommand, "expected a FILE");
+    TerminalUserInterface ui;
+    LoadedFile file;
+    if (!file.Load(kCommand, path, ui)) return 1;
+    std::vector<FramePeak> peaks;
+    const SourcePeaksResult result = LoadOrMeasurePeaks(*file.index, PeaksOptions{}, peaks);
+    if (result.status != PeaksStatus::Done) return Fail(kCommand, StatusMessage(result.status));
+    if (json) std::fputs("[\n", stdout);
+    for (size_t i = 0; i < peaks.size(); ++i) {
+        if (json) {
+            std::printf("  {\"frame\": %zu, \"peakDb\": ", i);
+            PrintDb(ToDbfs(peaks[i].peak), true);
+            std::fputs(", \"rmsDb\": ", stdout);
+            PrintDb(ToDbfs(peaks[i].rms), true);
+            std::fputs(i + 1 < peaks.size() ? "},\n" : "}\n", stdout);
+        } else {
+            std::printf("%8zu ", i);
+            PrintDb(ToDbfs(peaks[i].peak), false);
+            std::fputc(' ', stdout);
+            PrintDb(ToDbfs(peaks[i].rms), false);
+            std::fputc('\n', stdout);
+        }
+    }
+    if (json) std::fputs("]\n", stdout);
+    return std::ferror(stdout) ? 1 : 0;
+}
+
+}  // namespace miravel::cli

@@ -1,0 +1,40 @@
+// How a waveform view draws its frames, without any display: the choice
+// between the level bars (each frame's largest globalGain, the default) and
+// the decoded waveform (each frame's peak and RMS), the command ids and the
+// setting that remember it, and where a waveform column's two bands lie.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "peaks/frame_peaks.h"
+
+namespace miravel {
+
+enum class WaveformDisplay : int32_t { LevelBars = 0, Waveform = 1 };
+
+// View menu: the two radio items.
+inline constexpr int kCmdShowLevelBars = 33120;
+inline constexpr int kCmdShowWaveform = 33121;
+
+// Settings value (in the settings section) holding the last choice.
+inline constexpr std::string_view kWaveformDisplayValue = "WaveformDisplay";
+
+// A stored setting as a choice; anything unknown is the level bars.
+inline WaveformDisplay WaveformDisplayOf(int32_t setting) {
+    return setting == static_cast<int32_t>(WaveformDisplay::Waveform) ? WaveformDisplay::Waveform
+                                                                       : WaveformDisplay::LevelBars;
+}
+
+// One waveform column `height` pixels high, symmetric about its middle:
+// the peak band from peakTop to peakBottom (exclusive) and the RMS band
+// inside it; full scale reaches from 0 to height.
+struct WaveColumn {
+    int peakTop = 0;
+    int peakBottom = 0;
+    int rmsTop = 0;
+    int rmsBottom = 0;
+};
+WaveColumn WaveColumnFor(const FramePeak& figures, int height);
+
+}  // namespace miravel

@@ -1,0 +1,150 @@
+// The document's decoded waveform: the worker that measures its source
+// files and the store of their figures on the user-interface thread.
+#include "editor/waveform_peaks.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "document/audio_document.h"
+#include "resources/user_interface.h"
+
+namespace miravel {
+
+float GainStepAmplitude(int steps) { return std::exp2(-static_cast<float>(steps) / 4.0f); }
+
+FramePeak ScaledByFade(const AudioDocument& doc, uint32_t frame, const FramePeak& source) {
+    const FrameEntry* e = doc.Frame(frame);
+    if (!e) return source;
+    // What a save does to the frame: every globalGain shifted so that the
+    // largest equals the entry's level (stream exporter, TargetGain).
+    const int unfaded = e->index->LevelAt(e->entry);
+    const int target = std::min<int>(std::max<int>(e->level, 0), 255);
+    const float factor = GainStepAmplitude(unfaded - target);
+    return {std::min(source.peak * factor, 1.0f), std::min(source.rms * factor, 1.0f)};
+}
+
+bool ArrivalShows(const AudioDocument& doc, uint32_t firstFrame, uint32_t lastFrame, const FrameIndex* index,
+                  uint32_t first, uint32_t count) {
+    if (count == 0) return false;
+    const uint64_t last = uint64_t{first} + count - 1;
+    for (const Segment& s : doc.Segments()) {
+        if (s.index != index || s.documentLast < firstFrame || s.documentFirst > lastFrame) continue;
+        // The part of the segment inside the frames shown, as entries.
+        const uint64_t from = s.firstEntry + (std::max(firstFrame, s.documentFirst) - s.documentFirst);
+        const uint64_t to = s.firstEntry + (std::min(lastFrame, s.documentLast) - s.documentFirst);
+        if (from <= last && first <= to) return true;
+    }
+    return false;
+}
+
+WaveformPeaks::WaveformPeaks(UserInterface& ui, PeaksArrived onArrived, PeaksOptions options)
+    : ui_(ui), onArrived_(std::move(onArrived)), options_(std::move(options)),
+      receiver_(std::make_shared<Receiver>(Receiver{this})) {}
+
+WaveformPeaks::~WaveformPeaks() {
+    Stop();
+    receiver_.reset();
+}
+
+void WaveformPeaks::Start(const AudioDocument& doc) {
+    if (worker_.joinable()) {
+        rescan_ = &doc;
+        return;
+    }
+    rescan_ = nullptr;
+    std::vector<const FrameIndex*> work;
+    for (const Segment& s : doc.Segments()) {
+        if (!s.index || sources_.count(s.index)) continue;
+        Source& source = sources_[s.index];
+        source.index = FrameIndexRef(s.index);
+        work.push_back(s.index);
+    }
+    if (work.empty()) return;
+    cancel_.store(false);
+    worker_ = std::thread(&WaveformPeaks::Run, this, std::move(work), receiver_);
+}
+
+void WaveformPeaks::Stop() {
+    rescan_ = nullptr;
+    if (!worker_.joinable()) return;
+    cancel_.store(true);
+    worker_.join();
+    // Chunks still on their way belong to the cancelled run: a new
+    // receiver leaves them nobody to reach, and what was not finished is
+    // measured again by the next Start.
+    receiver_->owner = nullptr;
+    receiver_ = std::make_shared<Receiver>(Receiver{this});
+    std::erase_if(sources_, [](const auto& kv) { return !kv.second.finished; });
+}
+
+// On the worker thread: measure each file in turn, posting its figures.
+void WaveformPeaks::Run(std::vector<const FrameIndex*> work, std::shared_ptr<Receiver> receiver) {
+    const std::weak_ptr<Receiver> to = receiver;
+    receiver.reset();
+    // Background work: the window's thread comes first for the processor.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+    UserInterface& ui = ui_;
+    for (const FrameIndex* index : work) {
+        if (cancel_.load()) break;
+        PeaksOptions options = options_;
+        options.cancel = &cancel_;
+        options.onChunk = [&ui, &to, index](uint32_t first, std::span<const FramePeak> peaks) {
+            ui.RunOnUiThread([to, index, first, chunk = std::vector<FramePeak>(peaks.begin(), peaks.end())]() mutable {
+                if (auto r = to.lock(); r && r->owner) r->owner->Arrived(index, first, std::move(chunk));
+            });
+        };
+        std::vector<FramePeak> out;
+        const SourcePeaksResult result = LoadOrMeasurePeaks(*index, options, out);
+        if (result.status == PeaksStatus::Cancelled) break;
+        ui.RunOnUiThread([to, index] {
+            if (auto r = to.lock(); r && r->owner) r->owner->Finished(index);
+        });
+    }
+    ui.RunOnUiThread([to] {
+        if (auto r = to.lock(); r && r->owner) r->owner->WorkerDone();
+    });
+}
+
+void WaveformPeaks::Arrived(const FrameIndex* index, uint32_t first, std::vector<FramePeak> peaks) {
+    auto it = sources_.find(index);
+    if (it == sources_.end()) return;
+    Source& s = it->second;
+    // Chunks come in file order, each starting where the last one ended.
+    if (first != s.arrived) return;
+    s.peaks.insert(s.peaks.end(), peaks.begin(), peaks.end());
+    s.arrived = static_cast<uint32_t>(s.peaks.size());
+    if (onArrived_) onArrived_(index, first, static_cast<uint32_t>(peaks.size()));
+}
+
+void WaveformPeaks::Finished(const FrameIndex* index) {
+    auto it = sources_.find(index);
+    if (it != sources_.end()) it->second.finished = true;
+}
+
+void WaveformPeaks::WorkerDone() {
+    if (worker_.joinable()) worker_.join();
+    const AudioDocument* again = rescan_;
+    if (again) Start(*again);
+    if (onArrived_) onArrived_(nullptr, 0, 0);
+}
+
+std::optional<FramePeak> WaveformPeaks::FrameFigures(const AudioDocument& doc, uint32_t frame) const {
+    const FrameEntry* e = doc.Frame(frame);
+    if (!e) return std::nullopt;
+    auto it = sources_.find(e->index);
+    if (it == sources_.end() || e->entry >= it->second.arrived) return std::nullopt;
+    return ScaledByFade(doc, frame, it->second.peaks[e->entry]);
+}
+
+uint64_t WaveformPeaks::FramesArrived() const {
+    uint64_t n = 0;
+    for (const auto& [index, s] : sources_) n += s.arrived;
+    return n;
+}
+
+}  // namespace miravel

@@ -1,0 +1,109 @@
+// The decoded waveform of a document: the peak and RMS of every frame's
+// source frame, measured on a worker thread per document window (or read
+// from the per-user cache, peaks/source_peaks.h), and each document frame's
+// figures as its fade gain will make them sound on save.
+//
+// Threads.  Everything here runs on the user-interface thread except the
+// worker, which reads the source files and the frame indexes (read-only;
+// the store keeps them alive) and hands each chunk of figures to the
+// user-interface thread through UserInterface::RunOnUiThread.  A chunk that
+// arrives after its WaveformPeaks is gone is dropped.  Stop, and the
+// destructor, cancel the worker and join it.
+//
+// Painting reads one document frame per column (the first of its group,
+// like the level bars), so a paint costs one lookup per column however far
+// the view is zoomed out.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "peaks/frame_peaks.h"
+#include "peaks/source_peaks.h"
+#include "stream/frame_index.h"
+
+namespace miravel {
+
+class AudioDocument;
+class UserInterface;
+
+// The amplitude factor of lowering a frame's globalGains by `steps` (each
+// step is 2^(1/4) in amplitude); steps below 0 raise it.
+float GainStepAmplitude(int steps);
+
+// Document frame `frame`'s figures: its source frame's `source` figures
+// scaled by the globalGain steps its fade gain takes off on save (the
+// source frame's level less the document frame's level).
+FramePeak ScaledByFade(const AudioDocument& doc, uint32_t frame, const FramePeak& source);
+
+// Whether figures of source entries first .. first + count - 1 of `index`
+// belong to a document frame in firstFrame .. lastFrame (what a window
+// shows): only then does their arrival change the picture.
+bool ArrivalShows(const AudioDocument& doc, uint32_t firstFrame, uint32_t lastFrame, const FrameIndex* index,
+                  uint32_t first, uint32_t count);
+
+// Figures of source entries first .. first + count - 1 of `index` arrived.
+using PeaksArrived = std::function<void(const FrameIndex* index, uint32_t first, uint32_t count)>;
+
+class WaveformPeaks {
+public:
+    // `onArrived` runs on the user-interface thread whenever figures
+    // arrived (the window repaints what they show), and once with count 0
+    // when the worker is done.  `options` are the defaults of every
+    // measuring (decoder, cache); their cancel flag and chunk callback are
+    // this object's own.
+    WaveformPeaks(UserInterface& ui, PeaksArrived onArrived, PeaksOptions options = {});
+    ~WaveformPeaks();
+    WaveformPeaks(const WaveformPeaks&) = delete;
+    WaveformPeaks& operator=(const WaveformPeaks&) = delete;
+
+    // Measures, in the background, every source file the document's frames
+    // come from whose figures are not known or on their way; returns at
+    // once.  Called again while the worker runs, it takes up the new files
+    // once the worker is done.
+    void Start(const AudioDocument& doc);
+    // Cancels the worker and waits for it.
+    void Stop();
+
+    // Document frame `frame`'s figures, scaled by its fade gain; nothing
+    // while its source frame has not been measured.
+    std::optional<FramePeak> FrameFigures(const AudioDocument& doc, uint32_t frame) const;
+    // Every source file asked for is measured (or failed) and the worker is idle.
+    bool Complete() const { return !worker_.joinable() && !rescan_; }
+    // Frames measured so far, over all source files.
+    uint64_t FramesArrived() const;
+
+private:
+    struct Source {
+        FrameIndexRef index;  // held: the worker reads it
+        std::vector<FramePeak> peaks;
+        uint32_t arrived = 0;  // peaks[0 .. arrived) are known
+        bool finished = false;
+    };
+    // Where posted chunks find this object; reset when it goes.
+    struct Receiver {
+        WaveformPeaks* owner;
+    };
+
+    void Run(std::vector<const FrameIndex*> work, std::shared_ptr<Receiver> receiver);
+    void Arrived(const FrameIndex* index, uint32_t first, std::vector<FramePeak> peaks);
+    void Finished(const FrameIndex* index);
+    void WorkerDone();
+
+    UserInterface& ui_;
+    PeaksArrived onArrived_;
+    PeaksOptions options_;
+    std::map<const FrameIndex*, Source> sources_;
+    std::shared_ptr<Receiver> receiver_;
+    std::atomic<bool> cancel_{false};
+    std::thread worker_;
+    const AudioDocument* rescan_ = nullptr;  // Start asked for while the worker ran
+};
+
+}  // namespace miravel

@@ -1,0 +1,114 @@
+// Measuring a source file's frames with the playback decoder, and the cache
+// in front of it.
+#include "peaks/source_peaks.h"
+
+#include <algorithm>
+#include <new>
+
+#include "bitstream/bitstream_parser.h"
+#include "bitstream/file_io.h"
+#include "bitstream/frame_header.h"
+#include "peaks/peak_cache.h"
+
+namespace miravel {
+namespace {
+
+using namespace bitstream;
+
+bool Cancelled(const PeaksOptions& o) { return o.cancel && o.cancel->load(std::memory_order_relaxed); }
+
+// Feeds one frame's bytes to the decoder and measures what it gives back.
+FramePeak DecodeFrame(Decoder& decoder, const uint8_t* bytes, size_t count) {
+    alignas(int16_t) uint8_t pcm[kDecoderOutputBytes];
+    FramePeak result;
+    while (count > 0) {
+        const size_t taken = decoder.Feed(bytes, count);
+        bytes += taken;
+        count -= taken;
+        size_t written = 0;
+        const DecodeResult r = decoder.Decode(pcm, sizeof pcm, &written);
+        if (DecodeSucceeded(r) && written > 0) {
+            const FramePeak p = MeasurePcm(reinterpret_cast<const int16_t*>(pcm), written / 2);
+            result.peak = std::max(result.peak, p.peak);
+            result.rms = std::max(result.rms, p.rms);
+        } else if (taken == 0) {
+            break;  // the decoder takes nothing more: the frame is given up
+        }
+    }
+    return result;
+}
+
+// Hands out the figures from `from` up to `to` (exclusive).
+void Deliver(const PeaksOptions& o, const std::vector<FramePeak>& out, uint32_t from, uint32_t to) {
+    if (o.onChunk && to > from) o.onChunk(from, std::span<const FramePeak>(out.data() + from, to - from));
+}
+
+}  // namespace
+
+PeaksStatus MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, std::vector<FramePeak>& out) {
+    const uint32_t count = index.Count();
+    try {
+        out.assign(count, FramePeak{});
+    } catch (const std::bad_alloc&) {
+        return PeaksStatus::OutOfMemory;
+    }
+    if (count == 0) return PeaksStatus::Done;
+
+    const std::string name = index.SourceName();
+    UniqueFile file(OpenForRead(name.c_str()));
+    if (!file) return PeaksStatus::CannotOpen;
+    IndexedFrameCheck check(&index, 0, count - 1);
+    if (!check.SourceMatches(file.get())) return PeaksStatus::SourceChanged;
+    ParserHandle parser = MakeParser(kStreamRingSize);
+    if (!parser) return PeaksStatus::OutOfMemory;
+    std::unique_ptr<Decoder> decoder = options.decoderFactory ? options.decoderFactory() : nullptr;
+    if (!decoder) return PeaksStatus::NoDecoder;
+
+    BitstreamParser* p = parser.get();
+    Reposition(p, file.get(), static_cast<int64_t>(index.BitOffsetAt(0) / 8));
+    Fill(p, file.get());
+    uint8_t frame[kMaxFrameBytes + 1];
+    const uint32_t chunk = std::max<uint32_t>(options.chunkFrames, 1);
+    uint32_t next = 0, delivered = 0;
+    while (next < count) {
+        const int r = NextFrame(p);
+        if (r == NeedData) {
+            if (Fill(p, file.get()) == 0) break;
+            continue;
+        }
+        if (r == NoFrame) continue;
+        const FrameHeader& h = p->header;
+        const auto verdict = check.Judge(p->lastFramePosition, h.layer == kLayerIII, SamplingRateHz(h));
+        if (verdict == IndexedFrameCheck::Verdict::Mismatch) return PeaksStatus::SourceChanged;
+        if (verdict == IndexedFrameCheck::Verdict::PassOver) continue;
+        const unsigned bytes = CopyFrameBytes(p, frame);
+        out[next++] = DecodeFrame(*decoder, frame, bytes);
+        if (next - delivered >= chunk) {
+            Deliver(options, out, delivered, next);
+            delivered = next;
+        }
+        if (Cancelled(options)) return PeaksStatus::Cancelled;
+    }
+    if (next < count) return PeaksStatus::SourceChanged;  // the file ended before its last indexed frame
+    Deliver(options, out, delivered, next);
+    return PeaksStatus::Done;
+}
+
+SourcePeaksResult LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptions& options,
+                                     std::vector<FramePeak>& out) {
+    // The cache is keyed by the file as it was indexed; a file changed
+    // since is not what the index describes, cache or not.
+    const std::optional<SourceIdentity>& indexed = index.Identity();
+    const std::string name = index.SourceName();
+    const std::optional<SourceIdentity> now = IdentityOfPath(name.c_str());
+    const bool cacheable = options.useCache && indexed && now && *indexed == *now;
+    if (cacheable && ReadPeakCache(*indexed, index.Count(), out)) {
+        Deliver(options, out, 0, static_cast<uint32_t>(out.size()));
+        return {PeaksStatus::Done, true};
+    }
+    const PeaksStatus status = MeasureSourcePeaks(index, options, out);
+    if (status == PeaksStatus::Done && cacheable) WritePeakCache(*indexed, out);
+    return {status, false};
+}
+
+}  // namespace miravel

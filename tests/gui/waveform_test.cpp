@@ -1,0 +1,155 @@
+// The decoded waveform in a real window: View > Waveform measures the
+// file's peaks in the background and paints them as they arrive (quiet
+// frames stay background, loud ones show a peak band with a darker RMS band
+// inside), remembers the choice, and a gain step shows at once.  The peak
+// cache goes to a scratch folder.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "document/audio_document.h"
+#include "editor/waveform_display.h"
+#include "mainframe/editor_session.h"
+#include "mainframe/main_frame.h"
+#include "settings/settings_store.h"
+#include "tests/support/run_program.h"
+#include "tests/support/scratch_dir.h"
+#include "view/vortane_doc.h"
+#include "view/vortane_view.h"
+#include "view/waveform_canvas.h"
+#include "view/window_services.h"
+
+namespace miravel {
+namespace {
+
+using testsupport::RunProgram;
+using testsupport::ScratchDir;
+
+wxImage Shot(wxWindow* canvas) {
+    canvas->Update();
+    const wxSize size = canvas->GetClientSize();
+    wxBitmap bitmap(size);
+    {
+        wxMemoryDC memory(bitmap);
+        wxClientDC window(canvas);
+        memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
+    }
+    return bitmap.ConvertToImage();
+}
+
+wxColour At(const wxImage& image, int x, int y) {
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+void Settle() {
+    for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);
+}
+
+TEST(GuiWaveform, ShowsTheDecodedPeaksAsTheyArriveAndFadesAtOnce) {
+    ScratchDir dir;
+    ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
+    const std::string wav = dir.File("tone.wav"), mp3 = dir.File("tone.mp3");
+    // Two seconds of silence, then two of a loud tone.
+    const std::string toneWav = dir.File("loud.wav");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", toneWav, "synth", "2", "sine", "440", "vol",
+                          "0.9"})
+                  .exitStatus,
+              0);
+    ASSERT_EQ(RunProgram({"sox", toneWav, wav, "pad", "2", "0"}).exitStatus, 0);
+    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
+
+    SettingsStore settings{kSettingsInMemory};
+    EditorSession session(settings);
+    session.Template().SetSaveChangesQuestion([](const wxString&) { return wxID_NO; });
+    session.MainFrame().SetSize(900, 420);
+    session.MainFrame().Show();
+    CVortaneDoc* doc = session.Open(mp3);
+    ASSERT_NE(doc, nullptr);
+    Settle();
+    auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
+    ASSERT_TRUE(view->IsInitialised());
+    EXPECT_EQ(view->Display(), WaveformDisplay::LevelBars);
+    EXPECT_EQ(view->Peaks(), nullptr);
+
+    wxCommandEvent choose(wxEVT_MENU, WxIdOfCommand(kCmdShowWaveform));
+    choose.SetEventObject(&session.MainFrame());
+    session.MainFrame().ProcessWindowEvent(choose);
+    EXPECT_EQ(view->Display(), WaveformDisplay::Waveform);
+    EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kWaveformDisplayValue, 0), 1);
+    ASSERT_NE(view->Peaks(), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!view->Peaks()->Complete() && std::chrono::steady_clock::now() < deadline) wxTheApp->Yield(true);
+    ASSERT_TRUE(view->Peaks()->Complete());
+    Settle();
+
+    const ViewGeometry& g = view->State().geometry;
+    const AudioDocument& core = doc->Core();
+    ASSERT_GT(core.GetFrameCount(), 150u);
+    ASSERT_GT(g.visibleFrames, 150u);
+    const WaveformBrushes& b = view->Brushes();
+    const uint32_t quiet = 40, loud = 130;  // in the silence, in the tone
+    ASSERT_TRUE(view->Peaks()->FrameFigures(core, loud));
+    const WaveColumn column = WaveColumnFor(*view->Peaks()->FrameFigures(core, loud), g.drawH);
+    ASSERT_LT(column.peakTop + 2, column.rmsTop);
+
+    wxImage shot = Shot(view->Canvas());
+    const int mid = g.drawH / 2;
+    EXPECT_EQ(At(shot, FrameToX(g, quiet), mid), b.streamBackground.GetColour());
+    EXPECT_EQ(At(shot, FrameToX(g, loud), mid), b.streamRms.GetColour());
+    EXPECT_EQ(At(shot, FrameToX(g, loud), (column.peakTop + column.rmsTop) / 2), b.streamAmplitude.GetColour());
+    EXPECT_EQ(At(shot, FrameToX(g, loud), column.peakTop / 2), b.streamBackground.GetColour());
+
+    // A gain step over the tone lowers its columns at once: no new decode.
+    doc->Core().GainDown(100, 150);
+    Settle();
+    EXPECT_TRUE(view->Peaks()->Complete());
+    const WaveColumn lowered = WaveColumnFor(*view->Peaks()->FrameFigures(core, loud), g.drawH);
+    EXPECT_GT(lowered.peakTop, column.rmsTop);
+    shot = Shot(view->Canvas());
+    EXPECT_EQ(At(shot, FrameToX(g, loud), (column.peakTop + column.rmsTop) / 2), b.streamBackground.GetColour());
+
+    // Back to the level bars: the worker is gone and the choice remembered.
+    wxCommandEvent bars(wxEVT_MENU, WxIdOfCommand(kCmdShowLevelBars));
+    bars.SetEventObject(&session.MainFrame());
+    session.MainFrame().ProcessWindowEvent(bars);
+    EXPECT_EQ(view->Display(), WaveformDisplay::LevelBars);
+    EXPECT_EQ(view->Peaks(), nullptr);
+    EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kWaveformDisplayValue, 1), 0);
+    session.Documents().CloseDocuments(true);
+}
+
+TEST(GuiWaveform, ARememberedChoiceMeasuresOnOpenAndClosingStopsTheWorker) {
+    ScratchDir dir;
+    ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
+    const std::string wav = dir.File("long.wav"), mp3 = dir.File("long.mp3");
+    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "120", "pinknoise", "vol",
+                          "0.5"})
+                  .exitStatus,
+              0);
+    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
+
+    SettingsStore settings{kSettingsInMemory};
+    settings.WriteProfileInt(kSettingsSection, kWaveformDisplayValue, 1);
+    EditorSession session(settings);
+    session.MainFrame().Show();
+    CVortaneDoc* doc = session.Open(mp3);
+    ASSERT_NE(doc, nullptr);
+    Settle();
+    auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
+    EXPECT_EQ(view->Display(), WaveformDisplay::Waveform);
+    ASSERT_NE(view->Peaks(), nullptr);
+    // Closed while the worker may still run: it is cancelled and joined,
+    // and what it posted after reaches nobody.
+    session.Documents().CloseDocuments(true);
+    Settle();
+}
+
+}  // namespace
+}  // namespace miravel

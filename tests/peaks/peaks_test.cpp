@@ -1,0 +1,438 @@
+// The peaks of a source file and their cache: figures of decoded PCM, the
+// cache file reused on a second open (no decoder runs), measured again when
+// the file changes, and every damaged or foreign cache file ignored and
+// rewritten; the figures of a faded document frame; the background worker
+// that hands them to the window's thread.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "document/audio_document.h"
+#include "editor/waveform_display.h"
+#include "editor/waveform_peaks.h"
+#include "peaks/peak_cache.h"
+#include "peaks/source_peaks.h"
+#include "tests/peaks/peaks_test_support.h"
+#include "tests/support/file_bytes.h"
+
+namespace miravel {
+namespace {
+
+using peakstest::g_decodersMade;
+using peakstest::g_framesDecoded;
+using testsupport::ReadAll;
+using testsupport::ScratchDir;
+using testsupport::WriteAll;
+
+// ---- Figures of PCM ---------------------------------------------------------
+
+struct PcmCase {
+    const char* name;
+    std::vector<int16_t> samples;
+    double peak;
+    double rms;
+};
+
+TEST(MeasurePcm, PeakAndRmsOverAllChannelsRelativeToFullScale) {
+    const PcmCase cases[] = {
+        {"nothing", {}, 0.0, 0.0},
+        {"silence", {0, 0, 0, 0}, 0.0, 0.0},
+        {"square", {100, -100, 100, -100}, 100 / 32768.0, 100 / 32768.0},
+        {"one sample in four", {0, 0, 0, 3000}, 3000 / 32768.0, 1500 / 32768.0},
+        {"both extremes", {32767, -32768}, 1.0, std::sqrt((32767.0 * 32767 + 32768.0 * 32768) / 2) / 32768},
+    };
+    for (const PcmCase& c : cases) {
+        const FramePeak p = MeasurePcm(c.samples.data(), c.samples.size());
+        EXPECT_NEAR(p.peak, c.peak, 1e-7) << c.name;
+        EXPECT_NEAR(p.rms, c.rms, 1e-7) << c.name;
+    }
+    EXPECT_TRUE(std::isinf(ToDbfs(0.0f)) && ToDbfs(0.0f) < 0);
+    EXPECT_NEAR(ToDbfs(0.5f), -6.0206, 1e-3);
+}
+
+TEST(WaveColumn, BandsAreSymmetricAndTheRmsBandLiesInsideThePeakBand) {
+    struct Case {
+        FramePeak figures;
+        int height;
+        WaveColumn expected;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f}, 100, {50, 50, 50, 50}},
+        {{1.0f, 0.5f}, 100, {0, 100, 25, 75}},
+        {{0.5f, 0.9f}, 100, {25, 75, 25, 75}},  // an RMS above the peak is drawn as the peak
+        {{2.0f, -1.0f}, 100, {0, 100, 50, 50}},  // out of range: clamped
+        {{0.1f, 0.05f}, 200, {90, 110, 95, 105}},
+    };
+    for (const Case& c : cases) {
+        const WaveColumn w = WaveColumnFor(c.figures, c.height);
+        EXPECT_EQ(w.peakTop, c.expected.peakTop);
+        EXPECT_EQ(w.peakBottom, c.expected.peakBottom);
+        EXPECT_EQ(w.rmsTop, c.expected.rmsTop);
+        EXPECT_EQ(w.rmsBottom, c.expected.rmsBottom);
+    }
+}
+
+// ---- A source file and its cache ----------------------------------------------
+
+class PeakCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dir_.File("tone.mp3");
+        // A tone that rises in loudness, so that the frames differ.
+        ASSERT_TRUE(peakstest::MakeMp3(dir_, path_, {"3", "sine", "440", "fade", "t", "2.5", "0", "0", "vol", "0.8"}));
+    }
+
+    // Opens the file as the editor does and measures its peaks through the
+    // cache with the counting decoder.
+    SourcePeaksResult Measure(std::vector<FramePeak>& out) {
+        doc_ = std::make_unique<AudioDocument>();
+        if (!doc_->Load(path_) || doc_->GetFrameCount() == 0) return {PeaksStatus::CannotOpen, false};
+        PeaksOptions options;
+        options.decoderFactory = peakstest::CountingDecoderFactory;
+        g_decodersMade = 0;
+        g_framesDecoded = 0;
+        return LoadOrMeasurePeaks(*doc_->Frame(0)->index, options, out);
+    }
+    const FrameIndex& Index() const { return *doc_->Frame(0)->index; }
+    std::string CachePath() const { return PeakCachePath(*Index().Identity()); }
+
+    peakstest::ScratchCache cache_;
+    ScratchDir dir_;
+    std::string path_;
+    std::unique_ptr<AudioDocument> doc_;
+};
+
+TEST_F(PeakCacheTest, SecondOpenReadsTheCacheWithoutDecoding) {
+    std::vector<FramePeak> first, second;
+    SourcePeaksResult r = Measure(first);
+    ASSERT_EQ(r.status, PeaksStatus::Done);
+    EXPECT_FALSE(r.fromCache);
+    EXPECT_EQ(g_decodersMade, 1);
+    EXPECT_EQ(g_framesDecoded, static_cast<long>(Index().Count()));
+    ASSERT_EQ(first.size(), Index().Count());
+    // The tone rises: late frames are louder than early ones, none is clipped.
+    EXPECT_GT(first[first.size() * 3 / 4].peak, 2 * first[first.size() / 8].peak);
+    for (const FramePeak& p : first) EXPECT_LE(p.rms, p.peak);
+
+    struct stat st;
+    ASSERT_EQ(::stat(CachePath().c_str(), &st), 0) << CachePath();
+    EXPECT_EQ(CachePath().rfind(cache_.Folder() + "/miravel/peaks/", 0), 0u);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    r = Measure(second);
+    ASSERT_EQ(r.status, PeaksStatus::Done);
+    EXPECT_TRUE(r.fromCache);
+    EXPECT_EQ(g_decodersMade, 0);
+    EXPECT_EQ(g_framesDecoded, 0);
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(PeakCacheTest, AChangedFileIsMeasuredAgainAndItsCacheRewritten) {
+    std::vector<FramePeak> before, after, again;
+    ASSERT_EQ(Measure(before).status, PeaksStatus::Done);
+    const std::string oldCache = CachePath();
+
+    // New contents in the same file (same device and inode), quieter.
+    const std::string other = dir_.File("quiet.mp3");
+    ASSERT_TRUE(peakstest::MakeMp3(dir_, other, {"3", "sine", "440", "vol", "0.1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later modification time
+    WriteAll(path_, ReadAll(other));
+
+    SourcePeaksResult r = Measure(after);
+    ASSERT_EQ(r.status, PeaksStatus::Done);
+    EXPECT_FALSE(r.fromCache);
+    EXPECT_EQ(g_decodersMade, 1);
+    EXPECT_EQ(CachePath(), oldCache);  // the same file, so the same cache file
+    ASSERT_EQ(after.size(), Index().Count());
+    EXPECT_LT(after[after.size() / 2].peak, 0.15f);
+    EXPECT_NE(before, after);
+
+    r = Measure(again);
+    EXPECT_TRUE(r.fromCache);
+    EXPECT_EQ(after, again);
+}
+
+TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
+    std::vector<FramePeak> good;
+    ASSERT_EQ(Measure(good).status, PeaksStatus::Done);
+    const std::string cache = CachePath();
+    const std::vector<uint8_t> valid = ReadAll(cache);
+    ASSERT_EQ(valid.size(), 64 + 8 * good.size());
+
+    using Bytes = std::vector<uint8_t>;
+    struct Damage {
+        const char* name;
+        std::function<Bytes(Bytes)> make;
+    };
+    const auto poke = [](size_t at, uint8_t v) {
+        return [at, v](Bytes b) {
+            b[at] = v;
+            return b;
+        };
+    };
+    const Damage damages[] = {
+        {"empty", [](Bytes) { return Bytes{}; }},
+        {"header only", [](Bytes b) { return Bytes(b.begin(), b.begin() + 64); }},
+        {"one byte short", [](Bytes b) { b.pop_back(); return b; }},
+        {"one byte long", [](Bytes b) { b.push_back(0); return b; }},
+        {"wrong magic", poke(0, 'X')},
+        {"other version", poke(8, 2)},
+        {"frame count too large", poke(15, 0x7F)},
+        {"other inode", poke(24, 0x5A)},
+        {"other size", poke(32, 0x01)},
+        {"other time", poke(48, 0x33)},
+        {"figure changed", poke(64 + 8 * 10 + 1, 0x11)},
+        {"checksum changed", poke(56, 0x00)},
+        {"random bytes", [](Bytes b) {
+             for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 131 + 7);
+             return b;
+         }},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        Bytes bad = d.make(valid);
+        if (bad == valid) bad.push_back(1);
+        WriteAll(cache, bad);
+        std::vector<FramePeak> read;
+        EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
+        std::vector<FramePeak> measured;
+        const SourcePeaksResult r = Measure(measured);
+        EXPECT_EQ(r.status, PeaksStatus::Done);
+        EXPECT_FALSE(r.fromCache);
+        EXPECT_EQ(measured, good);
+        EXPECT_EQ(ReadAll(cache), valid);  // rewritten
+    }
+
+    // A cache file with a plausible checksum over impossible figures.
+    {
+        Bytes bad = valid;
+        const float nan = std::nanf("");
+        std::memcpy(&bad[64], &nan, 4);
+        uint32_t h = 2166136261u;
+        for (size_t i = 64; i < bad.size(); ++i) h = (h ^ bad[i]) * 16777619u;
+        for (int i = 0; i < 4; ++i) bad[56 + i] = static_cast<uint8_t>(h >> (8 * i));
+        WriteAll(cache, bad);
+        std::vector<FramePeak> read;
+        EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
+    }
+    // A link where the cache file goes is neither read nor followed: the
+    // file it names stays as it is, and a cache file takes its place.
+    {
+        const std::string victim = dir_.File("victim.txt");
+        WriteAll(victim, Bytes(valid.begin(), valid.end()));
+        ASSERT_EQ(::unlink(cache.c_str()), 0);
+        ASSERT_EQ(::symlink(victim.c_str(), cache.c_str()), 0);
+        std::vector<FramePeak> read;
+        EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
+        WriteAll(victim, Bytes{'k', 'e', 'e', 'p'});
+        std::vector<FramePeak> measured;
+        const SourcePeaksResult r = Measure(measured);
+        EXPECT_FALSE(r.fromCache);
+        EXPECT_EQ(ReadAll(victim), (Bytes{'k', 'e', 'e', 'p'}));
+        struct stat st;
+        ASSERT_EQ(::lstat(cache.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(ReadAll(cache), valid);
+    }
+    // Something other than a file where the cache file goes: a folder is
+    // neither read nor replaced; the figures are still measured.
+    ASSERT_EQ(::unlink(cache.c_str()), 0);
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    std::vector<FramePeak> measured;
+    const SourcePeaksResult r = Measure(measured);
+    EXPECT_EQ(r.status, PeaksStatus::Done);
+    EXPECT_FALSE(r.fromCache);
+    EXPECT_EQ(measured, good);
+    ::rmdir(cache.c_str());
+}
+
+TEST_F(PeakCacheTest, AFileChangedAfterIndexingIsNotMeasured) {
+    doc_ = std::make_unique<AudioDocument>();
+    ASSERT_TRUE(doc_->Load(path_));
+    WriteAll(path_, std::vector<uint8_t>(5000, 0));
+    std::vector<FramePeak> out;
+    EXPECT_EQ(LoadOrMeasurePeaks(Index(), PeaksOptions{}, out).status, PeaksStatus::SourceChanged);
+    struct stat st;
+    EXPECT_NE(::stat(PeakCachePath(*Index().Identity()).c_str(), &st), 0);  // nothing cached
+}
+
+TEST_F(PeakCacheTest, MeasuringStopsWhenCancelledAndReportsChunksInOrder) {
+    doc_ = std::make_unique<AudioDocument>();
+    ASSERT_TRUE(doc_->Load(path_));
+    std::atomic<bool> cancel{false};
+    PeaksOptions options;
+    options.cancel = &cancel;
+    options.chunkFrames = 10;
+    uint32_t expectedFirst = 0;
+    options.onChunk = [&](uint32_t first, std::span<const FramePeak> peaks) {
+        EXPECT_EQ(first, expectedFirst);
+        expectedFirst = first + static_cast<uint32_t>(peaks.size());
+        if (expectedFirst >= 30) cancel = true;
+    };
+    std::vector<FramePeak> out;
+    EXPECT_EQ(MeasureSourcePeaks(Index(), options, out), PeaksStatus::Cancelled);
+    EXPECT_EQ(expectedFirst, 30u);
+
+    cancel = false;
+    expectedFirst = 0;
+    options.onChunk = [&](uint32_t first, std::span<const FramePeak> peaks) {
+        EXPECT_EQ(first, expectedFirst);
+        expectedFirst = first + static_cast<uint32_t>(peaks.size());
+    };
+    EXPECT_EQ(MeasureSourcePeaks(Index(), options, out), PeaksStatus::Done);
+    EXPECT_EQ(expectedFirst, Index().Count());
+}
+
+// ---- A faded document frame ----------------------------------------------------
+
+TEST_F(PeakCacheTest, FadedFramesAreScaledByTheGainStepsASaveTakesOff) {
+    std::vector<FramePeak> source;
+    ASSERT_EQ(Measure(source).status, PeaksStatus::Done);
+    AudioDocument& doc = *doc_;
+    const uint32_t n = doc.GetFrameCount();
+    doc.FadeIn(10, 40);
+    doc.GainDown(60, 70);
+    for (uint32_t i = 0; i < n; ++i) {
+        const FrameEntry* e = doc.Frame(i);
+        const int steps = e->index->LevelAt(e->entry) - e->level;
+        const FramePeak scaled = ScaledByFade(doc, i, source[e->entry]);
+        const double factor = std::pow(2.0, -steps / 4.0);
+        EXPECT_NEAR(scaled.peak, source[e->entry].peak * factor, 1e-6) << i;
+        EXPECT_NEAR(scaled.rms, source[e->entry].rms * factor, 1e-6) << i;
+        if ((i >= 10 && i < 40) || (i >= 60 && i <= 70)) EXPECT_GT(steps, 0) << i;
+        else EXPECT_EQ(steps, 0) << i;
+    }
+    EXPECT_FLOAT_EQ(GainStepAmplitude(4), 0.5f);
+    EXPECT_FLOAT_EQ(GainStepAmplitude(-8), 4.0f);
+
+    // What the save writes sounds like that: the saved file's own peaks,
+    // for frames lowered as much as the frame before them (so the decoder's
+    // overlap from that frame is lowered alike), within rounding.  (After
+    // the save the document's frames are the saved file's: the figures it
+    // should show are taken before.)
+    std::vector<FramePeak> expected(n);
+    std::vector<int> steps(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const FrameEntry* e = doc.Frame(i);
+        expected[i] = ScaledByFade(doc, i, source[e->entry]);
+        steps[i] = e->index->LevelAt(e->entry) - e->level;
+    }
+    const std::string saved = dir_.File("saved.mp3");
+    ASSERT_TRUE(doc.OnSaveDocument(saved));
+    AudioDocument reopened;
+    ASSERT_TRUE(reopened.Load(saved));
+    std::vector<FramePeak> savedPeaks;
+    PeaksOptions noCache;
+    noCache.useCache = false;
+    ASSERT_EQ(LoadOrMeasurePeaks(*reopened.Frame(0)->index, noCache, savedPeaks).status, PeaksStatus::Done);
+    ASSERT_EQ(savedPeaks.size(), n);
+    int compared = 0, lowered = 0;
+    for (uint32_t i = 2; i < n; ++i) {
+        if (steps[i] != steps[i - 1] || expected[i].rms < 0.01f) continue;  // too few units to judge a ratio
+        EXPECT_NEAR(savedPeaks[i].rms, expected[i].rms, 0.02 * expected[i].rms + 1.0 / 32768)
+            << i << ": " << steps[i] << " steps";
+        ++compared;
+        lowered += steps[i] > 0;
+    }
+    EXPECT_GT(lowered, 5);
+    EXPECT_GT(compared, static_cast<int>(n) / 2);
+}
+
+TEST_F(PeakCacheTest, AnArrivalShowsWhereItsEntriesLieInTheDocument) {
+    doc_ = std::make_unique<AudioDocument>();
+    ASSERT_TRUE(doc_->Load(path_));
+    AudioDocument& doc = *doc_;
+    const FrameIndex* index = doc.Frame(0)->index;
+    // Entries 10..19 pasted in front: document frames 0..9 are entries
+    // 10..19, frames 10.. are entries 0...
+    ClipboardBlock block;
+    doc.CopyFrames(block, 10, 19);
+    doc.PasteFrames(block, 0);
+    ASSERT_EQ(doc.Frame(0)->entry, 10u);
+    struct Case {
+        uint32_t firstFrame, lastFrame, first, count;
+        bool shows;
+    };
+    const Case cases[] = {
+        {0, 5, 12, 3, true},     // frames 2..4
+        {0, 5, 16, 4, false},    // frames 6..9, and 26..29 further on
+        {0, 5, 0, 4, false},     // frames 10..13
+        {0, 12, 0, 4, true},     // frames 10..12 of them
+        {11, 11, 0, 1, false},   // frame 10
+        {11, 11, 1, 1, true},    // frame 11
+        {25, 40, 15, 1, true},   // frame 5, and frame 25
+        {0, 100, 12, 0, false},  // nothing arrived
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ArrivalShows(doc, c.firstFrame, c.lastFrame, index, c.first, c.count), c.shows)
+            << c.firstFrame << ".." << c.lastFrame << " entries " << c.first << " +" << c.count;
+    EXPECT_FALSE(ArrivalShows(doc, 0, 100, nullptr, 0, 10));
+}
+
+// ---- The background worker ----------------------------------------------------------
+
+TEST_F(PeakCacheTest, WorkerHandsTheFiguresToTheUiThreadAsTheyArrive) {
+    std::vector<FramePeak> reference;
+    ASSERT_EQ(Measure(reference).status, PeaksStatus::Done);
+    ASSERT_EQ(::unlink(CachePath().c_str()), 0);
+    AudioDocument& doc = *doc_;
+    doc.GainDown(0, 20);
+
+    peakstest::QueuedUi ui;
+    int arrivals = 0;
+    PeaksOptions options;
+    options.chunkFrames = 16;
+    {
+        uint32_t next = 0;
+        WaveformPeaks peaks(
+            ui,
+            [&](const FrameIndex* index, uint32_t first, uint32_t count) {
+                if (count == 0) return;  // the worker is done
+                EXPECT_EQ(index, doc.Frame(0)->index);
+                EXPECT_EQ(first, next);
+                next = first + count;
+                ++arrivals;
+            },
+            options);
+        peaks.Start(doc);
+        EXPECT_FALSE(peaks.FrameFigures(doc, 0));  // nothing before the UI thread runs the tasks
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!peaks.Complete() && std::chrono::steady_clock::now() < deadline) {
+            if (ui.Pump() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(peaks.Complete());
+        EXPECT_GT(arrivals, 2);
+        EXPECT_EQ(next, doc.GetFrameCount());
+        EXPECT_EQ(peaks.FramesArrived(), doc.GetFrameCount());
+        for (uint32_t i = 0; i < doc.GetFrameCount(); ++i) {
+            const std::optional<FramePeak> f = peaks.FrameFigures(doc, i);
+            ASSERT_TRUE(f) << i;
+            EXPECT_EQ(*f, ScaledByFade(doc, i, reference[i])) << i;
+        }
+        // A second start finds every source measured: no worker, nothing posted.
+        peaks.Start(doc);
+        EXPECT_TRUE(peaks.Complete());
+        EXPECT_EQ(ui.Pump(), 0u);
+    }
+
+    // Dropped while the worker runs: it is cancelled and joined, and what
+    // it posted reaches nobody.
+    ASSERT_EQ(::unlink(CachePath().c_str()), 0);
+    {
+        WaveformPeaks peaks(
+            ui, [&](const FrameIndex*, uint32_t, uint32_t) { ADD_FAILURE() << "arrival after the end"; }, options);
+        peaks.Start(doc);
+    }
+    ui.Pump();
+}
+
+}  // namespace
+}  // namespace miravel
