@@ -255,12 +255,12 @@ TEST(InfoFrame, DurationAndSeekTableFitAfterAnErase) {
     // was (--no-tags), the stale table sends it elsewhere.
     const std::string stale = dir.File("stale.mp3");
     ASSERT_EQ(Miravel({"edit", path, "-o", stale, "--erase", "30-59", "--no-tags"}).exitStatus, 0);
-    const long middle = static_cast<long>(audio / 2);
+    const long middleFrame = static_cast<long>(audio / 2);
     for (const std::string& file : {out, stale}) {
         const RunResult decoded = testsupport::RunProgram({"mpg123", "-q", "-s", file});
         ASSERT_EQ(decoded.exitStatus, 0) << Describe(decoded);
-        const long walked = Mpg123Lands(file, middle, false, decoded.out);
-        const long jumped = Mpg123Lands(file, middle, true, decoded.out);
+        const long walked = Mpg123Lands(file, middleFrame, false, decoded.out);
+        const long jumped = Mpg123Lands(file, middleFrame, true, decoded.out);
         ASSERT_GE(walked, 0);
         ASSERT_GE(jumped, 0);
         if (file == out)
