@@ -13,6 +13,9 @@ int RunConvert(int argc, char** argv);
 int RunEdit(int argc, char** argv);
 int RunPlay(int argc, char** argv);
 int RunJoints(int argc, char** argv);
+// Silences, splitting.
+int RunSilences(int argc, char** argv);
+int RunSplit(int argc, char** argv);
 
 // "stereo", "joint stereo", "dual channel" or "mono".
 const char* ModeName(uint16_t mode);

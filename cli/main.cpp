@@ -25,6 +25,11 @@ constexpr Subcommand kSubcommands[] = {
     {"joints", "joints FILE [--summary]: whether each frame's main data is there in front of it",
      miravel::cli::RunJoints},
     {"scan", "scan FILE: frame count, duration and format found by the parser alone", miravel::cli::RunScan},
+    // Silences, splitting.
+    {"silences", "silences FILE [--threshold DB] [--min-length TIME] [--fast] [--json]: the quiet stretches",
+     miravel::cli::RunSilences},
+    {"split", "split FILE -o DIR (--at-markers | --at-silences | --every MIN | --cue F.cue): one file per part",
+     miravel::cli::RunSplit},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -18,5 +18,7 @@ std::span<const EditorCommand* const> PlayCommands();
 std::span<const EditorCommand* const> FadeCommands();
 // Zoom in, normal, out, and the inert Ctrl+Up next to them.
 std::span<const EditorCommand* const> ZoomCommands();
+// Select next silence, markers at silences.
+std::span<const EditorCommand* const> SilenceCommands();
 
 }  // namespace miravel::command_groups

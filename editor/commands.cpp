@@ -12,7 +12,8 @@ std::span<const EditorCommand* const> AllCommands() {
     static const std::vector<const EditorCommand*> all = [] {
         std::vector<const EditorCommand*> v;
         for (auto group : {command_groups::EditCommands(), command_groups::PlayCommands(),
-                           command_groups::FadeCommands(), command_groups::ZoomCommands()})
+                           command_groups::FadeCommands(), command_groups::ZoomCommands(),
+                           command_groups::SilenceCommands()})
             v.insert(v.end(), group.begin(), group.end());
         return v;
     }();

@@ -53,6 +53,9 @@ enum CommandId : int {
     kCmdFadeCurve4 = 32808,
     kCmdLevelDown = 32809,
     kCmdLevelUp = 32810,
+    // Silences (Edit menu).
+    kCmdSelectNextSilence = 33140,
+    kCmdMarkersAtSilences = 33141,
 };
 
 struct CommandContext {

@@ -1,0 +1,67 @@
+// Finding the quiet stretches of a document: runs of frames whose loudness
+// stays below a threshold for at least a minimum time.
+//
+// The finder works on a loudness per document frame in dBFS, whatever
+// measured it: the decoded peaks when they are there, or the estimate
+// from the frame levels alone (LevelLoudness, the fast mode), which needs
+// nothing but the frame table.  Lengths are times, turned into frames
+// with the document's own frame durations, so a file of mixed sampling
+// rates is measured right.
+//
+// The estimate from the levels: a frame's level is its largest
+// globalGain, and each globalGain step scales the decoded samples by
+// 2^(1/4), 1.5 dB; a level of 210 is taken as full scale, so
+//     loudness = 1.5 dB x (level - 210).
+// It is only an estimate (the encoder picks the gain to fit its
+// quantisation, not the peak of the signal), so its threshold is a
+// matter of finding the level an encoder gives quiet frames; the frames of
+// digital silence carry the lowest levels and are found with any sensible
+// threshold.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace miravel {
+
+class AudioDocument;
+
+// An inclusive range of document frames.
+struct FrameRange {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    bool operator==(const FrameRange&) const = default;
+};
+
+struct SilenceOptions {
+    float thresholdDb = -50.0f;  // quiet: loudness below this
+    int64_t minLengthMs = 500;   // a silence lasts at least this long
+};
+
+inline constexpr float kFullScaleLevel = 210.0f;
+inline constexpr float kDbPerGainStep = 1.5f;
+
+// The loudness a frame level stands for, in dBFS (see the top of the file).
+float LevelToDb(uint16_t level);
+
+// The fast mode's loudness of every frame of `doc`, from the levels as
+// they now stand (fades and level steps included).
+std::vector<float> LevelLoudness(const AudioDocument& doc);
+
+// The runs of frames below the threshold that last at least the minimum
+// length, in order.  `startMs(n)` is the start time of frame n (for n equal
+// to the frame count: the end of the last frame).
+std::vector<FrameRange> FindSilences(std::span<const float> loudnessDb, const std::function<int64_t(uint32_t)>& startMs,
+                                     const SilenceOptions& options);
+
+// The same over a document, timed by its frames.  `loudnessDb` holds one
+// value per document frame (LevelLoudness, or the decoded peaks).
+std::vector<FrameRange> FindSilences(const AudioDocument& doc, std::span<const float> loudnessDb,
+                                     const SilenceOptions& options);
+
+// The first silence that begins after frame `after`; null when none.
+const FrameRange* NextSilenceAfter(std::span<const FrameRange> silences, uint32_t after);
+
+}  // namespace miravel

@@ -1,0 +1,54 @@
+// Writes the parts of a split, one file each in an output folder, shared
+// by `miravel split` and the window's File > Split.
+//
+// Every part is a document of its own that holds the part's frames
+// (AudioDocument::TakePartOf) and is saved the way any document is saved:
+// to a temporary file next to its target that then replaces the target in
+// one step, with the joints mended and the tags of the source carried.  A
+// part counts as written only when that save succeeded; the first part
+// that fails ends the split, and the parts written before it stay.
+//
+// Part files stand directly in the folder: their names are made safe
+// (split_plan.h), a name where a symbolic link stands is refused (it could
+// lead out of the folder), and so is the source file itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/split_plan.h"
+
+namespace miravel {
+
+class AudioDocument;
+class SettingsStore;
+class UserInterface;
+
+enum class PartForm { AsSource, Raw, Riff };
+
+struct SplitOptions {
+    std::string folder;                      // created when missing (one level)
+    std::string pattern = kDefaultPartPattern;
+    PartForm form = PartForm::AsSource;
+};
+
+struct SplitOutcome {
+    std::vector<std::string> written;  // paths of the parts written whole, in order
+    bool ok = false;                   // every part was written
+    std::string error;                 // why not, in a few words (the save's own message is already out)
+};
+
+// The extension of a part file: ".mp3" raw, ".wav" RIFF.
+const char* PartExtension(bool raw);
+
+// Writes `parts` of `source`.  `settings` is handed to each part's
+// document (the Keep tags setting); `ui` shows its messages and progress.
+// `progress(done, total)` is called before each part and at the end; it
+// returns false to stop before the next part.
+SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>& parts, const SplitOptions& options,
+                        UserInterface& ui, const SettingsStore* settings,
+                        const std::function<bool(size_t, size_t)>& progress = {});
+
+}  // namespace miravel
