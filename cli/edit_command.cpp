@@ -166,6 +166,7 @@ int RunEdit(int argc, char** argv) {
     if (!OpensForReading(kCommand, in)) return 1;
 
     if (!CheckOutput(kCommand, out)) return 1;
+    if (!cueOut.empty() && !CheckOutput(kCommand, cueOut)) return 1;
     files::InstallSignalCleanup();  // a signal during the save removes its temporary file
 
     TerminalUserInterface ui;
