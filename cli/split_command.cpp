@@ -7,7 +7,6 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/cue_file.h"
 #include "cli/printable_text.h"
 #include "cli/readable_file.h"
 #include "cli/silence_options.h"
@@ -119,8 +118,6 @@ int RunSplit(int argc, char** argv) {
     if (silenceOptionGiven && way != Way::Silences)
         return UsageError(kCommand, "--threshold, --min-length and --fast go with --at-silences");
     if (!OpensForReading(kCommand, in)) return 1;
-    CueSheet sheet;
-    if (way == Way::Cue && !ReadCueSheetFile(kCommand, cue, sheet)) return 1;
     files::InstallSignalCleanup();  // a signal during a part's save removes its temporary file
 
     TerminalUserInterface ui;
@@ -131,25 +128,18 @@ int RunSplit(int argc, char** argv) {
     AudioDocument doc(ui, settings.Store());
     if (!doc.Load(in) || doc.GetFrameCount() == 0) return 1;  // the message is out
 
+    SplitRequest request;
+    request.way = way == Way::Markers    ? SplitWay::AtMarkers
+                  : way == Way::Silences ? SplitWay::AtSilences
+                  : way == Way::Every    ? SplitWay::Every
+                                         : SplitWay::Cue;
+    request.minutes = minutes;
+    request.cuePath = cue;
+    request.silence = silence;
+    if (way == Way::Silences) request.loudness = SilenceLoudness(doc, fast);
     std::vector<PartPlan> parts;
-    switch (way) {
-        case Way::Markers:
-            if (doc.GetMarkerCount() == 0) return Fail(kCommand, Printable(in) + " has no markers");
-            parts = PartsAtMarkers(doc);
-            break;
-        case Way::Silences: {
-            const std::vector<float> loudness = SilenceLoudness(doc, fast);
-            parts = PartsAtSilences(doc.GetFrameCount(), FindSilences(doc, loudness, silence));
-            break;
-        }
-        case Way::Every: parts = PartsEvery(doc, minutes); break;
-        case Way::Cue: {
-            std::string error;
-            if (!PartsFromCueSheet(sheet, doc, parts, error)) return Fail(kCommand, Printable(cue) + ": " + error);
-            break;
-        }
-        case Way::None: break;
-    }
+    std::string error;
+    if (!PlanSplit(doc, request, parts, error)) return Fail(kCommand, Printable(error));
     const SplitOutcome outcome = WriteParts(doc, parts, split, ui, settings.Store());
     for (const std::string& path : outcome.written) std::printf("%s\n", Printable(path).c_str());
     if (!outcome.ok) return Fail(kCommand, Printable(outcome.error));

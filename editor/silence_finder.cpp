@@ -1,14 +1,17 @@
 #include "editor/silence_finder.h"
 
 #include "document/audio_document.h"
+#include "editor/coded_frames.h"
 
 namespace miravel {
 
 float LevelToDb(uint16_t level) { return kDbPerGainStep * (static_cast<float>(level & 0x7FFF) - kFullScaleLevel); }
 
 std::vector<float> LevelLoudness(const AudioDocument& doc) {
+    const std::vector<uint8_t> coded = CodedFrames(doc);
     std::vector<float> loudness(doc.GetFrameCount());
-    for (uint32_t i = 0; i < loudness.size(); ++i) loudness[i] = LevelToDb(doc.GetFrameGain(i));
+    for (uint32_t i = 0; i < loudness.size(); ++i)
+        loudness[i] = coded[i] ? LevelToDb(doc.GetFrameGain(i)) : kSilentDb;
     return loudness;
 }
 

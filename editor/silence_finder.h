@@ -8,15 +8,16 @@
 // with the document's own frame durations, so a file of mixed sampling
 // rates is measured right.
 //
-// The estimate from the levels: a frame's level is its largest
-// globalGain, and each globalGain step scales the decoded samples by
-// 2^(1/4), 1.5 dB; a level of 210 is taken as full scale, so
+// The fast mode's estimate: a frame that codes no main-data bits is
+// digital silence (kSilentDb; editor/coded_frames.h); any other frame is
+// judged by its level, its largest globalGain: each globalGain step scales
+// the decoded samples by 2^(1/4), 1.5 dB, and a level of 210 is taken as
+// full scale, so
 //     loudness = 1.5 dB x (level - 210).
-// It is only an estimate (the encoder picks the gain to fit its
-// quantisation, not the peak of the signal), so its threshold is a
-// matter of finding the level an encoder gives quiet frames; the frames of
-// digital silence carry the lowest levels and are found with any sensible
-// threshold.
+// That is only a rough figure (the encoder picks the gains to fit its
+// quantisation, not the peak of the signal, and gives empty granules a
+// gain of 210), so in practice the fast mode finds digital silence and
+// frames faded down, not quiet noise: that needs the decoded peaks.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +43,14 @@ struct SilenceOptions {
 
 inline constexpr float kFullScaleLevel = 210.0f;
 inline constexpr float kDbPerGainStep = 1.5f;
+inline constexpr float kSilentDb = -200.0f;  // a frame that codes no sound
 
 // The loudness a frame level stands for, in dBFS (see the top of the file).
 float LevelToDb(uint16_t level);
 
-// The fast mode's loudness of every frame of `doc`, from the levels as
-// they now stand (fades and level steps included).
+// The fast mode's loudness of every frame of `doc`: kSilentDb for the
+// frames that code no sound, the others from their levels as they now
+// stand (fades and level steps included).
 std::vector<float> LevelLoudness(const AudioDocument& doc);
 
 // The runs of frames below the threshold that last at least the minimum

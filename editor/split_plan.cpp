@@ -113,7 +113,7 @@ std::vector<std::string> PartFileNames(const std::vector<PartPlan>& parts, std::
     std::vector<std::string> names;
     std::set<std::string> taken;
     for (size_t i = 0; i < parts.size(); ++i) {
-        char number[16];
+        char number[24];
         std::snprintf(number, sizeof number, "%02zu", i + 1);
         const std::string title = !parts[i].title.empty() ? parts[i].title
                                   : !tagTitle.empty()     ? std::string(tagTitle)

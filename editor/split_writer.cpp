@@ -4,9 +4,52 @@
 #include <sys/stat.h>
 
 #include "document/audio_document.h"
+#include "editor/cue_sheet_file.h"
 #include "editor/tag_title.h"
 
 namespace miravel {
+
+bool PlanSplit(const AudioDocument& doc, const SplitRequest& request, std::vector<PartPlan>& parts,
+               std::string& error) {
+    switch (request.way) {
+        case SplitWay::AtMarkers:
+            if (doc.GetMarkerCount() == 0) {
+                error = "the file has no markers";
+                return false;
+            }
+            parts = PartsAtMarkers(doc);
+            return true;
+        case SplitWay::AtSilences: {
+            const std::vector<float> loudness = request.loudness.empty() ? LevelLoudness(doc) : request.loudness;
+            parts = PartsAtSilences(doc.GetFrameCount(), FindSilences(doc, loudness, request.silence));
+            return true;
+        }
+        case SplitWay::Every:
+            if (request.minutes <= 0) {
+                error = "a part must last at least a minute";
+                return false;
+            }
+            parts = PartsEvery(doc, request.minutes);
+            return true;
+        case SplitWay::Cue: {
+            CueSheet sheet;
+            if (!LoadCueSheet(request.cuePath, sheet, error)) {
+                error = request.cuePath + ": " + error;
+                return false;
+            }
+            if (!PartsFromCueSheet(sheet, doc, parts, error)) {
+                error = request.cuePath + ": " + error;
+                return false;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CanSplit(const AudioDocument& doc) { return doc.GetFrameCount() > 0 && !doc.IsPlaying(); }
+bool CanImportCueSheet(const AudioDocument& doc) { return doc.GetFrameCount() > 0; }
+bool CanExportCueSheet(const AudioDocument& doc) { return doc.GetMarkerCount() > 0 && !doc.Path().empty(); }
 
 const char* PartExtension(bool raw) { return raw ? ".mp3" : ".wav"; }
 

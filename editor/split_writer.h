@@ -40,6 +40,30 @@ struct SplitOutcome {
     std::string error;                 // why not, in a few words (the save's own message is already out)
 };
 
+// The ways to cut a document.
+enum class SplitWay { AtMarkers, AtSilences, Every, Cue };
+
+struct SplitRequest {
+    SplitWay way = SplitWay::AtMarkers;
+    int minutes = 0;                // Every
+    std::string cuePath;            // Cue: the sheet's file
+    SilenceOptions silence;         // AtSilences
+    std::vector<float> loudness;    // AtSilences: per frame, in dBFS; empty: from the frame levels
+};
+
+// The parts of `doc` the request asks for: false with `error` set when
+// there is nothing to cut at (no markers), or the cue sheet cannot be read
+// or does not fit the document.
+bool PlanSplit(const AudioDocument& doc, const SplitRequest& request, std::vector<PartPlan>& parts,
+               std::string& error);
+
+// Whether File > Split, Import cue sheet and Export cue sheet may run: a
+// split and an import need frames, a split a document that is not
+// playing; an export needs markers and a file the sheet can name.
+bool CanSplit(const AudioDocument& doc);
+bool CanImportCueSheet(const AudioDocument& doc);
+bool CanExportCueSheet(const AudioDocument& doc);
+
 // The extension of a part file: ".mp3" raw, ".wav" RIFF.
 const char* PartExtension(bool raw);
 

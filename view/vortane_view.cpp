@@ -14,6 +14,7 @@
 #include "document/audio_document.h"
 #include "editor/commands.h"
 #include "view/frame_scroll_bar.h"
+#include "view/split_cue_window.h"
 #include "view/status_readout.h"
 #include "view/system_clipboard.h"
 #include "view/view_printout.h"
@@ -107,6 +108,7 @@ bool CVortaneView::OnCreate(wxDocument* doc, long flags) {
         Bind(wxEVT_MENU, &CVortaneView::OnMenuCommand, this, WxIdOfCommand(command->Id()));
         Bind(wxEVT_UPDATE_UI, &CVortaneView::OnUpdateCommand, this, WxIdOfCommand(command->Id()));
     }
+    BindSplitCueCommands(*this);
     SetFrame(frame);
     frame->Show();
     CallAfter(&CVortaneView::InitialUpdate);
