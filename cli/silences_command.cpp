@@ -24,9 +24,10 @@ constexpr const char* kUsage =
     "least TIME (seconds such as 0.5, or mm:ss.mmm; default 0.5): first and last\n"
     "frame (inclusive, from 0), start time and length.\n"
     "\n"
-    "  --fast   judge each frame by its level alone (its largest global gain,\n"
-    "           1.5 dB a step, 210 taken as full scale); this is also the\n"
-    "           measure used without --fast for now\n"
+    "  --fast   judge the frames without decoding: a frame that codes no sound is\n"
+    "           silent, any other sounds at its encoded loudness lowered by its\n"
+    "           fade (1.5 dB a level step); this finds digital silence, not\n"
+    "           quiet noise.  It is also the measure used without --fast for now.\n"
     "  --json   a JSON array of objects with the keys first, last, startMs, endMs\n";
 
 }  // namespace

@@ -5,13 +5,19 @@
 
 namespace miravel {
 
-float LevelToDb(uint16_t level) { return kDbPerGainStep * (static_cast<float>(level & 0x7FFF) - kFullScaleLevel); }
+float FastLoudnessDb(bool coded, uint16_t level, uint16_t encodedLevel) {
+    if (!coded) return kSilentDb;
+    return kDbPerGainStep * (static_cast<float>(level & 0x7FFF) - static_cast<float>(encodedLevel & 0x7FFF));
+}
 
 std::vector<float> LevelLoudness(const AudioDocument& doc) {
     const std::vector<uint8_t> coded = CodedFrames(doc);
     std::vector<float> loudness(doc.GetFrameCount());
-    for (uint32_t i = 0; i < loudness.size(); ++i)
-        loudness[i] = coded[i] ? LevelToDb(doc.GetFrameGain(i)) : kSilentDb;
+    for (uint32_t i = 0; i < loudness.size(); ++i) {
+        uint16_t encoded = 0;
+        const uint16_t now = doc.GetFrameGain(i, &encoded);
+        loudness[i] = FastLoudnessDb(coded[i] != 0, now, encoded);
+    }
     return loudness;
 }
 

@@ -8,16 +8,18 @@
 // with the document's own frame durations, so a file of mixed sampling
 // rates is measured right.
 //
-// The fast mode's estimate: a frame that codes no main-data bits is
-// digital silence (kSilentDb; editor/coded_frames.h); any other frame is
-// judged by its level, its largest globalGain: each globalGain step scales
-// the decoded samples by 2^(1/4), 1.5 dB, and a level of 210 is taken as
-// full scale, so
-//     loudness = 1.5 dB x (level - 210).
-// That is only a rough figure (the encoder picks the gains to fit its
-// quantisation, not the peak of the signal, and gives empty granules a
-// gain of 210), so in practice the fast mode finds digital silence and
-// frames faded down, not quiet noise: that needs the decoded peaks.
+// The fast mode's estimate, from the frame table and the side information
+// alone: a frame that codes no main-data bits is digital silence
+// (kSilentDb; editor/coded_frames.h); any other frame counts as sounding at
+// its encoded loudness (0 dB), lowered by its fade: each globalGain step
+// scales the decoded samples by 2^(1/4), 1.5 dB, so
+//     loudness = 1.5 dB x (level now - level as encoded).
+// A frame's level alone does not tell its loudness in dBFS: an encoder
+// picks the gains to fit its quantisation (lame gives a -6 dBFS tone and
+// low noise alike a largest globalGain near 140) and gives empty granules
+// a gain of its own choosing.  So the fast mode finds digital silence and
+// frames faded down, not quiet noise: that needs the decoded peaks, whose
+// loudness goes to FindSilences the same way.
 #pragma once
 
 #include <cstdint>
@@ -41,12 +43,12 @@ struct SilenceOptions {
     int64_t minLengthMs = 500;   // a silence lasts at least this long
 };
 
-inline constexpr float kFullScaleLevel = 210.0f;
 inline constexpr float kDbPerGainStep = 1.5f;
 inline constexpr float kSilentDb = -200.0f;  // a frame that codes no sound
 
-// The loudness a frame level stands for, in dBFS (see the top of the file).
-float LevelToDb(uint16_t level);
+// The fast mode's loudness of one frame (see the top of the file): whether
+// it codes sound, its level now and its level as encoded.
+float FastLoudnessDb(bool coded, uint16_t level, uint16_t encodedLevel);
 
 // The fast mode's loudness of every frame of `doc`: kSilentDb for the
 // frames that code no sound, the others from their levels as they now

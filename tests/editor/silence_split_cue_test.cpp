@@ -58,25 +58,37 @@ INSTANTIATE_TEST_SUITE_P(
         SilenceCase{"empty", "", 26, {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(SilenceFinding, LevelsMapToDecibelsAndNextSilenceSkipsThePresentOne) {
-    EXPECT_FLOAT_EQ(LevelToDb(210), 0.0f);
-    EXPECT_FLOAT_EQ(LevelToDb(170), -60.0f);
-    EXPECT_FLOAT_EQ(LevelToDb(0x8000 | 170), -60.0f);  // a cut edge's mark is no level
+// Lowers frames a..b by `steps` level steps of the default depth.
+void LowerBy(AudioDocument& doc, uint32_t a, uint32_t b, int steps) {
+    for (int i = 0; i < steps; ++i) doc.GainDown(a, b);
+}
+
+TEST(SilenceFinding, FastLoudnessAndNextSilenceSkipsThePresentOne) {
+    EXPECT_FLOAT_EQ(FastLoudnessDb(true, 140, 140), 0.0f);  // as encoded: sounding
+    EXPECT_FLOAT_EQ(FastLoudnessDb(true, 100, 140), -60.0f);
+    EXPECT_FLOAT_EQ(FastLoudnessDb(true, 0x8000 | 100, 140), -60.0f);  // a cut edge's mark is no level
+    EXPECT_FLOAT_EQ(FastLoudnessDb(false, 140, 140), kSilentDb);     // codes no sound
     const std::vector<FrameRange> s = {{5, 9}, {20, 30}};
     EXPECT_EQ(NextSilenceAfter(s, 0), &s[0]);
     EXPECT_EQ(NextSilenceAfter(s, 5), &s[1]);
     EXPECT_EQ(NextSilenceAfter(s, 20), nullptr);
 }
 
-// On a document, the loudness comes from the levels as they stand and the
-// lengths from the document's frame times.
+// On a document, the loudness comes from the levels as they stand against
+// the levels as encoded, and the lengths from the document's frame times.
+// (The sources here are no files: every frame counts as coding sound.)
 TEST(SilenceFinding, OnADocumentFromItsLevels) {
-    Source loud(30, "loud.mp3", 200);
-    Source quiet(30, "quiet.mp3", 100);
+    Source a(30, "a.mp3", 200);
+    Source b(30, "b.mp3", 100);
     TestDocument doc;
-    doc.Add(loud, 0, 9);
-    doc.Add(quiet, 0, 19);  // 20 frames, about 520 ms
-    doc.Add(loud, 10, 19);
+    doc.Add(a, 0, 9);
+    doc.Add(b, 0, 19);  // 20 frames, about 520 ms
+    doc.Add(a, 10, 19);
+    // A lower level as encoded is no quiet: nothing is silent yet.
+    EXPECT_TRUE(FindSilences(doc, LevelLoudness(doc), {-50.0f, 26}).empty());
+    LowerBy(doc, 10, 29, 10);  // to 80 % of their levels: 20 steps, -30 dB
+    EXPECT_TRUE(FindSilences(doc, LevelLoudness(doc), {-50.0f, 26}).empty());
+    LowerBy(doc, 10, 29, 10);  // 60 %: 40 steps, -60 dB
     const std::vector<float> loudness = LevelLoudness(doc);
     ASSERT_EQ(loudness.size(), 40u);
     EXPECT_EQ(FindSilences(doc, loudness, {-50.0f, 500}), (std::vector<FrameRange>{{10, 29}}));
@@ -280,16 +292,13 @@ TEST(CueSheet, HostileSheetsAreRefusedWhole) {
 // The two silence commands on a window: select the next silence after the
 // selection, and markers in the middle of each silence once.
 TEST(SilenceCommands, SelectNextAndMarkersAtSilences) {
-    Source loud(100, "loud.mp3", 200);
-    Source quiet(100, "quiet.mp3", 50);
+    Source src(90, "a.mp3", 200);
     testing::RecordingUserInterface ui;
     FrameClipboard clipboard;
     TestDocument doc(ui, nullptr, &clipboard);
-    doc.Add(loud, 0, 9);
-    doc.Add(quiet, 0, 29);  // frames 10..39
-    doc.Add(loud, 10, 19);
-    doc.Add(quiet, 30, 59);  // frames 50..79
-    doc.Add(loud, 20, 29);
+    doc.Add(src, 0, 89);
+    LowerBy(doc, 10, 39, 50);  // faded out
+    LowerBy(doc, 50, 79, 50);
     EditorWindowState window(&doc);
     const CommandContext c{doc, window, clipboard, ui};
 
