@@ -25,20 +25,45 @@ wxString FolderOf(const std::string& path) {
 }
 
 void Split(CVortaneView& view) {
-    CVortaneDoc& doc = view.Doc();
-    AudioDocument& core = doc.Core();
-    UserInterface& ui = doc.Ui();
-    SplitDialog dialog(view.GetFrame(), FolderOf(core.Path()));
+    SplitDialog dialog(view.GetFrame(), FolderOf(view.Doc().Core().Path()));
     if (dialog.ShowModal() != wxID_OK) return;
-    std::vector<PartPlan> parts;
-    std::string error;
-    if (!PlanSplit(core, dialog.Request(), parts, error)) {
-        ui.ShowMessageWithReason(kStrSplitFailed, core.Path(), error, MessageIcon::Exclamation);
-        return;
-    }
     SplitOptions options;
     options.folder = dialog.Folder();
     options.pattern = dialog.Pattern().empty() ? std::string(kDefaultPartPattern) : dialog.Pattern();
+    SplitDocument(view, dialog.Request(), options);
+}
+
+void ImportCueSheet(CVortaneView& view) {
+    wxFileDialog dialog(view.GetFrame(), _("Import cue sheet"), FolderOf(view.Doc().Core().Path()), wxString(),
+                        _("Cue sheets (*.cue)|*.cue"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK) ImportCueSheetFrom(view.Doc(), dialog.GetPath().utf8_string());
+}
+
+void ExportCueSheet(CVortaneView& view) {
+    const AudioDocument& core = view.Doc().Core();
+    if (core.IsModified()) {
+        view.Doc().Ui().ShowMessage(kStrSaveBeforeCueSheet, core.Path(), MessageIcon::Information);
+        return;
+    }
+    const std::filesystem::path audio(core.Path());
+    wxFileDialog dialog(view.GetFrame(), _("Export cue sheet"), FolderOf(core.Path()),
+                        wxString::FromUTF8(audio.stem().string() + ".cue"), _("Cue sheets (*.cue)|*.cue"),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() == wxID_OK) ExportCueSheetTo(view.Doc(), dialog.GetPath().utf8_string());
+}
+
+}  // namespace
+
+bool SplitDocument(CVortaneView& view, const SplitRequest& request, const SplitOptions& options) {
+    CVortaneDoc& doc = view.Doc();
+    AudioDocument& core = doc.Core();
+    UserInterface& ui = doc.Ui();
+    std::vector<PartPlan> parts;
+    std::string error;
+    if (!PlanSplit(core, request, parts, error)) {
+        ui.ShowMessageWithReason(kStrSplitFailed, core.Path(), error, MessageIcon::Exclamation);
+        return false;
+    }
     wxProgressDialog progress(_("Split"), _("Writing the parts..."), static_cast<int>(parts.size()), view.GetFrame(),
                               wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
     const SplitOutcome outcome =
@@ -49,48 +74,34 @@ void Split(CVortaneView& view) {
     progress.Hide();
     if (!outcome.ok) {
         ui.ShowMessageWithReason(kStrSplitFailed, core.Path(), outcome.error, MessageIcon::Exclamation);
-        return;
+        return false;
     }
     wxMessageBox(wxString::Format(_("%zu parts written to\n%s"), outcome.written.size(),
                                   wxString::FromUTF8(options.folder)),
                  _("Split"), wxOK | wxICON_INFORMATION, view.GetFrame());
+    return true;
 }
 
-void ImportCueSheet(CVortaneView& view) {
-    CVortaneDoc& doc = view.Doc();
-    wxFileDialog dialog(view.GetFrame(), _("Import cue sheet"), FolderOf(doc.Core().Path()), wxString(),
-                        _("Cue sheets (*.cue)|*.cue"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK) return;
-    const std::string path = dialog.GetPath().utf8_string();
+bool ImportCueSheetFrom(CVortaneDoc& doc, const std::string& path) {
     CueSheet sheet;
     std::vector<Marker> markers;
     std::string error;
     if (!LoadCueSheet(path, sheet, error) || !CueSheetMarkers(sheet, doc.Core(), markers, error)) {
         doc.Ui().ShowMessageWithReason(kStrCueSheetUnreadable, path, error, MessageIcon::Exclamation);
-        return;
+        return false;
     }
     doc.Core().ReplaceMarkers(std::move(markers));
+    return true;
 }
 
-void ExportCueSheet(CVortaneView& view) {
-    CVortaneDoc& doc = view.Doc();
+bool ExportCueSheetTo(CVortaneDoc& doc, const std::string& path) {
     const AudioDocument& core = doc.Core();
-    if (core.IsModified()) {
-        doc.Ui().ShowMessage(kStrSaveBeforeCueSheet, core.Path(), MessageIcon::Information);
-        return;
-    }
-    const std::filesystem::path audio(core.Path());
-    wxFileDialog dialog(view.GetFrame(), _("Export cue sheet"), FolderOf(core.Path()),
-                        wxString::FromUTF8(audio.stem().string() + ".cue"), _("Cue sheets (*.cue)|*.cue"),
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return;
-    const std::string path = dialog.GetPath().utf8_string();
     std::string error;
-    if (!SaveCueSheet(path, WriteCueSheet(core, audio.filename().string()), error))
-        doc.Ui().ShowMessageWithReason(kStrCannotWrite, path, error, MessageIcon::Warning);
+    if (SaveCueSheet(path, WriteCueSheet(core, std::filesystem::path(core.Path()).filename().string()), error))
+        return true;
+    doc.Ui().ShowMessageWithReason(kStrCannotWrite, path, error, MessageIcon::Warning);
+    return false;
 }
-
-}  // namespace
 
 void BindSplitCueCommands(CVortaneView& view) {
     const struct {

@@ -100,7 +100,7 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
 
     // The menus hold the commands.
     wxMenuBar* bar = session.MainFrame().GetMenuBar();
-    for (int command : {kCmdSelectNextSilence, kCmdMarkersAtSilences, int(kCmdSplit), int(kCmdImportCueSheet),
+    for (int command : {int(kCmdSelectNextSilence), int(kCmdMarkersAtSilences), int(kCmdSplit), int(kCmdImportCueSheet),
                         int(kCmdExportCueSheet)})
         EXPECT_NE(bar->FindItem(WxIdOfCommand(command)), nullptr) << command;
 
@@ -125,7 +125,12 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     ASSERT_TRUE(core.OnSaveDocument(riff));
     ASSERT_TRUE(Enabled(window, kCmdExportCueSheet));
     const std::string cue = dir.File("marked.cue");
-    wxTEST_DIALOG(SendMenuCommand(window, kCmdExportCueSheet), wxExpectModal<wxFileDialog>(wxString::FromUTF8(cue)));
+    // The menu asks for the sheet's file (cancelled here: a native file
+    // dialog that is not shown has no path to give); the action writes it.
+    wxTEST_DIALOG(SendMenuCommand(window, kCmdExportCueSheet),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(cue), wxID_CANCEL));
+    EXPECT_FALSE(std::filesystem::exists(cue));
+    ASSERT_TRUE(ExportCueSheetTo(*doc, cue));
     std::stringstream text;
     text << std::ifstream(cue).rdbuf();
     CueSheet sheet;
@@ -137,11 +142,22 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     // Import the sheet back after the markers are gone: the same frames.
     const std::vector<Marker> before = core.Markers();
     core.ReplaceMarkers({});
-    wxTEST_DIALOG(SendMenuCommand(window, kCmdImportCueSheet), wxExpectModal<wxFileDialog>(wxString::FromUTF8(cue)));
+    wxTEST_DIALOG(SendMenuCommand(window, kCmdImportCueSheet),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(cue), wxID_CANCEL));
+    EXPECT_EQ(core.GetMarkerCount(), 0u);
+    ASSERT_TRUE(ImportCueSheetFrom(*doc, cue));
     ASSERT_EQ(core.GetMarkerCount(), 2u);
     for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(core.GetMarkerPos(i), before[i].position);
 
-    // Split at the markers: three parts in the folder, then the summary.
+    // A hostile sheet: one message, the markers as they were.
+    const std::string hostile = dir.File("hostile.cue");
+    std::ofstream(hostile) << "TRACK 01 AUDIO\nTITLE \"no end\nINDEX 01 00:00:00\n";
+    wxTEST_DIALOG(EXPECT_FALSE(ImportCueSheetFrom(*doc, hostile)),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the cue sheet's error"));
+    EXPECT_EQ(core.Markers().size(), 2u);
+
+    // Split at the markers through the dialog: three parts in the folder,
+    // then the summary.
     const std::string parts = dir.File("parts");
     wxTEST_DIALOG(SendMenuCommand(window, kCmdSplit),
                   wxExpectModal<SplitDialog>(SplitWay::AtMarkers, wxString::FromUTF8(parts)),
@@ -152,6 +168,10 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
         ++files;
     }
     EXPECT_EQ(files, 3u);
+
+    // Leave nothing to ask about when the session closes the document.
+    ASSERT_TRUE(core.OnSaveDocument(riff));
+    doc->Modify(false);
 }
 
 }  // namespace
