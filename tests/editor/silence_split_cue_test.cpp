@@ -37,6 +37,8 @@ struct SilenceCase {
     std::vector<FrameRange> expected;
 };
 
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+
 class SilenceFinding : public ::testing::TestWithParam<SilenceCase> {};
 
 TEST_P(SilenceFinding, RunsBelowTheThresholdLongEnough) {
