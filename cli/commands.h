@@ -15,6 +15,9 @@ int RunPlay(int argc, char** argv);
 int RunJoints(int argc, char** argv);
 // Peaks and waveform.
 int RunPeaks(int argc, char** argv);
+// Silences, splitting.
+int RunSilences(int argc, char** argv);
+int RunSplit(int argc, char** argv);
 
 // "stereo", "joint stereo", "dual channel" or "mono".
 const char* ModeName(uint16_t mode);

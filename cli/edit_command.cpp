@@ -11,6 +11,7 @@
 // frame A.  What a window could not do here, the command line refuses with
 // its own message before the command runs (an empty clipboard, nothing to
 // undo or to redo).
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "settings/settings_store.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/cue_file.h"
 #include "cli/output_target.h"
 #include "cli/positions.h"
 #include "cli/readable_file.h"
@@ -59,6 +61,8 @@ constexpr const char* kUsage =
     "  --curve 1..4         the curve of later fades\n"
     "  --undo               revert the last edit, fade, level step or curve\n"
     "  --redo               carry out again what the last --undo reverted\n"
+    "  --cue-in FILE.cue    replace the markers by a cue sheet's tracks\n"
+    "  --cue-out FILE.cue   after saving, write the markers as a cue sheet for OUT\n"
     "settings (default: the user's settings):\n"
     "  --depth PERCENT, --lead-in FRAMES, --lead-out FRAMES\n"
     "  --no-tags            write the frames alone: no tags, the info frame as it is\n"
@@ -105,6 +109,7 @@ int RunEdit(int argc, char** argv) {
     std::vector<Operation> ops;
     int form = 0;  // 0 the document's own, 1 raw, 2 RIFF
     int depth = -1, leadIn = -1, leadOut = -1, keepTags = -1;
+    std::string cueOut;  // a cue sheet to write after the save
     OptionsAndFiles args;
     for (int i = 1; i < argc; ++i) {
         if (args.EndsOptions(argv[i])) continue;
@@ -137,12 +142,15 @@ int RunEdit(int argc, char** argv) {
             continue;
         }
         const bool known = a == "-o" || a == "--depth" || a == "--lead-in" || a == "--lead-out" ||
-                           IsRangeOperation(a) || a == "--copy-from" || a == "--paste-at" || a == "--curve";
+                           IsRangeOperation(a) || a == "--copy-from" || a == "--paste-at" || a == "--curve" ||
+                           a == "--cue-in" || a == "--cue-out";
         if (!known) return UnexpectedArgument(kCommand, a);
         std::string v;
         if (!TakeValue(argc, argv, i, v)) return MissingValue(kCommand, a);
         if (a == "-o") {
             out = v;
+        } else if (a == "--cue-out") {
+            cueOut = v;
         } else if (a == "--depth") {
             const std::optional<int> n = ParseNumber(v, 0, 100);
             if (!n) return BadValue(kCommand, a, v, "not a number from 0 to 100 (percent)");
@@ -159,6 +167,7 @@ int RunEdit(int argc, char** argv) {
     if (!OpensForReading(kCommand, in)) return 1;
 
     if (!CheckOutput(kCommand, out)) return 1;
+    if (!cueOut.empty() && !CheckOutput(kCommand, cueOut)) return 1;
     files::InstallSignalCleanup();  // a signal during the save removes its temporary file
 
     TerminalUserInterface ui;
@@ -218,6 +227,14 @@ int RunEdit(int argc, char** argv) {
             if (op.argument.size() != 1 || op.argument[0] < '1' || op.argument[0] > '4')
                 return Fail(kCommand, "--curve takes 1, 2, 3 or 4");
             Run(kCmdFadeCurve1 + (op.argument[0] - '1'), context);
+        } else if (op.name == "--cue-in") {
+            // The whole sheet or nothing: a sheet that does not fit the
+            // document changes no marker.
+            CueSheet sheet;
+            if (!ReadCueSheetFile(kCommand, op.argument, sheet)) return 1;
+            std::vector<Marker> markers;
+            if (!CueSheetMarkers(sheet, doc, markers, why)) return Fail(kCommand, op.argument + ": " + why);
+            doc.ReplaceMarkers(std::move(markers));
         } else if (op.name == "--undo") {
             if (!FindCommand(kCmdUndo)->IsEnabled(context)) return Fail(kCommand, "--undo: nothing to undo");
             Run(kCmdUndo, context);
@@ -226,11 +243,17 @@ int RunEdit(int argc, char** argv) {
             Run(kCmdRedo, context);
         }
         if (doc.GetFrameCount() == 0) return Fail(kCommand, op.name + " left no frames to save");
-        edited = edited || (op.name != "--copy" && op.name != "--copy-from" && op.name != "--curve");
+        edited = edited || (op.name != "--copy" && op.name != "--copy-from" && op.name != "--curve" &&
+                            op.name != "--cue-in");
     }
     if (form != 0) doc.m_bRawOutput = form == 1;
     if (!doc.OnSaveDocument(out)) return 1;  // the message is out
     std::printf("%u frames written to %s\n", doc.GetFrameCount(), out.c_str());
+    if (!cueOut.empty()) {
+        if (!WriteCueSheetFile(kCommand, cueOut, WriteCueSheet(doc, std::filesystem::path(out).filename().string())))
+            return 1;
+        std::printf("%u tracks written to %s\n", std::min<uint32_t>(doc.GetMarkerCount(), 99), cueOut.c_str());
+    }
     return 0;
 }
 

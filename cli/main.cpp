@@ -27,6 +27,11 @@ constexpr Subcommand kSubcommands[] = {
     {"scan", "scan FILE: frame count, duration and format found by the parser alone", miravel::cli::RunScan},
     // Peaks and waveform.
     {"peaks", "peaks FILE [--json]: every frame's peak and RMS in dBFS, decoded", miravel::cli::RunPeaks},
+    // Silences, splitting.
+    {"silences", "silences FILE [--threshold DB] [--min-length TIME] [--fast] [--json]: the quiet stretches",
+     miravel::cli::RunSilences},
+    {"split", "split FILE -o DIR (--at-markers | --at-silences | --every MIN | --cue F.cue): one file per part",
+     miravel::cli::RunSplit},
 };
 
 void PrintUsage(std::FILE* out) {

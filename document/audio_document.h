@@ -177,6 +177,19 @@ public:
     const std::vector<Marker>& Markers() const { return markers_; }
     void AppendMarker(const Marker& m);
 
+    // Replaces every marker (a cue sheet read in); ends in MarkersChanged.
+    void ReplaceMarkers(std::vector<Marker> markers);
+
+    // --- Parts (splitting) ---
+    // Makes this empty document hold copies of frames first..last of
+    // `source`, in the source's output form, with the source's markers in
+    // that range (moved to the part's frame numbers; RIFF output only) and
+    // the source's file as the file its tags come from, so that
+    // OnSaveDocument writes the part as a save of the source would write
+    // those frames.  False, with nothing taken, for an empty range, a
+    // document that is not empty, or when memory ran out.
+    bool TakePartOf(const AudioDocument& source, uint32_t first, uint32_t last);
+
     // Appends a frame of `index` at the end of the table, taking over one
     // reference the caller holds (as loading does for each indexed frame).
     // Whoever appends calls FramesAppended once at the end.

@@ -20,5 +20,7 @@ std::span<const EditorCommand* const> FadeCommands();
 std::span<const EditorCommand* const> ZoomCommands();
 // The selection and playhead keys of the waveform.
 std::span<const EditorCommand* const> KeyCommands();
+// Select next silence, markers at silences.
+std::span<const EditorCommand* const> SilenceCommands();
 
 }  // namespace miravel::command_groups

@@ -13,7 +13,7 @@ std::span<const EditorCommand* const> AllCommands() {
         std::vector<const EditorCommand*> v;
         for (auto group : {command_groups::EditCommands(), command_groups::PlayCommands(),
                            command_groups::FadeCommands(), command_groups::ZoomCommands(),
-                           command_groups::KeyCommands()})
+                           command_groups::KeyCommands(), command_groups::SilenceCommands()})
             v.insert(v.end(), group.begin(), group.end());
         return v;
     }();

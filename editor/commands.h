@@ -61,6 +61,9 @@ enum CommandId : int {
     kCmdExtendSelectionRightSecond = 33103,  // Shift+Ctrl+Right
     kCmdPlayheadToFirstFrame = 33104,        // Home
     kCmdPlayheadToLastFrame = 33105,         // End
+    // Silences (Edit menu).
+    kCmdSelectNextSilence = 33140,
+    kCmdMarkersAtSilences = 33141,
 };
 
 struct CommandContext {

@@ -18,6 +18,7 @@
 #include "mainframe/about_dialog.h"
 #include "mainframe/config_dialog.h"
 #include "mainframe/help_commands.h"
+#include "view/split_cue_window.h"
 #include "view/window_services.h"
 
 namespace miravel {
@@ -40,6 +41,12 @@ const CommandText kCommandTexts[] = {
     {wxID_SAVEAS, "", wxTRANSLATE("Save &As..."), "", wxTRANSLATE("Save the active document with a new name\nSave As")},
     {wxID_PRINT, "", wxTRANSLATE("&Print..."), "Ctrl+P", wxTRANSLATE("Print the active document\nPrint")},
     {wxID_PREVIEW, "", wxTRANSLATE("Print Pre&view"), "", wxTRANSLATE("Display full pages\nPrint Preview")},
+    // File: splitting and cue sheets
+    {kCmdSplit, "", wxTRANSLATE("Spli&t..."), "", wxTRANSLATE("Write the document in parts, one file each\nSplit")},
+    {kCmdImportCueSheet, "", wxTRANSLATE("&Import cue sheet..."), "",
+     wxTRANSLATE("Replace the markers by the tracks of a cue sheet\nImport cue sheet")},
+    {kCmdExportCueSheet, "", wxTRANSLATE("&Export cue sheet..."), "",
+     wxTRANSLATE("Write the markers as a cue sheet for the saved file\nExport cue sheet")},
     {kCmdConfiguration, "", wxTRANSLATE("Configuration..."), "",
      wxTRANSLATE("Change common parameter\nChange configuration")},
     {wxID_EXIT, "", wxTRANSLATE("E&xit"), "", wxTRANSLATE("Quit the application; prompts to save documents\nExit")},
@@ -53,6 +60,11 @@ const CommandText kCommandTexts[] = {
     {kCmdClearUnselected, "", wxTRANSLATE("C&lear unselected"), "",
      wxTRANSLATE("Erase unselected area\nErase unselected area")},
     {kCmdUnselect, "", wxTRANSLATE("Un&select selection"), "Esc", wxTRANSLATE("Unselect selection\nUnselect")},
+    // Edit: silences
+    {kCmdSelectNextSilence, "", wxTRANSLATE("Select next silence"), "",
+     wxTRANSLATE("Select the next quiet stretch after the selection\nSelect next silence")},
+    {kCmdMarkersAtSilences, "", wxTRANSLATE("Markers at silences"), "",
+     wxTRANSLATE("Add a marker in the middle of each quiet stretch\nMarkers at silences")},
     // View > Zoom
     {kCmdZoomIn, "zoom", wxTRANSLATE("&in"), "Ctrl+Right", wxTRANSLATE("Zoom in\nzoom in")},
     {kCmdZoomNormal, "zoom", wxTRANSLATE("&normal"), "Ctrl+Down", wxTRANSLATE("Normal\nnormal")},
@@ -183,11 +195,11 @@ wxString CommandTooltip(int id) { return HelpPart(id, true); }
 
 wxMenuBar* BuildMenuBar() {
     auto* bar = new wxMenuBar;
-    bar->Append(MenuOf({wxID_OPEN, wxID_CLOSE, wxID_SAVE, wxID_SAVEAS, kSep, wxID_PRINT, wxID_PREVIEW, kSep,
-                        kCmdConfiguration, kSep, wxID_EXIT}),
+    bar->Append(MenuOf({wxID_OPEN, wxID_CLOSE, wxID_SAVE, wxID_SAVEAS, kSep, kCmdSplit, kCmdImportCueSheet,
+                        kCmdExportCueSheet, kSep, wxID_PRINT, wxID_PREVIEW, kSep, kCmdConfiguration, kSep, wxID_EXIT}),
                 _("&File"));
     bar->Append(MenuOf({kCmdUndo, kCmdRedo, kSep, kCmdCut, kCmdCopy, kCmdPaste, kSep, kCmdEraseSelection, kCmdClearUnselected,
-                        kCmdUnselect}),
+                        kCmdUnselect, kSep, kCmdSelectNextSilence, kCmdMarkersAtSilences}),
                 _("&Edit"));
     auto* view = new wxMenu;
     view->AppendSubMenu(MenuOf({kCmdZoomIn, kCmdZoomNormal, kCmdZoomOut}), _("&Zoom"));

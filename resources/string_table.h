@@ -28,6 +28,11 @@ enum StringId : uint32_t {
     kStrIndexMismatch = 65041,    // "%1\n: its frame index does not match its audio ..." (how to rescan)
     kStrLoadOutOfMemory = 65042,  // "%1\ncould not be opened: out of memory."
     kStrSaveOutOfMemory = 65043,  // "%1\ncould not be written: out of memory. ..." (the file is left as it was)
+    // Silences, splitting and cue sheets.
+    kStrNoSilence = 65070,        // "No silence after this point." (Select next silence found none)
+    kStrCueSheetUnreadable = 65071,  // "%1\ncannot be read as a cue sheet: %2 ..." (nothing changed)
+    kStrSaveBeforeCueSheet = 65072,  // "%1\nhas unsaved changes: ..." (a cue sheet names a saved file)
+    kStrSplitFailed = 65073,      // "%1\ncould not be split: %2" (the parts written so far stay)
 };
 
 // The text of `id` in `language`; English when the language has none;

@@ -27,6 +27,11 @@ const StringEntry kGermanStrings[] = {
      "%1\nkonnte nicht geöffnet werden: nicht genügend Speicher."},
     {kStrSaveOutOfMemory,
      "%1\nkonnte nicht geschrieben werden: nicht genügend Speicher.\nDie Datei blieb unverändert; das Dokument behält seine Änderungen."},
+    // Stille, Teilen und Cue-Sheets.
+    {kStrNoSilence, "Nach dieser Stelle gibt es keine Stille."},
+    {kStrCueSheetUnreadable, "%1\nkann nicht als Cue-Sheet gelesen werden: %2\nEs wurde nichts geändert."},
+    {kStrSaveBeforeCueSheet, "%1\nhat ungespeicherte Änderungen: speichern Sie zuerst, damit das Cue-Sheet die gespeicherte Datei beschreibt."},
+    {kStrSplitFailed, "%1\nkonnte nicht geteilt werden: %2"},
 };
 const size_t kGermanStringCount = sizeof kGermanStrings / sizeof kGermanStrings[0];
 

@@ -26,6 +26,11 @@ const StringEntry kEnglishStrings[] = {
      "%1\ncould not be opened: out of memory."},
     {kStrSaveOutOfMemory,
      "%1\ncould not be written: out of memory.\nThe file was left as it was; the document keeps its changes."},
+    // Silences, splitting and cue sheets.
+    {kStrNoSilence, "No silence after this point."},
+    {kStrCueSheetUnreadable, "%1\ncannot be read as a cue sheet: %2\nNothing was changed."},
+    {kStrSaveBeforeCueSheet, "%1\nhas unsaved changes: save it first, so that the cue sheet describes the file as saved."},
+    {kStrSplitFailed, "%1\ncould not be split: %2"},
 };
 const size_t kEnglishStringCount = sizeof kEnglishStrings / sizeof kEnglishStrings[0];
 

@@ -25,6 +25,11 @@ const StringEntry kFrenchStrings[] = {
      "%1\nimpossible d'ouvrir : mémoire insuffisante."},
     {kStrSaveOutOfMemory,
      "%1\nn'a pas pu être écrit : mémoire insuffisante.\nLe fichier est resté inchangé ; le document garde ses modifications."},
+    // Silences, découpage et feuilles de repères.
+    {kStrNoSilence, "Aucun silence après cet endroit."},
+    {kStrCueSheetUnreadable, "%1\nne peut pas être lu comme feuille de repères : %2\nRien n'a été modifié."},
+    {kStrSaveBeforeCueSheet, "%1\ncontient des modifications non enregistrées : enregistrez d'abord, afin que la feuille de repères décrive le fichier enregistré."},
+    {kStrSplitFailed, "%1\nn'a pas pu être découpé : %2"},
 };
 const size_t kFrenchStringCount = sizeof kFrenchStrings / sizeof kFrenchStrings[0];
 

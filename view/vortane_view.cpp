@@ -22,6 +22,7 @@
 #include "editor/selection_keys.h"
 #include "settings/settings_store.h"
 #include "view/frame_scroll_bar.h"
+#include "view/split_cue_window.h"
 #include "view/status_readout.h"
 #include "view/system_clipboard.h"
 #include "view/view_printout.h"
@@ -119,6 +120,7 @@ bool CVortaneView::OnCreate(wxDocument* doc, long flags) {
         Bind(wxEVT_MENU, &CVortaneView::OnDisplayChoice, this, WxIdOfCommand(id));
         Bind(wxEVT_UPDATE_UI, &CVortaneView::OnUpdateDisplayChoice, this, WxIdOfCommand(id));
     }
+    BindSplitCueCommands(*this);
     SetFrame(frame);
     frame->Show();
     CallAfter(&CVortaneView::InitialUpdate);

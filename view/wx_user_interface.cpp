@@ -85,6 +85,22 @@ void WxUserInterface::ShowMessage(StringId id, std::string_view argument, Messag
     wxMessageBox(MessageText(id, argument), Caption(), wxOK | IconStyle(icon), parent_);
 }
 
+void WxUserInterface::ShowMessageWithReason(StringId id, std::string_view argument, std::string_view reason,
+                                            MessageIcon icon) {
+    // One pass over the text, so that a "%2" inside the file name stays.
+    const wxString text = CatalogText(id);
+    wxString shown;
+    for (size_t i = 0; i < text.length(); ++i) {
+        if (text[i] == '%' && i + 1 < text.length() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            shown << FromUtf8(text[i + 1] == '1' ? argument : reason);
+            ++i;
+        } else {
+            shown << text[i];
+        }
+    }
+    wxMessageBox(shown, Caption(), wxOK | IconStyle(icon), parent_);
+}
+
 void WxUserInterface::ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) {
     const wxString caption = CatalogText(captionId);
     wxMessageBox(text.empty() ? caption : FromUtf8(text), caption, wxOK | IconStyle(icon), parent_);

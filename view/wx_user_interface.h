@@ -33,6 +33,8 @@ public:
     void SetParentWindow(wxWindow* parent) { parent_ = parent; }
 
     void ShowMessage(StringId id, std::string_view argument, MessageIcon icon) override;
+    void ShowMessageWithReason(StringId id, std::string_view argument, std::string_view reason,
+                               MessageIcon icon) override;
     void ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) override;
     Answer AskOkCancel(StringId id, std::string_view argument) override;
     void BeginWaitCursor() override;

@@ -44,10 +44,13 @@ const std::vector<int> kEveryCommand = {
     kCmdRedo,           kCmdExtendSelectionLeft,
     kCmdExtendSelectionRight, kCmdExtendSelectionLeftSecond,
     kCmdExtendSelectionRightSecond, kCmdPlayheadToFirstFrame,
-    kCmdPlayheadToLastFrame};
+    kCmdPlayheadToLastFrame, kCmdSelectNextSilence,
+    kCmdMarkersAtSilences};
 
 const std::set<int> kPlayStarts = {kCmdPlayFromBeginning, kCmdPlayBehindSelection, kCmdPlaySelected,
                                    kCmdPlayUnselected,    kCmdPlayFromPosition,    kCmdPlayComplete};
+// Disabled without frames.
+const std::set<int> kNeedFrames = {kCmdSelectNextSilence, kCmdMarkersAtSilences};
 // Disabled while the selection is collapsed.
 const std::set<int> kOverASpan = {kCmdClearUnselected, kCmdUnselect, kCmdFadeIn, kCmdFadeOut,
                                   kCmdFadeAuto,        kCmdFadeDelete, kCmdLevelDown, kCmdLevelUp};
@@ -161,11 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A selection over an empty document: only the automatic fade,
         // deleting a fade and the keys look at the frames.
         RuleCase{"empty_document", false, [](Scene& s) { Select(s, 0, 5); },
-                 Join({kKeyCommands,
+                 Join({kKeyCommands, kNeedFrames,
                        {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdFadeAuto, kCmdFadeDelete}}),
                  {kCmdFadeCurve1}},
         RuleCase{"empty_document_collapsed", false, [](Scene&) {},
-                 Join({kOverASpan, kKeyCommands, {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve1}},
+                 Join({kOverASpan, kKeyCommands, kNeedFrames, {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}),
+                 {kCmdFadeCurve1}},
+        // Markers at silences needs room for one more marker.
+        RuleCase{"markers_full", true,
+                 [](Scene& s) {
+                     for (uint32_t i = 0; i < kMaxMarkers; ++i) s.doc.Mark(i);
+                     Select(s, 10, 20);
+                 },
+                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdMarkersAtSilences}, {kCmdFadeCurve1}},
         RuleCase{"loop_on", true,
                  [](Scene& s) {
                      Select(s, 10, 20);

@@ -1,0 +1,83 @@
+// miravel silences FILE [--threshold DB] [--min-length TIME] [--fast]
+// [--json]: the quiet stretches of a file, as the window's silence
+// commands find them.
+#include <cstdio>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/readable_file.h"
+#include "cli/silence_options.h"
+#include "cli/terminal_ui.h"
+#include "document/audio_document.h"
+#include "document/format_time.h"
+
+namespace miravel::cli {
+
+namespace {
+
+constexpr const char* kCommand = "miravel silences";
+
+constexpr const char* kUsage =
+    "usage: miravel silences FILE [--threshold DB] [--min-length TIME] [--fast] [--json]\n"
+    "\n"
+    "Lists the runs of frames quieter than DB (dBFS, default -50) that last at\n"
+    "least TIME (seconds such as 0.5, or mm:ss.mmm; default 0.5): first and last\n"
+    "frame (inclusive, from 0), start time and length.\n"
+    "\n"
+    "  --fast   judge the frames without decoding: a frame that codes no sound is\n"
+    "           silent, any other sounds at its encoded loudness lowered by its\n"
+    "           fade (1.5 dB a level step); this finds digital silence, not\n"
+    "           quiet noise.  It is also the measure used without --fast for now.\n"
+    "  --json   a JSON array of objects with the keys first, last, startMs, endMs\n";
+
+}  // namespace
+
+int RunSilences(int argc, char** argv) {
+    const char* path = nullptr;
+    bool json = false, fast = false;
+    SilenceOptions options;
+    OptionsAndFiles args;
+    for (int i = 1; i < argc; ++i) {
+        if (args.EndsOptions(argv[i])) continue;
+        if (args.IsFile(argv[i])) {
+            if (path) return UnexpectedArgument(kCommand, argv[i]);
+            path = argv[i];
+            continue;
+        }
+        if (IsHelp(argv[i])) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::string(argv[i]) == "--json") {
+            json = true;
+            continue;
+        }
+        switch (TakeSilenceOption(kCommand, argc, argv, i, options, fast)) {
+            case SilenceOptionResult::Taken: continue;
+            case SilenceOptionResult::Failed: return 2;
+            case SilenceOptionResult::NotOurs: return UnexpectedArgument(kCommand, argv[i]);
+        }
+    }
+    if (!path) return UsageError(kCommand, "expected a FILE");
+    if (!OpensForReading(kCommand, path)) return 1;
+    TerminalUserInterface ui;
+    AudioDocument doc(ui);
+    if (!doc.Load(path) || doc.GetFrameCount() == 0) return 1;  // the message is out
+    const std::vector<float> loudness = SilenceLoudness(doc, fast);
+    const std::vector<FrameRange> silences = FindSilences(doc, loudness, options);
+    if (json) std::fputs("[\n", stdout);
+    for (size_t k = 0; k < silences.size(); ++k) {
+        const FrameRange& s = silences[k];
+        const int64_t start = doc.FrameToMs(s.first), end = doc.FrameToMs(s.last + 1);
+        if (json)
+            std::printf("  {\"first\": %u, \"last\": %u, \"startMs\": %lld, \"endMs\": %lld}%s\n", s.first, s.last,
+                        static_cast<long long>(start), static_cast<long long>(end), k + 1 < silences.size() ? "," : "");
+        else
+            std::printf("%8u %8u  %s  %lld ms\n", s.first, s.last, FormatTime(start).c_str(),
+                        static_cast<long long>(end - start));
+    }
+    if (json) std::fputs("]\n", stdout);
+    return std::ferror(stdout) ? 1 : 0;
+}
+
+}  // namespace miravel::cli

@@ -1,0 +1,78 @@
+// Writes the parts of a split, one file each in an output folder, shared
+// by `miravel split` and the window's File > Split.
+//
+// Every part is a document of its own that holds the part's frames
+// (AudioDocument::TakePartOf) and is saved the way any document is saved:
+// to a temporary file next to its target that then replaces the target in
+// one step, with the joints mended and the tags of the source carried.  A
+// part counts as written only when that save succeeded; the first part
+// that fails ends the split, and the parts written before it stay.
+//
+// Part files stand directly in the folder: their names are made safe
+// (split_plan.h), a name where a symbolic link stands is refused (it could
+// lead out of the folder), and so is the source file itself.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor/split_plan.h"
+
+namespace miravel {
+
+class AudioDocument;
+class SettingsStore;
+class UserInterface;
+
+enum class PartForm { AsSource, Raw, Riff };
+
+struct SplitOptions {
+    std::string folder;                      // created when missing (one level)
+    std::string pattern = kDefaultPartPattern;
+    PartForm form = PartForm::AsSource;
+};
+
+struct SplitOutcome {
+    std::vector<std::string> written;  // paths of the parts written whole, in order
+    bool ok = false;                   // every part was written
+    std::string error;                 // why not, in a few words (the save's own message is already out)
+};
+
+// The ways to cut a document.
+enum class SplitWay { AtMarkers, AtSilences, Every, Cue };
+
+struct SplitRequest {
+    SplitWay way = SplitWay::AtMarkers;
+    int minutes = 0;                // Every
+    std::string cuePath;            // Cue: the sheet's file
+    SilenceOptions silence;         // AtSilences
+    std::vector<float> loudness;    // AtSilences: per frame, in dBFS; empty: from the frame levels
+};
+
+// The parts of `doc` the request asks for: false with `error` set when
+// there is nothing to cut at (no markers), or the cue sheet cannot be read
+// or does not fit the document.
+bool PlanSplit(const AudioDocument& doc, const SplitRequest& request, std::vector<PartPlan>& parts,
+               std::string& error);
+
+// Whether File > Split, Import cue sheet and Export cue sheet may run: a
+// split and an import need frames, a split a document that is not
+// playing; an export needs markers and a file the sheet can name.
+bool CanSplit(const AudioDocument& doc);
+bool CanImportCueSheet(const AudioDocument& doc);
+bool CanExportCueSheet(const AudioDocument& doc);
+
+// The extension of a part file: ".mp3" raw, ".wav" RIFF.
+const char* PartExtension(bool raw);
+
+// Writes `parts` of `source`.  `settings` is handed to each part's
+// document (the Keep tags setting); `ui` shows its messages and progress.
+// `progress(done, total)` is called before each part and at the end; it
+// returns false to stop before the next part.
+SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>& parts, const SplitOptions& options,
+                        UserInterface& ui, const SettingsStore* settings,
+                        const std::function<bool(size_t, size_t)>& progress = {});
+
+}  // namespace miravel
