@@ -18,16 +18,6 @@ namespace {
 
 constexpr const char* kCommand = "miravel peaks";
 
-const char* StatusMessage(PeaksStatus s) {
-    switch (s) {
-        case PeaksStatus::CannotOpen: return "cannot read the file";
-        case PeaksStatus::SourceChanged: return "the file changed while it was read";
-        case PeaksStatus::NoDecoder: return "no decoder could be made";
-        case PeaksStatus::OutOfMemory: return "out of memory";
-        default: return "stopped";
-    }
-}
-
 // A dBFS figure with two decimals; silence as "-inf" (JSON: null).
 void PrintDb(double db, bool json) {
     if (std::isinf(db)) std::fputs(json ? "null" : "   -inf", stdout);
@@ -63,7 +53,7 @@ int RunPeaks(int argc, char** argv) {
     if (!file.Load(kCommand, path, ui)) return 1;
     std::vector<FramePeak> peaks;
     const SourcePeaksResult result = LoadOrMeasurePeaks(*file.index, PeaksOptions{}, peaks);
-    if (result.status != PeaksStatus::Done) return Fail(kCommand, StatusMessage(result.status));
+    if (result.status != PeaksStatus::Done) return Fail(kCommand, PeaksStatusText(result.status));
     if (json) std::fputs("[\n", stdout);
     for (size_t i = 0; i < peaks.size(); ++i) {
         if (json) {

@@ -66,11 +66,4 @@ SilenceOptionResult TakeSilenceOption(const char* command, int argc, char** argv
     return SilenceOptionResult::Taken;
 }
 
-std::vector<float> SilenceLoudness(const AudioDocument& doc, bool fast) {
-    // The frame levels are the measure in both modes until the decoded
-    // peaks are known to the tool.
-    (void)fast;
-    return LevelLoudness(doc);
-}
-
 }  // namespace miravel::cli

@@ -16,7 +16,5 @@ enum class SilenceOptionResult { NotOurs, Taken, Failed };
 SilenceOptionResult TakeSilenceOption(const char* command, int argc, char** argv, int& i, SilenceOptions& options,
                                       bool& fast);
 
-// The loudness of every frame of `doc` the options ask for.
-std::vector<float> SilenceLoudness(const AudioDocument& doc, bool fast);
 
 }  // namespace miravel::cli

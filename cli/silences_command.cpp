@@ -2,6 +2,9 @@
 // [--json]: the quiet stretches of a file, as the window's silence
 // commands find them.
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
@@ -10,6 +13,8 @@
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
 #include "document/format_time.h"
+#include "editor/decoded_loudness.h"
+#include "editor/silence_finder.h"
 
 namespace miravel::cli {
 
@@ -22,12 +27,14 @@ constexpr const char* kUsage =
     "\n"
     "Lists the runs of frames quieter than DB (dBFS, default -50) that last at\n"
     "least TIME (seconds such as 0.5, or mm:ss.mmm; default 0.5): first and last\n"
-    "frame (inclusive, from 0), start time and length.\n"
+    "frame (inclusive, from 0), start time and length.  A frame's loudness is the\n"
+    "peak of its decoded samples (kept in the user's cache folder, as for\n"
+    "miravel peaks).\n"
     "\n"
     "  --fast   judge the frames without decoding: a frame that codes no sound is\n"
     "           silent, any other sounds at its encoded loudness lowered by its\n"
     "           fade (1.5 dB a level step); this finds digital silence, not\n"
-    "           quiet noise.  It is also the measure used without --fast for now.\n"
+    "           quiet noise.\n"
     "  --json   a JSON array of objects with the keys first, last, startMs, endMs\n";
 
 }  // namespace
@@ -63,8 +70,10 @@ int RunSilences(int argc, char** argv) {
     TerminalUserInterface ui;
     AudioDocument doc(ui);
     if (!doc.Load(path) || doc.GetFrameCount() == 0) return 1;  // the message is out
-    const std::vector<float> loudness = SilenceLoudness(doc, fast);
-    const std::vector<FrameRange> silences = FindSilences(doc, loudness, options);
+    std::string error;
+    const std::optional<std::vector<float>> loudness = SilenceLoudness(doc, fast, error);
+    if (!loudness) return Fail(kCommand, std::string(path) + ": " + error);
+    const std::vector<FrameRange> silences = FindSilences(doc, *loudness, options);
     if (json) std::fputs("[\n", stdout);
     for (size_t k = 0; k < silences.size(); ++k) {
         const FrameRange& s = silences[k];

@@ -13,6 +13,7 @@
 #include "cli/temporary_settings.h"
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
+#include "editor/decoded_loudness.h"
 #include "editor/split_writer.h"
 #include "files/temporary_files.h"
 #include "settings/settings_store.h"
@@ -136,7 +137,12 @@ int RunSplit(int argc, char** argv) {
     request.minutes = minutes;
     request.cuePath = cue;
     request.silence = silence;
-    if (way == Way::Silences) request.loudness = SilenceLoudness(doc, fast);
+    if (way == Way::Silences) {
+        std::string error;
+        auto loudness = SilenceLoudness(doc, fast, error);
+        if (!loudness) return Fail(kCommand, Printable(in + ": " + error));
+        request.loudness = std::move(*loudness);
+    }
     std::vector<PartPlan> parts;
     std::string error;
     if (!PlanSplit(doc, request, parts, error)) return Fail(kCommand, Printable(error));

@@ -3,14 +3,19 @@
 // nothing is selected); "Markers at silences" adds a plain marker in the
 // middle of each silence, as many as the document still has room for,
 // leaving out silences that already hold a marker.  Both find the
-// silences with the default threshold and minimum length.
+// silences with the default threshold and minimum length, from the decoded
+// peaks.
 //
 // Adding markers is not an undo step: the document's history records
 // markers only with the structural edit they belong to.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "document/audio_document.h"
+#include "document/wait_cursor.h"
+#include "editor/decoded_loudness.h"
 #include "editor/command_groups.h"
 #include "editor/silence_finder.h"
 #include "resources/user_interface.h"
@@ -22,11 +27,15 @@ namespace {
 // The name of a marker the command adds.
 constexpr const char* kSilenceMarkerName = "Silence";
 
-// The loudness the commands judge: the frame levels (the fast mode).  The
-// decoded peaks take its place where they are known.
-std::vector<FrameRange> Silences(const AudioDocument& doc) {
-    const std::vector<float> loudness = LevelLoudness(doc);
-    return FindSilences(doc, loudness, SilenceOptions{});
+// The silences by the decoded peaks (from the cache, or decoded now under
+// a wait cursor); when a source cannot be measured, by the frame levels
+// (the fast mode), which find digital silence.
+std::vector<FrameRange> Silences(const AudioDocument& doc, UserInterface& ui) {
+    WaitCursor wait(ui);
+    std::string error;
+    std::optional<std::vector<float>> loudness = SilenceLoudness(doc, false, error);
+    if (!loudness) loudness = LevelLoudness(doc);
+    return FindSilences(doc, *loudness, SilenceOptions{});
 }
 
 class SelectNextSilenceCommand final : public EditorCommand {
@@ -34,7 +43,7 @@ public:
     SelectNextSilenceCommand() : EditorCommand(kCmdSelectNextSilence) {}
     bool IsEnabled(const CommandContext& c) const override { return c.document.GetFrameCount() > 0; }
     CommandResult Execute(const CommandContext& c) const override {
-        const std::vector<FrameRange> silences = Silences(c.document);
+        const std::vector<FrameRange> silences = Silences(c.document, c.ui);
         const uint32_t after = c.window.HasSpan() ? c.window.SelEnd() : c.window.Playhead();
         const FrameRange* next = NextSilenceAfter(silences, after);
         if (!next) {
@@ -55,7 +64,7 @@ public:
     CommandResult Execute(const CommandContext& c) const override {
         AudioDocument& doc = c.document;
         bool added = false;
-        for (const FrameRange& s : Silences(doc)) {
+        for (const FrameRange& s : Silences(doc, c.ui)) {
             if (doc.GetMarkerCount() >= kMaxMarkers) {
                 c.ui.ShowMessage(kStrNoMoreMarkers, {}, MessageIcon::Information);
                 break;

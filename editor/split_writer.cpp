@@ -5,6 +5,7 @@
 
 #include "document/audio_document.h"
 #include "editor/cue_sheet_file.h"
+#include "editor/decoded_loudness.h"
 #include "editor/tag_title.h"
 
 namespace miravel {
@@ -20,7 +21,12 @@ bool PlanSplit(const AudioDocument& doc, const SplitRequest& request, std::vecto
             parts = PartsAtMarkers(doc);
             return true;
         case SplitWay::AtSilences: {
-            const std::vector<float> loudness = request.loudness.empty() ? LevelLoudness(doc) : request.loudness;
+            std::vector<float> loudness = request.loudness;
+            if (loudness.empty()) {
+                auto decoded = SilenceLoudness(doc, false, error);
+                if (!decoded) return false;
+                loudness = std::move(*decoded);
+            }
             parts = PartsAtSilences(doc.GetFrameCount(), FindSilences(doc, loudness, request.silence));
             return true;
         }

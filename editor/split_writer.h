@@ -48,7 +48,7 @@ struct SplitRequest {
     int minutes = 0;                // Every
     std::string cuePath;            // Cue: the sheet's file
     SilenceOptions silence;         // AtSilences
-    std::vector<float> loudness;    // AtSilences: per frame, in dBFS; empty: from the frame levels
+    std::vector<float> loudness;    // AtSilences: per frame, in dBFS; empty: the decoded peaks (SilenceLoudness)
 };
 
 // The parts of `doc` the request asks for: false with `error` set when

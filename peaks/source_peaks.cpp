@@ -111,4 +111,14 @@ SourcePeaksResult LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptions
     return {status, false};
 }
 
+const char* PeaksStatusText(PeaksStatus status) {
+    switch (status) {
+        case PeaksStatus::CannotOpen: return "cannot read the file";
+        case PeaksStatus::SourceChanged: return "the file changed while it was read";
+        case PeaksStatus::NoDecoder: return "no decoder could be made";
+        case PeaksStatus::OutOfMemory: return "out of memory";
+        default: return "stopped";
+    }
+}
+
 }  // namespace miravel

@@ -45,6 +45,10 @@ struct PeaksOptions {
     bool useCache = true;  // LoadOrMeasurePeaks: read and write the cache file
 };
 
+// What went wrong, in a few words ("cannot read the file"); "stopped" for
+// a cancelled measuring.
+const char* PeaksStatusText(PeaksStatus status);
+
 // Decodes every indexed frame of `index`'s source file; `out` gets one
 // entry per index entry.
 PeaksStatus MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, std::vector<FramePeak>& out);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +112,8 @@ class SplitCli : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new ScratchDir;
+        // The decoded peaks the tool measures go to a cache of this run's own.
+        ::setenv("XDG_CACHE_HOME", dir_->File("cache").c_str(), 1);
         std::vector<std::string> join = {"sox", "-D"};  // no dither: silence stays digital silence
         int k = 0;
         for (const Stretch& s : kLayout) {
@@ -166,7 +169,7 @@ TEST_F(SplitCli, FastModeFindsEachDigitalSilenceWithinOneFrame) {
 
 // Given a decoded loudness (each frame's peak from mpg123's decode), the
 // finder finds every gap, noise included, within one frame, and nothing
-// else: what the decoded mode hands it.
+// else; the tool's decoded measure (peaks/) gives the very same runs.
 TEST_F(SplitCli, DecodedLoudnessFindsEveryGapWithinOneFrame) {
     AudioDocument doc;
     ASSERT_TRUE(doc.Load(Source()));
@@ -185,6 +188,19 @@ TEST_F(SplitCli, DecodedLoudnessFindsEveryGapWithinOneFrame) {
         const auto [first, last] = GapFrames(gaps[i]);
         EXPECT_LE(std::abs(int(found[i].first) - int(first)), 1) << "gap at " << gaps[i].start << " s";
         EXPECT_LE(std::abs(int(found[i].last) - int(last)), 1) << "gap at " << gaps[i].start << " s";
+    }
+
+    // The tool's own decoded measure (its default) finds the same runs,
+    // the first time (decoding) and the second (from the cache).
+    for (int pass = 0; pass < 2; ++pass) {
+        const testsupport::RunResult r = Miravel({"silences", Source(), "--min-length", "0.3", "--json"});
+        ASSERT_EQ(r.exitStatus, 0) << r.err;
+        const std::vector<SilentRun> runs = ParseSilences(r.out);
+        ASSERT_EQ(runs.size(), found.size()) << r.out;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(runs[i].first, found[i].first) << "pass " << pass << ": " << r.out;
+            EXPECT_EQ(runs[i].last, found[i].last) << "pass " << pass << ": " << r.out;
+        }
     }
 }
 
@@ -236,7 +252,8 @@ TEST_F(SplitCli, SplitsAtSilencesAndEveryMinuteHoldEveryFrameAndPlayAsTheSource)
         std::vector<std::string> way;
         size_t parts;
     } cases[] = {
-        {"at silences", Source(), {"--at-silences", "--min-length", "0.3"}, 4},
+        {"at silences", Source(), {"--at-silences", "--min-length", "0.3"}, 6},
+        {"at digital silences", Source(), {"--at-silences", "--fast", "--min-length", "0.3"}, 4},
         {"every minute", Long(), {"--every", "1"}, 3},
     };
     for (const auto& c : cases) {
