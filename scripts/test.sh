@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh all
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The decoded peaks the tests measure are cached here, not in the user's
+# cache folder.
+export XDG_CACHE_HOME="$PWD/build/test-cache"
 echo "== plain build =="
 ctest --test-dir build/plain --output-on-failure -j "$(nproc)"
 echo "== sanitizer build =="
