@@ -30,24 +30,6 @@ void PutBE(uint8_t* p, uint32_t v, unsigned n) {
     for (unsigned i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
 }
 
-// The CRC tables of polynomial 0x8005 in reflected order, for sixteen
-// bytes at a time: v[0] is the usual one-byte table, v[k][b] the CRC of
-// byte b followed by k zero bytes.  The audio CRC runs over every byte a save
-// writes, so it must not cost more than reading them does.
-struct CrcTables {
-    uint16_t v[16][256];
-    constexpr CrcTables() : v() {
-        for (unsigned i = 0; i < 256; ++i) {
-            unsigned c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xA001u : c >> 1;
-            v[0][i] = static_cast<uint16_t>(c);
-        }
-        for (unsigned k = 1; k < 16; ++k)
-            for (unsigned i = 0; i < 256; ++i)
-                v[k][i] = static_cast<uint16_t>((v[k - 1][i] >> 8) ^ v[0][v[k - 1][i] & 0xFF]);
-    }
-};
-constexpr CrcTables kCrcTables;
 
 std::optional<InfoFrame> FindXing(const uint8_t* f, size_t bytes, size_t at) {
     if (at + 8 > bytes || (std::memcmp(f + at, "Xing", 4) != 0 && std::memcmp(f + at, "Info", 4) != 0))
@@ -138,20 +120,6 @@ void RewriteVbri(uint8_t* f, const InfoFrame& info, const InfoTotals& t) {
 }
 
 }  // namespace
-
-uint16_t InfoCrc(const uint8_t* data, size_t n, uint16_t crc) {
-    const auto& t = kCrcTables.v;
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const uint8_t* d = data + i;
-        const unsigned lo = (crc ^ d[0]) & 0xFF, hi = ((crc >> 8) ^ d[1]) & 0xFF;
-        crc = static_cast<uint16_t>(t[15][lo] ^ t[14][hi] ^ t[13][d[2]] ^ t[12][d[3]] ^ t[11][d[4]] ^ t[10][d[5]] ^
-                                    t[9][d[6]] ^ t[8][d[7]] ^ t[7][d[8]] ^ t[6][d[9]] ^ t[5][d[10]] ^ t[4][d[11]] ^
-                                    t[3][d[12]] ^ t[2][d[13]] ^ t[1][d[14]] ^ t[0][d[15]]);
-    }
-    for (; i < n; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ t[0][(crc ^ data[i]) & 0xFF]);
-    return crc;
-}
 
 std::optional<InfoFrame> FindInfoFrame(const uint8_t* frame, size_t bytes, const bitstream::FrameHeader& h) {
     if (h.layer != bitstream::kLayerIII) return std::nullopt;

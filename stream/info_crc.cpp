@@ -1,0 +1,141 @@
+// The CRC of the LAME tag (polynomial 0x8005, reflected, no inversion),
+// which a save computes over every audio byte it writes after an info
+// frame, so it must cost less than writing them does.
+//
+// Two ways, giving the same result:
+// - tables for sixteen bytes at a time (any processor);
+// - where the processor multiplies without carries (PCLMULQDQ), the bytes
+//   folded 64 at a time into four 128-bit remainders, then those into one,
+//   whose sixteen bytes and the last few go through the tables.
+//
+// Folding works on polynomials over GF(2).  The CRC is the remainder of
+// the message times x^32 by P = x^32 + x^31 + x^18 + x^16 (the 16-bit
+// polynomial times x^16: the 16-bit CRC of a message is the top half of
+// its 32-bit CRC by P, and the reflected register's low half).  A 128-bit
+// block X followed by 128·k more bits is worth X·x^(128k) modulo P, so a
+// block can be replaced by two products with the constants x^(128k+64)
+// and x^(128k) modulo P without changing the CRC.  In the reflected order
+// the multiplier returns the product shifted by one bit, which the
+// constants absorb by being taken one power lower.
+#include <cstddef>
+#include <cstdint>
+
+#include "stream/info_frame.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MIRAVEL_HAVE_CLMUL 1
+#endif
+
+namespace miravel {
+
+namespace {
+
+// v[0] is the usual one-byte table; v[k][b] the CRC of byte b followed by
+// k zero bytes.
+struct CrcTables {
+    uint16_t v[16][256];
+    constexpr CrcTables() : v() {
+        for (unsigned i = 0; i < 256; ++i) {
+            unsigned c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xA001u : c >> 1;
+            v[0][i] = static_cast<uint16_t>(c);
+        }
+        for (unsigned k = 1; k < 16; ++k)
+            for (unsigned i = 0; i < 256; ++i)
+                v[k][i] = static_cast<uint16_t>((v[k - 1][i] >> 8) ^ v[0][v[k - 1][i] & 0xFF]);
+    }
+};
+constexpr CrcTables kCrcTables;
+
+uint16_t TableCrc(const uint8_t* data, size_t n, uint16_t crc) {
+    const auto& t = kCrcTables.v;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const uint8_t* d = data + i;
+        const unsigned lo = (crc ^ d[0]) & 0xFF, hi = ((crc >> 8) ^ d[1]) & 0xFF;
+        crc = static_cast<uint16_t>(t[15][lo] ^ t[14][hi] ^ t[13][d[2]] ^ t[12][d[3]] ^ t[11][d[4]] ^ t[10][d[5]] ^
+                                    t[9][d[6]] ^ t[8][d[7]] ^ t[7][d[8]] ^ t[6][d[9]] ^ t[5][d[10]] ^ t[4][d[11]] ^
+                                    t[3][d[12]] ^ t[2][d[13]] ^ t[1][d[14]] ^ t[0][d[15]]);
+    }
+    for (; i < n; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ t[0][(crc ^ data[i]) & 0xFF]);
+    return crc;
+}
+
+#ifdef MIRAVEL_HAVE_CLMUL
+
+// x^n modulo P, in the usual bit order (bit k = coefficient of x^k).
+constexpr uint32_t XPowModP(unsigned n) {
+    constexpr uint32_t kP = 0x80050000u;  // P without its x^32 term
+    uint32_t r = 1;                       // x^0
+    for (unsigned i = 0; i < n; ++i) r = (r & 0x80000000u) ? (r << 1) ^ kP : r << 1;
+    return r;
+}
+
+// `v` as a polynomial of degree below 64 in the reflected order.
+constexpr uint64_t Reflect64(uint64_t v) {
+    uint64_t r = 0;
+    for (int i = 0; i < 64; ++i) r |= ((v >> i) & 1u) << (63 - i);
+    return r;
+}
+
+// The pair of constants that moves a 128-bit block forward by `bits`: its
+// high half (the low 64 bits in the reflected order) times x^(bits+64),
+// its low half times x^bits, one power lower each for the multiplier's
+// one-bit shift.
+struct FoldConstants {
+    uint64_t forHigh, forLow;
+};
+constexpr FoldConstants FoldBy(unsigned bits) {
+    return {Reflect64(XPowModP(bits + 63)), Reflect64(XPowModP(bits - 1))};
+}
+constexpr FoldConstants kFold128 = FoldBy(128);
+constexpr FoldConstants kFold512 = FoldBy(512);
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k) {
+    // k: forHigh in its low half, forLow in its high half.
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+// The CRC of `n` bytes (at least 64) from `crc`.
+__attribute__((target("pclmul,sse2"))) uint16_t FoldedCrc(const uint8_t* data, size_t n, uint16_t crc) {
+    const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512.forLow), static_cast<long long>(kFold512.forHigh));
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128.forLow), static_cast<long long>(kFold128.forHigh));
+    auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
+    // A register started at `crc` is the same as `crc` added to the first
+    // two bytes.
+    __m128i a0 = _mm_xor_si128(load(0), _mm_cvtsi32_si128(crc));
+    __m128i a1 = load(16), a2 = load(32), a3 = load(48);
+    size_t at = 64;
+    for (; at + 64 <= n; at += 64) {
+        a0 = _mm_xor_si128(Fold(a0, k512), load(at));
+        a1 = _mm_xor_si128(Fold(a1, k512), load(at + 16));
+        a2 = _mm_xor_si128(Fold(a2, k512), load(at + 32));
+        a3 = _mm_xor_si128(Fold(a3, k512), load(at + 48));
+    }
+    __m128i x = _mm_xor_si128(Fold(a0, k128), a1);
+    x = _mm_xor_si128(Fold(x, k128), a2);
+    x = _mm_xor_si128(Fold(x, k128), a3);
+    for (; at + 16 <= n; at += 16) x = _mm_xor_si128(Fold(x, k128), load(at));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    return TableCrc(data + at, n - at, TableCrc(rest, 16, 0));
+}
+
+bool HaveClmul() {
+    static const bool have = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    return have;
+}
+
+#endif
+
+}  // namespace
+
+uint16_t InfoCrc(const uint8_t* data, size_t n, uint16_t crc) {
+#ifdef MIRAVEL_HAVE_CLMUL
+    if (n >= 64 && HaveClmul()) return FoldedCrc(data, n, crc);
+#endif
+    return TableCrc(data, n, crc);
+}
+
+}  // namespace miravel
