@@ -100,6 +100,8 @@ TEST(GuiWaveform, ShowsTheDecodedPeaksAsTheyArriveAndFadesAtOnce) {
     ASSERT_LT(column.peakTop + 2, column.rmsTop);
 
     wxImage shot = Shot(view->Canvas());
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    shot.SaveFile("view_waveform.png", wxBITMAP_TYPE_PNG);  // left in the build folder for a look
     const int mid = g.drawH / 2;
     EXPECT_EQ(At(shot, FrameToX(g, quiet), mid), b.streamBackground.GetColour());
     EXPECT_EQ(At(shot, FrameToX(g, loud), mid), b.streamRms.GetColour());
