@@ -356,6 +356,7 @@ TEST_F(PeakCacheTest, AnArrivalShowsWhereItsEntriesLieInTheDocument) {
     ClipboardBlock block;
     doc.CopyFrames(block, 10, 19);
     doc.PasteFrames(block, 0);
+    ReleaseClipboardFrames(block);  // the document holds its own copies
     ASSERT_EQ(doc.Frame(0)->entry, 10u);
     struct Case {
         uint32_t firstFrame, lastFrame, first, count;
