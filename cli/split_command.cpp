@@ -148,7 +148,8 @@ int RunSplit(int argc, char** argv) {
     if (!PlanSplit(doc, request, parts, error)) return Fail(kCommand, Printable(error));
     const SplitOutcome outcome = WriteParts(doc, parts, split, ui, settings.Store());
     for (const std::string& path : outcome.written) std::printf("%s\n", Printable(path).c_str());
-    if (!outcome.ok) return Fail(kCommand, Printable(outcome.error));
+    // A part's save has already said why, in its one line.
+    if (!outcome.ok) return outcome.told ? 1 : Fail(kCommand, Printable(outcome.error));
     return std::ferror(stdout) ? 1 : 0;
 }
 

@@ -36,15 +36,21 @@
 #include "document/marker.h"
 #include "document/progress_window.h"
 #include "document/segment.h"
+#include "files/durable_replace.h"
 #include "stream/stream_exporter.h"
 #include "stream/stream_loader.h"
 
 namespace miravel {
 
 class SettingsStore;
-namespace files {
-class DurableReplace;
-}
+
+// A save written to its temporary file and not yet in place
+// (AudioDocument::StageSave); dropping it removes the temporary file.
+struct StagedSave;
+struct StagedSaveDelete {
+    void operator()(StagedSave* save) const;
+};
+using StagedSavePtr = std::unique_ptr<StagedSave, StagedSaveDelete>;
 
 // Value of fade curve `curve` (0 straight, 1 and 2 steep then flat, 3 flat
 // then steep; any other number straight) at x in 0..1.
@@ -221,6 +227,19 @@ public:
     // file.
     bool OnSaveDocument(const std::string& path);
 
+    // OnSaveDocument in three stages, for a caller that saves several
+    // documents into one folder and flushes them to the disk together (a
+    // split into parts): StageSave writes the temporary file in full (null,
+    // after the same messages, where OnSaveDocument would fail before its
+    // flush); FlushStaged puts it on the disk; CommitStaged flushes it when
+    // that was not done, puts it in place and makes the document refer to
+    // it, leaving the folder's flush to the caller when `folder` is Later
+    // (files::FlushFolderOf).  Dropping a staged save leaves the target
+    // untouched.
+    StagedSavePtr StageSave(const std::string& path);
+    bool FlushStaged(StagedSave& save);
+    bool CommitStaged(StagedSavePtr save, files::DurableReplace::FolderFlush folder);
+
     // --- Playback ---
     DocumentPlayback& Playback() { return playback_; }
     const DocumentPlayback& Playback() const { return playback_; }
@@ -271,6 +290,8 @@ private:
     void SetGain(FrameEntry& f, float gain);
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
+    StagedSavePtr WriteStaged(const std::string& path);
+    void ReportSaveFailure(const StagedSave& save, bool outOfMemory);
     bool WriteFile(files::DurableReplace& replace, FrameIndex* written);
     bool PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEntry>& table);
     void AdoptWrittenFile(FrameIndex* written, const std::string& path, ChunkedPtrArray<FrameEntry>& table);

@@ -207,52 +207,99 @@ void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& pat
     RebuildSegments();
 }
 
-bool AudioDocument::OnSaveDocument(const std::string& path) {
-    // A running play reads the segment list that a save rebuilds.
-    if (segments_.empty() || IsPlaying()) return false;
-    // Held while saving; afterwards only by the frames that adopt it.
-    const FrameIndexRef written = FrameIndexRef::Create(EntryReferences::None);
-    if (!written) {
-        ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
-        return false;
-    }
-    if (m_bRawOutput && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return false;
-    progress_.Begin(0, GetFrameCount(), kStrSaving, path);
+// A save in stages: the temporary file, written in full, and the document's
+// frame table for after the save, until the file replaces the target.
+struct StagedSave {
+    explicit StagedSave(const std::string& target) : path(target), replace(target) {}
+    ~StagedSave() { DeleteTable(adopted); }
+
+    std::string path;
     // Removes the temporary file on every way out that does not replace
     // the target.
-    files::DurableReplace replace(path);
+    files::DurableReplace replace;
+    FrameIndexRef written;  // the written file's index; afterwards held only by the frames that adopt it
+    ChunkedPtrArray<FrameEntry> adopted;
+};
+
+void StagedSaveDelete::operator()(StagedSave* save) const { delete save; }
+
+StagedSavePtr AudioDocument::WriteStaged(const std::string& path) {
+    // A running play reads the segment list that a save rebuilds.
+    if (segments_.empty() || IsPlaying()) return nullptr;
+    StagedSavePtr save(new (std::nothrow) StagedSave(path));
+    if (save) save->written = FrameIndexRef::Create(EntryReferences::None);
+    if (!save || !save->written) {
+        ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
+        return nullptr;
+    }
+    if (m_bRawOutput && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return nullptr;
+    progress_.Begin(0, GetFrameCount(), kStrSaving, path);
     // The document's frame table after the save is made before the target
     // is replaced: running out of memory for it fails the save.
-    ChunkedPtrArray<FrameEntry> adopted;
-    const bool wroteFile = WriteFile(replace, written.get());
-    const bool outOfMemory = wroteFile ? !PrepareAdoption(written.get(), adopted)
+    const bool wroteFile = WriteFile(save->replace, save->written.get());
+    const bool outOfMemory = wroteFile ? !PrepareAdoption(save->written.get(), save->adopted)
                                         : exporter_.Failure() == ExportFailure::OutOfMemory;
-    const bool ok = wroteFile && !outOfMemory && replace.Commit([&] {
-        // The indexes may name the file by the link or by the file's own path.
-        KeepReadableForIndexes(path);
-        if (replace.ReplacedPath() != path) KeepReadableForIndexes(replace.ReplacedPath());
-    });
+    if (!wroteFile || outOfMemory) {
+        progress_.Hide();
+        save->replace.Abandon();
+        ReportSaveFailure(*save, outOfMemory);
+        return nullptr;
+    }
+    return save;
+}
+
+void AudioDocument::ReportSaveFailure(const StagedSave& save, bool outOfMemory) {
+    const auto step = save.replace.FailedStep();
+    if (step == files::DurableReplace::Step::Target) {
+        ui_.ShowMessage(kStrNotRegularFile, save.path, MessageIcon::Warning);
+    } else if (outOfMemory) {
+        ui_.ShowMessage(kStrSaveOutOfMemory, save.path, MessageIcon::Warning);
+    } else {
+        // Why, in the system's words: the replacement's step that failed,
+        // or the export's.
+        const std::string reason = step != files::DurableReplace::Step::None ? std::strerror(save.replace.Error())
+                                                                            : exporter_.FailureReason();
+        ui_.ShowMessageWithReason(kStrCannotWrite, save.path, reason, MessageIcon::Warning);
+    }
+}
+
+StagedSavePtr AudioDocument::StageSave(const std::string& path) {
+    StagedSavePtr save = WriteStaged(path);
+    if (save) save->replace.StartFlush();
+    progress_.Hide();
+    return save;
+}
+
+bool AudioDocument::FlushStaged(StagedSave& save) {
+    if (save.replace.Flush()) return true;
+    ReportSaveFailure(save, false);
+    return false;
+}
+
+bool AudioDocument::CommitStaged(StagedSavePtr save, files::DurableReplace::FolderFlush folder) {
+    if (!save) return false;
+    const std::string& path = save->path;
+    files::DurableReplace& replace = save->replace;
+    const bool ok = replace.Commit(
+        [&] {
+            // The indexes may name the file by the link or by the file's own path.
+            KeepReadableForIndexes(path);
+            if (replace.ReplacedPath() != path) KeepReadableForIndexes(replace.ReplacedPath());
+        },
+        folder);
     progress_.Hide();
     if (!ok) {
-        DeleteTable(adopted);
-        const auto step = replace.FailedStep();
-        if (step == files::DurableReplace::Step::Target) {
-            ui_.ShowMessage(kStrNotRegularFile, path, MessageIcon::Warning);
-        } else if (outOfMemory) {
-            ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
-        } else {
-            // Why, in the system's words: the replacement's step that failed,
-            // or the export's.
-            const std::string reason = step != files::DurableReplace::Step::None ? std::strerror(replace.Error())
-                                                                                : exporter_.FailureReason();
-            ui_.ShowMessageWithReason(kStrCannotWrite, path, reason, MessageIcon::Warning);
-        }
+        ReportSaveFailure(*save, false);
         return false;
     }
-    AdoptWrittenFile(written.get(), path, adopted);
+    AdoptWrittenFile(save->written.get(), path, save->adopted);
     m_strPath = path;
     Changed(DocumentChange::Saved);
     return true;
+}
+
+bool AudioDocument::OnSaveDocument(const std::string& path) {
+    return CommitStaged(WriteStaged(path), files::DurableReplace::FolderFlush::Now);
 }
 
 }  // namespace miravel

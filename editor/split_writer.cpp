@@ -1,6 +1,7 @@
 #include "editor/split_writer.h"
 
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 
 #include "document/audio_document.h"
@@ -81,6 +82,15 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
     const std::vector<std::string> names =
         PartFileNames(parts, options.pattern, TagTitle(source.Path()), stem, PartExtension(raw));
     const auto sourceIdentity = IdentityOfPath(source.Path().c_str());
+    // Every part is written to a temporary file of its own first.  Only
+    // when all are written are they flushed, one after another, so that the
+    // disk writes of all the parts go out together rather than each part
+    // waiting for its own; then they are put in place and the folder is
+    // flushed once.  A failure before the renames leaves the folder as it
+    // was.
+    std::vector<std::unique_ptr<AudioDocument>> partDocs;
+    std::vector<StagedSavePtr> staged;
+    std::vector<std::string> paths;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (progress && !progress(i, parts.size())) {
             outcome.error = "stopped";
@@ -98,19 +108,40 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
                 return outcome;
             }
         }
-        AudioDocument part(ui, settings);
-        if (!part.TakePartOf(source, parts[i].frames.first, parts[i].frames.last)) {
+        auto part = std::make_unique<AudioDocument>(ui, settings);
+        if (!part->TakePartOf(source, parts[i].frames.first, parts[i].frames.last)) {
             outcome.error = "out of memory for part " + std::to_string(i + 1);
             return outcome;
         }
-        part.m_bRawOutput = raw;
-        if (raw && part.GetMarkerCount() > 0) part.ReplaceMarkers({});  // a raw file holds no markers: no question per part
-        if (!part.OnSaveDocument(path)) {
+        part->m_bRawOutput = raw;
+        if (raw && part->GetMarkerCount() > 0) part->ReplaceMarkers({});  // a raw file holds no markers: no question per part
+        StagedSavePtr save = part->StageSave(path);
+        if (!save) {
             outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + path;
+            outcome.told = true;
             return outcome;
         }
-        outcome.written.push_back(path);
+        partDocs.push_back(std::move(part));
+        staged.push_back(std::move(save));
+        paths.push_back(path);
     }
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (!partDocs[i]->FlushStaged(*staged[i])) {
+            outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + paths[i];
+            outcome.told = true;
+            return outcome;
+        }
+    }
+    for (size_t i = 0; i < staged.size(); ++i) {
+        if (!partDocs[i]->CommitStaged(std::move(staged[i]), files::DurableReplace::FolderFlush::Later)) {
+            outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + paths[i];
+            outcome.told = true;
+            break;
+        }
+        outcome.written.push_back(paths[i]);
+    }
+    if (!outcome.written.empty()) files::FlushFolderOf(outcome.written.front());
+    if (!outcome.error.empty()) return outcome;
     if (progress) progress(parts.size(), parts.size());
     outcome.ok = true;
     return outcome;

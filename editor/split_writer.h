@@ -4,9 +4,11 @@
 // Every part is a document of its own that holds the part's frames
 // (AudioDocument::TakePartOf) and is saved the way any document is saved:
 // to a temporary file next to its target that then replaces the target in
-// one step, with the joints mended and the tags of the source carried.  A
-// part counts as written only when that save succeeded; the first part
-// that fails ends the split, and the parts written before it stay.
+// one step, with the joints mended and the tags of the source carried.  The
+// saves run in stages across the parts, so that their flushes to the disk
+// go out together (see WriteParts).  A part counts as written only when its
+// save succeeded; the first part that fails ends the split, and before the
+// parts are put in place that leaves the folder as it was.
 //
 // Part files stand directly in the folder: their names are made safe
 // (split_plan.h), a name where a symbolic link stands is refused (it could
@@ -37,7 +39,8 @@ struct SplitOptions {
 struct SplitOutcome {
     std::vector<std::string> written;  // paths of the parts written whole, in order
     bool ok = false;                   // every part was written
-    std::string error;                 // why not, in a few words (the save's own message is already out)
+    std::string error;                 // why not, in a few words
+    bool told = false;                 // a part's save already gave the reason through the UI
 };
 
 // The ways to cut a document.
@@ -70,7 +73,11 @@ const char* PartExtension(bool raw);
 // Writes `parts` of `source`.  `settings` is handed to each part's
 // document (the Keep tags setting); `ui` shows its messages and progress.
 // `progress(done, total)` is called before each part and at the end; it
-// returns false to stop before the next part.
+// returns false to stop before the next part.  Every part is saved as its
+// own document would be, in stages across the parts: all are written to
+// temporary files, then flushed to the disk, then put in place, and the
+// folder is flushed once.  A failure or a stop before the parts are put in
+// place leaves the folder as it was; `written` lists the parts in place.
 SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>& parts, const SplitOptions& options,
                         UserInterface& ui, const SettingsStore* settings,
                         const std::function<bool(size_t, size_t)>& progress = {});

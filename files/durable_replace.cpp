@@ -92,6 +92,8 @@ private:
 
 }  // namespace
 
+void FlushFolderOf(const std::string& path) { SyncFolder(path); }
+
 ReplacedFile FindReplacedFile(const std::string& target) {
     ReplacedFile found;
     std::string path = target;
@@ -164,8 +166,14 @@ bool DurableReplace::Create() {
     return Fail(Step::Create, EEXIST);
 }
 
-bool DurableReplace::Commit(const std::function<void()>& beforeRename) {
-    if (finished_) return committed_;
+void DurableReplace::StartFlush() {
+    // Only a hint: Flush() checks what reached the disk.
+    if (file_ && !flushed_) ::sync_file_range(file_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool DurableReplace::Flush() {
+    if (flushed_) return true;
+    if (finished_) return false;
     if (!file_) return Fail(Step::Create, ENOENT);  // Create() was not called
     int synced;
     do {
@@ -173,6 +181,13 @@ bool DurableReplace::Commit(const std::function<void()>& beforeRename) {
     } while (synced != 0 && errno == EINTR);
     if (synced != 0) return Fail(Step::Flush, errno);
     if (!file_.Close()) return Fail(Step::Flush, errno);
+    flushed_ = true;
+    return true;
+}
+
+bool DurableReplace::Commit(const std::function<void()>& beforeRename, FolderFlush folder) {
+    if (finished_) return committed_;
+    if (!Flush()) return false;
     // What stands at the replaced path may have changed since Create():
     // a rename would replace a folder's place or a device node as well.
     struct stat st {};
@@ -184,7 +199,7 @@ bool DurableReplace::Commit(const std::function<void()>& beforeRename) {
     if (::rename(temp_.c_str(), replaced_.c_str()) != 0) return Fail(Step::Rename, errno);
     committed_ = finished_ = true;
     registered_.reset();  // after the rename: the name is gone by now
-    SyncFolder(replaced_);
+    if (folder == FolderFlush::Now) SyncFolder(replaced_);
     return true;
 }
 

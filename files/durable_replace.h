@@ -43,6 +43,15 @@
 //      checked: some file systems cannot flush a folder, and the target is
 //      a whole file either way.
 //
+// A caller that replaces many files in one folder (a split into parts)
+// runs the steps in stages across them: it writes every file, starting
+// its disk writes with StartFlush() as soon as it is written, then calls
+// Flush() on each, so the disk writes of all of them go out together
+// instead of one file's waiting for the last's, then Commit() with
+// FolderFlush::Later on each, and flushes the folder once with
+// FlushFolderOf().  Every file is still flushed before it replaces
+// anything.
+//
 // When any step fails, when the caller calls Abandon(), or when the object
 // is destroyed without a commit, the temporary file is removed and the
 // target is untouched.  The temporary file is also entered in the registry
@@ -80,6 +89,10 @@ struct ReplacedFile {
     bool Replaceable() const { return error == 0 && (!exists || type == S_IFREG); }
 };
 ReplacedFile FindReplacedFile(const std::string& target);
+
+// Flushes the folder that holds `path` to the disk (its renames), as
+// Commit() does; not checked, for the same reason.
+void FlushFolderOf(const std::string& path);
 
 class DurableReplace {
 public:
@@ -121,13 +134,26 @@ public:
     // at ReplacedPath(); 0 otherwise.
     mode_t TargetType() const { return targetType_; }
 
-    // Flushes the temporary file, checks ReplacedPath() again, runs
+    // Whether Commit() flushes the folder itself, or leaves that to the
+    // caller's one FlushFolderOf() after a batch of commits.
+    enum class FolderFlush { Now, Later };
+
+    // Starts the disk writes of the temporary file's data written so far,
+    // without waiting for them, so that a later Flush() waits less.
+    void StartFlush();
+
+    // Flushes the temporary file to the disk and closes it, checking both
+    // (Step::Flush); Commit() does it when the caller has not.  True when
+    // it is on the disk; a second call returns the first one's result.
+    bool Flush();
+
+    // Flush(), then checks ReplacedPath() again, runs
     // `beforeRename` (when given), renames the temporary file over
-    // ReplacedPath() and flushes the folder.  True when the target is now
-    // the new file.  On failure the temporary
+    // ReplacedPath() and flushes the folder (unless `folder` is Later).
+    // True when the target is now the new file.  On failure the temporary
     // file is removed and the target untouched.  A second call returns the
     // first one's result; after Abandon() it is false.
-    bool Commit(const std::function<void()>& beforeRename = {});
+    bool Commit(const std::function<void()>& beforeRename = {}, FolderFlush folder = FolderFlush::Now);
 
     // Gives the replacement up now: the temporary file is closed and
     // removed, the target untouched.  Nothing once committed.
@@ -151,6 +177,7 @@ private:
     std::unique_ptr<TemporaryFileEntry> registered_;
     mode_t targetType_ = 0;
     bool created_ = false;  // Create() was called
+    bool flushed_ = false;  // Flush() put the file on the disk and closed it
     bool finished_ = false;  // committed or abandoned
     bool committed_ = false;
     int error_ = 0;

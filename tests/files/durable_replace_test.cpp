@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -155,6 +156,41 @@ TEST(DurableReplace, TwoReplacementsOfOneTargetAtOnceEachWriteTheirOwnFile) {
     ASSERT_TRUE(a.Commit());
     EXPECT_TRUE(ReadAll(target) == first);
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"target"});
+}
+
+// A batch in one folder, in stages: every file written and its disk writes
+// started, then all flushed, then committed without the folder's flush, and
+// the folder flushed once.  A file flushed but given up leaves its target.
+TEST(DurableReplace, ABatchInStagesReplacesEachTargetAndAFlushedOneGivenUpLeavesItsOwn) {
+    ScratchDir dir;
+    const std::vector<std::string> targets = {dir.File("a"), dir.File("b"), dir.File("c")};
+    const std::vector<uint8_t> old = Pattern(4000, 7);
+    WriteAll(targets[1], old);
+    std::vector<std::unique_ptr<DurableReplace>> batch;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        batch.push_back(std::make_unique<DurableReplace>(targets[i]));
+        ASSERT_TRUE(batch[i]->Create());
+        ASSERT_TRUE(WriteFd(batch[i]->Descriptor(), Pattern(9000 + i, static_cast<uint8_t>(i))));
+        batch[i]->StartFlush();
+    }
+    for (auto& replace : batch) {
+        ASSERT_TRUE(replace->Flush()) << replace->Error();
+        EXPECT_EQ(replace->Descriptor(), -1) << "the file is still open after its flush";
+        EXPECT_TRUE(replace->Flush()) << "a second flush does not repeat the first one's result";
+        EXPECT_FALSE(replace->Committed());
+    }
+    batch[1]->Abandon();
+    EXPECT_FALSE(batch[1]->Commit(nullptr, DurableReplace::FolderFlush::Later));
+    for (const size_t i : {size_t{0}, size_t{2}}) ASSERT_TRUE(batch[i]->Commit(nullptr, DurableReplace::FolderFlush::Later));
+    FlushFolderOf(targets[0]);
+    EXPECT_TRUE(ReadAll(targets[0]) == Pattern(9000, 0));
+    EXPECT_TRUE(ReadAll(targets[1]) == old) << "the target of the file given up changed";
+    EXPECT_TRUE(ReadAll(targets[2]) == Pattern(9002, 2));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a", "b", "c"}));
+
+    DurableReplace unmade(dir.File("d"));
+    EXPECT_FALSE(unmade.Flush());
+    EXPECT_EQ(unmade.FailedStep(), Step::Create);
 }
 
 TEST_P(DurableReplaceWays, GivingUpBeforeTheCommitLeavesTheOldTarget) {

@@ -23,6 +23,7 @@
 #include "document/audio_document.h"
 #include "editor/silence_finder.h"
 #include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/file_bytes.h"
 
 namespace miravel::roundtrip {
 namespace {
@@ -347,6 +348,31 @@ TEST_F(SplitCli, HostileCueSheetsChangeAndWriteNothing) {
         EXPECT_EQ(e.exitStatus, 1);
         EXPECT_TRUE(IsOneLine(e.err)) << e.err;
         EXPECT_FALSE(std::filesystem::exists(edited));
+    }
+}
+
+// A part that cannot be written ends the split before any part is put in
+// place: the folder keeps exactly what it held, with no part and no
+// temporary file, whether the refusal comes before the part's save (a link
+// at its name) or from the save itself (a folder at its name).
+TEST_F(SplitCli, APartThatCannotBeWrittenLeavesTheFolderAsItWas) {
+    const std::string cue = dir_->File("three.cue");
+    std::ofstream(cue) << "FILE \"gaps.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n  TRACK 03 AUDIO\n    INDEX 01 00:08:00\n";
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link at the third part's name" : "a folder at the third part's name");
+        const std::string out = dir_->File(link ? "blocked by a link" : "blocked by a folder");
+        std::filesystem::create_directory(out);
+        std::ofstream(out + "/keep.txt") << "kept";
+        if (link)
+            std::filesystem::create_symlink(dir_->File("elsewhere.mp3"), out + "/03.mp3");
+        else
+            std::filesystem::create_directory(out + "/03.mp3");
+        const testsupport::RunResult r = Miravel({"split", Source(), "-o", out, "--cue", cue, "--pattern", "{n}"});
+        EXPECT_EQ(r.exitStatus, 1);
+        EXPECT_TRUE(IsOneLine(r.err)) << r.err;
+        EXPECT_EQ(testsupport::FolderNames(out), (std::vector<std::string>{"03.mp3", "keep.txt"}));
+        EXPECT_FALSE(std::filesystem::exists(dir_->File("elsewhere.mp3")));
     }
 }
 
