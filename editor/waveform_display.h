@@ -1,12 +1,14 @@
 // How a waveform view draws its frames, without any display: the choice
 // between the level bars (each frame's largest globalGain, the default) and
 // the decoded waveform (each frame's peak and RMS), the command ids and the
-// setting that remember it, and where a waveform column's two bands lie.
+// setting that remember it, which frames a waveform column covers and
+// where its two bands lie.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "editor/view_geometry.h"
 #include "peaks/frame_peaks.h"
 
 namespace miravel {
@@ -24,6 +26,13 @@ inline constexpr std::string_view kWaveformDisplayValue = "WaveformDisplay";
 inline WaveformDisplay WaveformDisplayOf(int32_t setting) {
     return setting == static_cast<int32_t>(WaveformDisplay::Waveform) ? WaveformDisplay::Waveform
                                                                        : WaveformDisplay::LevelBars;
+}
+
+// The last frame of the plan's column that starts at `frame`: the column
+// covers frame .. frame + step - 1, cut at the last frame painted.
+inline uint32_t ColumnLastFrame(const FramePaint& plan, uint32_t frame) {
+    const uint64_t end = uint64_t{frame} + (plan.step > 0 ? plan.step - 1 : 0);
+    return static_cast<uint32_t>(end < plan.last ? end : plan.last);
 }
 
 // One waveform column `height` pixels high, symmetric about its middle:

@@ -42,6 +42,20 @@ bool ArrivalShows(const AudioDocument& doc, uint32_t firstFrame, uint32_t lastFr
     return false;
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> FramesOfEntries(const AudioDocument& doc, const FrameIndex* index,
+                                                           uint32_t first, uint32_t count) {
+    std::vector<std::pair<uint32_t, uint32_t>> frames;
+    if (count == 0) return frames;
+    const uint64_t last = uint64_t{first} + count - 1;
+    for (const Segment& s : doc.Segments()) {
+        if (s.index != index || s.firstEntry > last || s.lastEntry < first) continue;
+        const uint32_t from = std::max(first, s.firstEntry) - s.firstEntry + s.documentFirst;
+        const uint32_t to = static_cast<uint32_t>(std::min<uint64_t>(last, s.lastEntry) - s.firstEntry) + s.documentFirst;
+        frames.emplace_back(from, to);
+    }
+    return frames;
+}
+
 WaveformPeaks::WaveformPeaks(UserInterface& ui, PeaksArrived onArrived, PeaksOptions options)
     : ui_(ui), onArrived_(std::move(onArrived)), options_(std::move(options)),
       receiver_(std::make_shared<Receiver>(Receiver{this})) {}
@@ -52,6 +66,8 @@ WaveformPeaks::~WaveformPeaks() {
 }
 
 void WaveformPeaks::Start(const AudioDocument& doc) {
+    columns_.Invalidate();
+    unrefreshed_.clear();
     if (worker_.joinable()) {
         rescan_ = &doc;
         return;
@@ -80,6 +96,8 @@ void WaveformPeaks::Stop() {
     receiver_->owner = nullptr;
     receiver_ = std::make_shared<Receiver>(Receiver{this});
     std::erase_if(sources_, [](const auto& kv) { return !kv.second.finished; });
+    columns_.Invalidate();
+    unrefreshed_.clear();
 }
 
 // On the worker thread: measure each file in turn, posting its figures.
@@ -118,6 +136,7 @@ void WaveformPeaks::Arrived(const FrameIndex* index, uint32_t first, std::vector
     if (first != s.arrived) return;
     s.peaks.insert(s.peaks.end(), peaks.begin(), peaks.end());
     s.arrived = static_cast<uint32_t>(s.peaks.size());
+    if (columns_.Built() && !peaks.empty()) unrefreshed_.push_back({index, first, static_cast<uint32_t>(peaks.size())});
     if (onArrived_) onArrived_(index, first, static_cast<uint32_t>(peaks.size()));
 }
 
@@ -139,6 +158,15 @@ std::optional<FramePeak> WaveformPeaks::FrameFigures(const AudioDocument& doc, u
     auto it = sources_.find(e->index);
     if (it == sources_.end() || e->entry >= it->second.arrived) return std::nullopt;
     return ScaledByFade(doc, frame, it->second.peaks[e->entry]);
+}
+
+std::optional<FramePeak> WaveformPeaks::ColumnFigures(const AudioDocument& doc, uint32_t first, uint32_t last) {
+    const FrameFiguresOf figuresOf = [this, &doc](uint32_t frame) { return FrameFigures(doc, frame); };
+    for (const Arrival& a : unrefreshed_)
+        for (const auto& [from, to] : FramesOfEntries(doc, a.index, a.first, a.count))
+            columns_.Refresh(from, to, figuresOf);
+    unrefreshed_.clear();
+    return columns_.Figures(doc.GetFrameCount(), first, last, figuresOf);
 }
 
 uint64_t WaveformPeaks::FramesArrived() const {

@@ -10,9 +10,15 @@
 // arrives after its WaveformPeaks is gone is dropped.  Stop, and the
 // destructor, cancel the worker and join it.
 //
-// Painting reads one document frame per column (the first of its group,
-// like the level bars), so a paint costs one lookup per column however far
-// the view is zoomed out.
+// Painting reads one set of figures per column (ColumnFigures): the
+// largest peak and the largest RMS of all the frames the column covers,
+// fades included, so that no frame's loudness is lost between columns at
+// any zoom or scroll position.  A max tree over the document's frames
+// (editor/column_peaks.h) keeps a paint's cost bounded by its number of
+// columns however far the view is zoomed out.  Start is called after every
+// change to the document (the window's views do so on each update), and
+// forgets the tree, which the next zoomed-out paint rebuilds once; arriving
+// figures update only the frames they belong to.
 #pragma once
 
 #include <atomic>
@@ -22,8 +28,10 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "editor/column_peaks.h"
 #include "peaks/frame_peaks.h"
 #include "peaks/source_peaks.h"
 #include "stream/frame_index.h"
@@ -48,6 +56,12 @@ FramePeak ScaledByFade(const AudioDocument& doc, uint32_t frame, const FramePeak
 bool ArrivalShows(const AudioDocument& doc, uint32_t firstFrame, uint32_t lastFrame, const FrameIndex* index,
                   uint32_t first, uint32_t count);
 
+// The document frames, as ranges first .. last in document order, whose
+// source frames are entries first .. first + count - 1 of `index`: every
+// place they stand in the document (a pasted copy too).
+std::vector<std::pair<uint32_t, uint32_t>> FramesOfEntries(const AudioDocument& doc, const FrameIndex* index,
+                                                           uint32_t first, uint32_t count);
+
 // Figures of source entries first .. first + count - 1 of `index` arrived.
 using PeaksArrived = std::function<void(const FrameIndex* index, uint32_t first, uint32_t count)>;
 
@@ -66,7 +80,8 @@ public:
     // Measures, in the background, every source file the document's frames
     // come from whose figures are not known or on their way; returns at
     // once.  Called again while the worker runs, it takes up the new files
-    // once the worker is done.
+    // once the worker is done.  To be called after every change to the
+    // document: the columns' figures are taken afresh from the frames.
     void Start(const AudioDocument& doc);
     // Cancels the worker and waits for it.
     void Stop();
@@ -74,6 +89,11 @@ public:
     // Document frame `frame`'s figures, scaled by its fade gain; nothing
     // while its source frame has not been measured.
     std::optional<FramePeak> FrameFigures(const AudioDocument& doc, uint32_t frame) const;
+    // The figures of a column covering document frames first .. last: the
+    // largest peak and the largest RMS among those measured, fades
+    // included; nothing while none is.  Costs a bounded number of reads
+    // however many frames the column covers.
+    std::optional<FramePeak> ColumnFigures(const AudioDocument& doc, uint32_t first, uint32_t last);
     // Every source file asked for is measured (or failed) and the worker is idle.
     bool Complete() const { return !worker_.joinable() && !rescan_; }
     // Frames measured so far, over all source files.
@@ -90,6 +110,13 @@ private:
     struct Receiver {
         WaveformPeaks* owner;
     };
+    // Source entries first .. first + count - 1 of `index` arrived since
+    // the columns' tree was last brought up to date.
+    struct Arrival {
+        const FrameIndex* index;
+        uint32_t first;
+        uint32_t count;
+    };
 
     void Run(std::vector<const FrameIndex*> work, std::shared_ptr<Receiver> receiver);
     void Arrived(const FrameIndex* index, uint32_t first, std::vector<FramePeak> peaks);
@@ -104,6 +131,8 @@ private:
     std::atomic<bool> cancel_{false};
     std::thread worker_;
     const AudioDocument* rescan_ = nullptr;  // Start asked for while the worker ran
+    ColumnPeaks columns_;
+    std::vector<Arrival> unrefreshed_;
 };
 
 }  // namespace miravel

@@ -1,4 +1,5 @@
-// The Configuration dialog: four settings in three groups and a device list.
+// The Configuration dialog: a device list, three numbers in groups of their
+// own and the check box that keeps tags on save.
 #include "mainframe/config_dialog.h"
 
 #include <algorithm>
@@ -7,12 +8,14 @@
 #include <limits>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/valgen.h>
 #include <wx/valtext.h>
 
 #include "playback/wave_output.h"
@@ -66,6 +69,7 @@ CConfigDialog::CConfigDialog(wxWindow* parent, SettingsStore& settings, WaveOutp
     fadeDepth_ = DecimalText(settings_.GetProfileInt(kSettingsSection, kFadeDepthValue, kFadeDepthDefault));
     leadIn_ = DecimalText(settings_.GetProfileInt(kSettingsSection, kLeadInValue, kLeadInDefault));
     leadOut_ = DecimalText(settings_.GetProfileInt(kSettingsSection, kLeadOutValue, kLeadOutDefault));
+    keepTags_ = settings_.GetProfileInt(kSettingsSection, kKeepTagsValue, kKeepTagsDefault) != 0;
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* deviceGroup = new wxStaticBoxSizer(wxVERTICAL, this, _("Audio output device"));
@@ -77,6 +81,9 @@ CConfigDialog::CConfigDialog(wxWindow* parent, SettingsStore& settings, WaveOutp
     leadInEdit_ = AddNumberGroup(this, *column, _("Lead IN duration"), _("frames"), &leadIn_);
     leadOutEdit_ = AddNumberGroup(this, *column, _("Lead OUT duration"), _("frames"), &leadOut_);
     fadeDepthEdit_ = AddNumberGroup(this, *column, _("Fade depth"), "%", &fadeDepth_);
+    keepTagsBox_ = new wxCheckBox(this, wxID_ANY, _("Keep tags"), wxDefaultPosition, wxDefaultSize, 0,
+                                  wxGenericValidator(&keepTags_));
+    column->Add(keepTagsBox_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
 
     // A stored position outside the list leaves nothing selected.
     const int32_t device = settings_.GetProfileInt(kSettingsSection, kAudioDeviceValue, 0);
@@ -97,6 +104,7 @@ bool CConfigDialog::TransferDataFromWindow() {
     settings_.WriteProfileInt(kSettingsSection, kFadeDepthValue, LeadingDecimal(fadeDepth_.utf8_string()));
     settings_.WriteProfileInt(kSettingsSection, kLeadInValue, LeadingDecimal(leadIn_.utf8_string()));
     settings_.WriteProfileInt(kSettingsSection, kLeadOutValue, LeadingDecimal(leadOut_.utf8_string()));
+    settings_.WriteProfileInt(kSettingsSection, kKeepTagsValue, keepTags_ ? 1 : 0);
     return true;
 }
 

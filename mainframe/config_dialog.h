@@ -1,10 +1,11 @@
 // The Configuration dialog: the sound output device playback tries first,
-// the lengths of the automatic fade's lead-in and lead-out in frames and
-// the step of the fade operations in percent.  It reads the four values
-// from the settings store when it is made and writes them back on OK
-// (TransferDataFromWindow, which wx's OK button runs); Cancel writes
-// nothing.  The three numbers are typed as digits only and stored as typed,
-// a cleared field as 0; nothing checks a range.
+// the lengths of the automatic fade's lead-in and lead-out in frames, the
+// step of the fade operations in percent, and whether a save keeps the
+// file's tags.  It reads the five values from the settings store when it is
+// made and writes them back on OK (TransferDataFromWindow, which wx's OK
+// button runs); Cancel writes nothing.  The three numbers are typed as
+// digits only and stored as typed, a cleared field as 0; nothing checks a
+// range.  The check box stores 1 or 0.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include <wx/dialog.h>
 
+class wxCheckBox;
 class wxChoice;
 class wxTextCtrl;
 
@@ -39,14 +41,15 @@ class CConfigDialog : public wxDialog {
 public:
     CConfigDialog(wxWindow* parent, SettingsStore& settings, WaveOutput& sound);
 
-    // The validators' texts back from the edits, then the four values into
-    // the store.  False when an edit holds something other than digits.
+    // The validators' values back from the controls, then the five values
+    // into the store.  False when an edit holds something other than digits.
     bool TransferDataFromWindow() override;
 
     wxChoice& DeviceList() { return *devices_; }
     wxTextCtrl& LeadInEdit() { return *leadInEdit_; }
     wxTextCtrl& LeadOutEdit() { return *leadOutEdit_; }
     wxTextCtrl& FadeDepthEdit() { return *fadeDepthEdit_; }
+    wxCheckBox& KeepTagsBox() { return *keepTagsBox_; }
 
 private:
     SettingsStore& settings_;
@@ -54,10 +57,13 @@ private:
     wxTextCtrl* leadInEdit_ = nullptr;
     wxTextCtrl* leadOutEdit_ = nullptr;
     wxTextCtrl* fadeDepthEdit_ = nullptr;
-    // The edits' texts, exchanged by their validators.
+    wxCheckBox* keepTagsBox_ = nullptr;
+    // The edits' texts and the check box's state, exchanged by their
+    // validators.
     wxString fadeDepth_;
     wxString leadIn_;
     wxString leadOut_;
+    bool keepTags_ = true;
 };
 
 }  // namespace miravel

@@ -199,13 +199,13 @@ uint16_t CVortaneView::ReadLevel(uint32_t frame) const { return Doc().Core().Get
 
 void CVortaneView::OnDraw(wxDC* dc) { PaintClientArea(*dc, Everything()); }
 
-// One read per column in either display: the level word, or the figures
-// of the column's first frame.
+// One read per column in either display: the level word of the column's
+// first frame, or the largest figures of all the frames it covers.
 void CVortaneView::PaintColumns(wxDC& dc, const FramePaint& plan, const wxRect& clip) {
     if (display_ == WaveformDisplay::Waveform) {
         const AudioDocument& doc = Doc().Core();
-        const FigureReader read = [this, &doc](uint32_t f) {
-            return peaks_ ? peaks_->FrameFigures(doc, f) : std::nullopt;
+        const FigureReader read = [this, &doc](uint32_t first, uint32_t last) {
+            return peaks_ ? peaks_->ColumnFigures(doc, first, last) : std::nullopt;
         };
         PaintWaveColumns(dc, plan, Style(), read, clip);
         return;

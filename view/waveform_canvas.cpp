@@ -71,7 +71,7 @@ uint32_t PaintWaveColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& s
         const bool selected = style.selStart <= frame && frame <= style.selEnd;
         dc.SetBrush(selected ? b.markerBackground : b.streamBackground);
         dc.DrawRectangle(x, 0, plan.columnWidth, plan.height);
-        const std::optional<FramePeak> figures = read(frame);
+        const std::optional<FramePeak> figures = read(frame, ColumnLastFrame(plan, frame));
         if (!figures) return;
         const WaveColumn w = WaveColumnFor(*figures, plan.height);
         dc.SetBrush(selected ? b.markerAmplitude : b.streamAmplitude);

@@ -57,14 +57,16 @@ struct ColumnStyle {
 // the background above it.  Returns the number of columns painted.
 uint32_t PaintFrameColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& style, const LevelReader& read,
                            const wxRect& clip);
-// A document frame's decoded figures, scaled by its fade gain; nothing
-// while they have not been measured.
-using FigureReader = std::function<std::optional<FramePeak>(uint32_t frame)>;
+// The decoded figures of the column covering document frames first ..
+// last, scaled by their fade gains: the largest peak and RMS among them;
+// nothing while none has been measured.
+using FigureReader = std::function<std::optional<FramePeak>(uint32_t first, uint32_t last)>;
 
 // Paints the plan's columns that reach into `clip` as the decoded
 // waveform: the background, and over it the peak band with the RMS band
-// inside (editor/waveform_display.h); a column whose figures have not
-// arrived stays background.  Returns the number of columns painted.
+// inside (editor/waveform_display.h), from the figures of all the frames
+// each column covers; a column whose figures have not arrived stays
+// background.  Returns the number of columns painted.
 uint32_t PaintWaveColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& style, const FigureReader& read,
                           const wxRect& clip);
 // Fills the playhead's column.

@@ -1,12 +1,15 @@
 // The Configuration dialog, driven without its modal loop: made on a
 // settings store in memory and a virtual sound output, its controls set,
-// then wx's OK path (TransferDataFromWindow) run.  What it stores must
-// read back into a new dialog; a cleared field stores 0.
+// then wx's OK path (TransferDataFromWindow) run, or its OK and Cancel
+// buttons clicked.  What it stores must read back into a new dialog; a
+// cleared field stores 0; Cancel stores nothing.
 #include <climits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
@@ -51,6 +54,8 @@ TEST(ConfigDialog, AnEmptyStoreShowsTheDefaultsAndTheFirstDevice) {
     EXPECT_EQ(dialog.LeadInEdit().GetValue(), "20");
     EXPECT_EQ(dialog.LeadOutEdit().GetValue(), "20");
     EXPECT_EQ(dialog.FadeDepthEdit().GetValue(), "2");
+    EXPECT_TRUE(dialog.KeepTagsBox().GetValue());
+    EXPECT_EQ(dialog.KeepTagsBox().GetLabel(), "Keep tags");
     ASSERT_EQ(dialog.DeviceList().GetCount(), 3u);
     EXPECT_EQ(dialog.DeviceList().GetSelection(), 0);
     EXPECT_EQ(dialog.DeviceList().GetString(2), kFixed);
@@ -91,6 +96,56 @@ TEST(ConfigDialog, OkStoresTheFourValuesAndANewDialogReadsThemBack) {
         EXPECT_EQ(again.LeadInEdit().GetValue(), std::to_string(c.storedLeadIn));
         EXPECT_EQ(again.LeadOutEdit().GetValue(), std::to_string(c.storedLeadOut));
         EXPECT_EQ(again.FadeDepthEdit().GetValue(), std::to_string(c.storedDepth));
+    }
+}
+
+// Clicks the dialog's button `id` as a user would: the button's event goes
+// up to the dialog, whose OK runs the validators and stores, Cancel not.
+void Click(CConfigDialog& dialog, int id) {
+    auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+TEST(ConfigDialog, KeepTagsShowsTheStoredValueOkStoresTheBoxAndCancelStoresNothing) {
+    constexpr int32_t kNone = -99;  // read back when nothing is stored
+    struct Case {
+        const char* name;
+        int32_t stored;  // kNone: an empty store
+        bool shown;
+        bool ticked;  // what the user leaves in the box
+        int button;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"default, ticked off, OK", kNone, true, false, wxID_OK, 0},
+        {"default, left, OK", kNone, true, true, wxID_OK, 1},
+        {"default, ticked off, Cancel", kNone, true, false, wxID_CANCEL, kNone},
+        {"off, ticked on, OK", 0, false, true, wxID_OK, 1},
+        {"off, ticked on, Cancel", 0, false, true, wxID_CANCEL, 0},
+        {"on, ticked off, Cancel", 1, true, false, wxID_CANCEL, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsStore settings{kSettingsInMemory};
+        if (c.stored != kNone) settings.WriteProfileInt(kSettingsSection, kKeepTagsValue, c.stored);
+        VirtualWaveOutput sound(1);
+        {
+            CConfigDialog dialog(nullptr, settings, sound);
+            EXPECT_EQ(dialog.KeepTagsBox().GetValue(), c.shown);
+            dialog.KeepTagsBox().SetValue(c.ticked);
+            Click(dialog, c.button);
+        }
+        EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kKeepTagsValue, kNone), c.after);
+        // Cancel leaves the other values unstored too.
+        if (c.button == wxID_CANCEL) {
+            EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kLeadInValue, kNone), kNone);
+        }
+
+        CConfigDialog again(nullptr, settings, sound);
+        EXPECT_EQ(again.KeepTagsBox().GetValue(), c.after == kNone ? true : c.after != 0);
     }
 }
 
