@@ -10,7 +10,8 @@
 //
 // The view shows `zoom` pixels per frame: 1.0 is one column per frame, each
 // zoom step doubles or halves it.  Zoomed out (zoom < 1) several frames
-// share one column and only the first of each group is drawn.  Every
+// share one column: the level bars draw the first of each group, the
+// waveform the largest figures of the group (editor/column_peaks.h).  Every
 // conversion between frames and pixels truncates toward zero, so columns
 // start on frames that are multiples of the group size only when the first
 // visible frame is one; the scroll codes keep it aligned.
