@@ -159,9 +159,9 @@ TEST(Tags, TagSizeNotAtTheFirstFrameLeavesTheJunkRule) {
 }
 
 // An encoder's file with an ID3v2 tag in front and no info frame (lame -t
-// --id3v2-only): `miravel scan` counts the frame right after the tag as the
-// editor indexes it, so scan, info and the frame list all give the frames
-// the file holds.
+// --id3v2-only): `miravel scan` and `miravel joints` take the frame right
+// after the tag as the editor indexes it, so they, info and the frame list
+// all give the frames the file holds.
 TEST(Tags, ScanCountsTheFrameAfterTheTagAsTheEditorDoes) {
     const struct {
         const char* what;
@@ -196,6 +196,9 @@ TEST(Tags, ScanCountsTheFrameAfterTheTagAsTheEditorDoes) {
         EXPECT_EQ(InfoField(scan.out, "frames"), std::to_string(n)) << scan.out;
         EXPECT_EQ(InfoField(info.out, "frames"), std::to_string(n)) << info.out;
         EXPECT_EQ(ListedCount(in), n);
+        const RunResult joints = Miravel({"joints", "--summary", in});
+        ASSERT_EQ(joints.exitStatus, 0) << Describe(joints);
+        EXPECT_EQ(InfoField(joints.out, "frames"), std::to_string(n)) << joints.out;
     }
 }
 
