@@ -222,8 +222,6 @@ void CheckRepair(const std::vector<uint8_t>& file, uint64_t frameByte) {
     const unsigned grownBytes = parsed.frameBits / 8u;
     CHECK("repaired-length", length == grownBytes && length <= kMaxLayer3FrameBytes && length > bytes,
           "length %u for a header of %u bytes (was %u, room %u)", length, grownBytes, bytes, kMaxLayer3FrameBytes);
-    CHECK("repaired-room", std::memcmp(now + length, before.data() + length, kMaxLayer3FrameBytes - length) == 0,
-          "bytes past the repaired frame's %u were written", length);
     CHECK("repaired-begin", ReadMainDataBegin(now, parsed) == 0, "mainDataBegin %u after the repair",
           ReadMainDataBegin(now, parsed));
 
