@@ -20,6 +20,7 @@
 #include "cli/commands.h"
 #include "cli/printable_text.h"
 #include "stream/frame_scan.h"
+#include "stream/tags.h"
 
 namespace miravel::cli {
 namespace {
@@ -36,7 +37,11 @@ constexpr const char* kUsage =
     "the file), \"overlap\" (it reads bytes the previous frame's main data\n"
     "uses), \"overrun\" (its main data runs past its frame).  Then the number\n"
     "of frames that will decode badly and where they are.  --summary prints\n"
-    "the summary alone.";
+    "the summary alone.\n\n"
+    "Bytes that a removed frame left in front of a frame cannot be told from\n"
+    "an encoder's ancillary bytes without decoding, so they are not reported:\n"
+    "only main data that is missing, overlaps the previous frame's or runs\n"
+    "past its frame is.";
 
 // "3, 300-301, 512" from sorted frame numbers.
 std::string Ranges(const std::vector<uint64_t>& frames) {
@@ -90,6 +95,7 @@ int RunJoints(int argc, char** argv) {
     IndexingRule rule;  // the frames the loader takes
     uint8_t bytes[kMaxFrameBytes + 1];
     Fill(p, owned.get());
+    ExpectFramesAfterLeadingTag(p, owned.get());  // the frame after a leading tag, as the loader takes it
     ScanFrames(p, owned.get(), [&] {
         if (rule.Judge(p) != IndexingRule::Take) return true;
         const unsigned n = CopyFrameBytes(p, bytes);

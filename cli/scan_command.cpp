@@ -1,6 +1,7 @@
 // miravel scan FILE: walks the file with the bitstream parser alone and
 // reports what it found, taking frames by the rule the loader indexes a raw
-// file with.
+// file with (the frame right after a leading ID3v2 tag included), so that
+// its count is the editor's.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/printable_text.h"
 #include "stream/frame_scan.h"
+#include "stream/tags.h"
 
 namespace miravel::cli {
 namespace {
@@ -66,6 +68,9 @@ int RunScan(int argc, char** argv) {
     IndexingRule rule;  // a raw file's rule, as the loader scans it
     p->gainsOnly = true;  // headers are all the summary needs
     Fill(p, file);
+    // As the loader: the frame where the leading tag says the frames begin
+    // counts as confirmed, like a frame at the file's first byte.
+    ExpectFramesAfterLeadingTag(p, file);
     ScanFrames(p, file, [&] {
         switch (rule.Judge(p)) {
             case IndexingRule::Unconfirmed: break;

@@ -84,6 +84,14 @@ if command -v sox >/dev/null && command -v lame >/dev/null; then
         { knobs '\x21\x28\x6c\x00'; cat "$gen/w55.wav"; } >"$work/corpus/enc_wave55"
       fi
       ;;
+    joint_repair)
+      # Which frame (0 the last, 7 the eighth from the end), the count for
+      # ReadMainDataBefore (2 bytes).
+      { knobs '\x00\x01\x00'; cat "$gen/cbr.mp3"; } >"$work/corpus/enc_cbr"
+      { knobs '\x07\x01\xff'; cat "$gen/vbr_crc.mp3"; } >"$work/corpus/enc_vbr_crc"
+      { knobs '\x03\x00\x80'; cat "$gen/mpeg2_crc.mp3"; } >"$work/corpus/enc_mpeg2_crc"
+      { knobs '\x05\x00\x20'; cat "$gen/mpeg25.mp3"; } >"$work/corpus/enc_mpeg25"
+      ;;
   esac
 else
   echo "run_fuzz: sox or lame missing; fuzzing from the committed seeds only"

@@ -3,7 +3,7 @@
 // (in RIFF output the ID3v2 tag as an "id3 " chunk); --no-tags writes the
 // frames alone; the frame right after an ID3v2 tag is a frame of the file,
 // while a tag whose size points elsewhere leaves the first frame to the
-// rule for junk; after an erase, ffprobe and mpg123 find the duration of
+// rule for junk; `miravel scan` counts that frame too; after an erase, ffprobe and mpg123 find the duration of
 // the frames left, the seek table points at the right frames (mpg123
 // seeking by it lands within a frame of the middle) and the LAME tag's
 // CRCs hold.
@@ -155,6 +155,50 @@ TEST(Tags, TagSizeNotAtTheFirstFrameLeavesTheJunkRule) {
         const std::string in = dir.File("in.mp3");
         WriteAll(in, Join({lying, frames}));
         EXPECT_EQ(ListedCount(in), n - 1);
+    }
+}
+
+// An encoder's file with an ID3v2 tag in front and no info frame (lame -t
+// --id3v2-only): `miravel scan` and `miravel joints` take the frame right
+// after the tag as the editor indexes it, so they, info and the frame list
+// all give the frames the file holds.
+TEST(Tags, ScanCountsTheFrameAfterTheTagAsTheEditorDoes) {
+    const struct {
+        const char* what;
+        std::vector<std::string> lameOptions;
+    } cases[] = {{"MPEG-1 CBR", {"-b", "128"}},
+                 {"MPEG-2 VBR with CRC", {"-V", "4", "-p", "--resample", "22.05"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string wav = dir.File("in.wav"), in = dir.File("in.mp3");
+        const RunResult made = RunProgram({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.5",
+                                           "sine", "300-2000", "sine", "440", "vol", "0.6"});
+        ASSERT_EQ(made.exitStatus, 0) << Describe(made);
+        std::vector<std::string> lame = {"lame", "--quiet", "-t", "--id3v2-only", "--tt", "A title"};
+        lame.insert(lame.end(), c.lameOptions.begin(), c.lameOptions.end());
+        lame.insert(lame.end(), {wav, in});
+        const RunResult encoded = RunProgram(lame);
+        ASSERT_EQ(encoded.exitStatus, 0) << Describe(encoded);
+
+        const std::vector<uint8_t> bytes = ReadAll(in);
+        ASSERT_GE(bytes.size(), 10u);
+        ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 3), "ID3") << "lame wrote no ID3v2 tag in front";
+        const StreamBounds b = FindStream(bytes);
+        const std::vector<uint8_t> frames(bytes.begin() + static_cast<long>(b.first), bytes.begin() + static_cast<long>(b.end));
+        const size_t n = FrameCountOf(frames);
+        ASSERT_GT(n, 10u);
+
+        const RunResult scan = Miravel({"scan", in});
+        ASSERT_EQ(scan.exitStatus, 0) << Describe(scan);
+        const RunResult info = Miravel({"info", in});
+        ASSERT_EQ(info.exitStatus, 0) << Describe(info);
+        EXPECT_EQ(InfoField(scan.out, "frames"), std::to_string(n)) << scan.out;
+        EXPECT_EQ(InfoField(info.out, "frames"), std::to_string(n)) << info.out;
+        EXPECT_EQ(ListedCount(in), n);
+        const RunResult joints = Miravel({"joints", "--summary", in});
+        ASSERT_EQ(joints.exitStatus, 0) << Describe(joints);
+        EXPECT_EQ(InfoField(joints.out, "frames"), std::to_string(n)) << joints.out;
     }
 }
 
