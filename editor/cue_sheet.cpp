@@ -240,10 +240,18 @@ std::string WriteCueSheet(const AudioDocument& doc, std::string_view fileName) {
                      [](const Marker& a, const Marker& b) { return a.position < b.position; });
     std::string out = "FILE " + Quoted(fileName) + " MP3\n";
     int number = 0;
+    const Marker* previous = nullptr;
     for (const Marker& m : markers) {
         if (number == kMaxTrackNumber) break;
+        // A track starts after the one before it: a marker on the same
+        // frame as the one before it cannot be a track of its own.
+        if (previous && m.position == previous->position) continue;
+        previous = &m;
         const std::string name(m.name, strnlen(m.name, kMarkerNameBytes - 1));
-        const size_t split = name.find(" / ");
+        // "performer / title", as reading a sheet names a marker; a name
+        // that begins with " / " has no performer and is all title.
+        const size_t found = name.find(" / ");
+        const size_t split = found == 0 ? std::string::npos : found;
         char line[64];
         std::snprintf(line, sizeof line, "  TRACK %02d AUDIO\n", ++number);
         out += line;

@@ -233,6 +233,41 @@ TEST(CueSheet, ReadsTracksAndRoundTripsThroughMarkers) {
     EXPECT_STREQ(back[3].name, "Odd 'quoted' one");
 }
 
+// Markers the sheet cannot hold as they are: a name that begins with
+// " / " (no performer) comes back whole, and of two markers on one frame
+// the sheet holds the first, so the program reads back what it wrote.
+TEST(CueSheet, AWrittenSheetReadsBackWithNamesWholeAndOneTrackPerFrame) {
+    Source src(1'000);
+    TestDocument doc;
+    doc.Add(src, 0, 999);
+    const struct {
+        uint32_t position;
+        const char* name;
+    } placed[] = {{0, " / Night"}, {0, "Same frame"}, {40, "Band / Day"}, {40, " / also here"}, {41, "Next"}};
+    std::vector<Marker> markers;
+    for (const auto& p : placed) {
+        Marker m;
+        m.position = p.position;
+        std::strcpy(m.name, p.name);
+        markers.push_back(m);
+    }
+    doc.ReplaceMarkers(markers);
+    CueSheet written;
+    std::string error;
+    ASSERT_TRUE(ParseCueSheet(WriteCueSheet(doc, "out.mp3"), written, error)) << error;
+    std::vector<Marker> back;
+    ASSERT_TRUE(CueSheetMarkers(written, doc, back, error)) << error;
+    ASSERT_EQ(back.size(), 3u);
+    const struct {
+        uint32_t position;
+        const char* name;
+    } want[] = {{0, " / Night"}, {40, "Band / Day"}, {41, "Next"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back[i].position, want[i].position) << i;
+        EXPECT_STREQ(back[i].name, want[i].name) << i;
+    }
+}
+
 TEST(CueSheet, LongNamesAreCutToTheMarkerField) {
     CueTrack t;
     t.title = std::string(98, 'a') + "\xC3\xA9" + "tail";

@@ -21,11 +21,10 @@
 //     does start at or past the end of the document.
 //   - The markers put on the document and written out with WriteCueSheet
 //     read back as a sheet whose markers are at the same frames with the
-//     same names (but for two known faults of the writer, left out unless
-//     MIRAVEL_FUZZ_CUE_KNOWN is set; see below).
+//     same names; of markers that share a frame only the first is a track.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -175,17 +174,11 @@ void CheckMarkers(const CueSheet& sheet, AudioDocument& doc) {
         CheckName(m, t);
     }
 
-    // Written out and read back.  Two ways the writer loses markers are
-    // known and left out here until it changes (regressions/README.md):
-    // markers that share a frame are written with the same start, which the
-    // reader refuses; a name that begins with " / " is written as an empty
-    // PERFORMER and the rest as TITLE, which reads back without the " / ".
-    if (std::getenv("MIRAVEL_FUZZ_CUE_KNOWN") == nullptr) {
-        for (size_t i = 0; i < markers.size(); ++i) {
-            if (i > 0 && markers[i].position == markers[i - 1].position) return;
-            if (std::strncmp(markers[i].name, " / ", 3) == 0) return;
-        }
-    }
+    // Written out and read back.  Of markers that share a frame, the sheet
+    // holds the first: a track starts after the one before it.
+    std::vector<Marker> expected;
+    for (const Marker& m : markers)
+        if (expected.empty() || m.position != expected.back().position) expected.push_back(m);
     doc.ReplaceMarkers(markers);
     CueSheet back;
     const bool read = ParseCueSheet(WriteCueSheet(doc, sheet.file.empty() ? "out.mp3" : sheet.file), back, error);
@@ -193,12 +186,12 @@ void CheckMarkers(const CueSheet& sheet, AudioDocument& doc) {
     std::vector<Marker> again;
     CHECK("round-trip", CueSheetMarkers(back, doc, again, error), "the written sheet's markers are refused: %s",
           error.c_str());
-    CHECK("round-trip", again.size() == markers.size(), "%zu markers back of %zu", again.size(), markers.size());
-    for (size_t i = 0; i < again.size() && i < markers.size(); ++i)
+    CHECK("round-trip", again.size() == expected.size(), "%zu markers back of %zu", again.size(), expected.size());
+    for (size_t i = 0; i < again.size() && i < expected.size(); ++i)
         CHECK("round-trip",
-              again[i].position == markers[i].position && std::strcmp(again[i].name, markers[i].name) == 0,
+              again[i].position == expected[i].position && std::strcmp(again[i].name, expected[i].name) == 0,
               "marker %zu comes back at frame %u named '%s', was at %u named '%s'", i, again[i].position,
-              again[i].name, markers[i].position, markers[i].name);
+              again[i].name, expected[i].position, expected[i].name);
     doc.ReplaceMarkers({});
 }
 
