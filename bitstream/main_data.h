@@ -42,8 +42,10 @@ unsigned MainDataOffset(const FrameHeader& h);
 // frame is shorter than its header and side information.
 unsigned MainDataAreaBytes(const FrameHeader& h, unsigned frameBytes);
 
-// Decodes the header at `frame` (four bytes) into `h`, headerBits and
-// frameBits included; false unless it is a valid Layer III header.
+// Decodes the header at `frame` into `h`, headerBits and frameBits
+// included, and the CRC that follows it when the header says one does; false
+// unless it is a valid Layer III header.  Reads four bytes, six for a
+// Layer III header with a CRC.
 bool ReadLayer3Header(const uint8_t* frame, FrameHeader& h);
 
 // The mainDataBegin field of the frame at `frame`.
