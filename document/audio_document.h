@@ -52,6 +52,15 @@ struct StagedSaveDelete {
 };
 using StagedSavePtr = std::unique_ptr<StagedSave, StagedSaveDelete>;
 
+// The later stages of a staged save: flushing its file to the disk, then
+// putting it in place (flushing it first when that was not done), leaving
+// the folder's flush to the caller when `folder` is Later
+// (files::FlushFolderOf).  Each tells why not through the document's
+// UserInterface, which must outlive the staged save.  Dropping a staged
+// save before its commit leaves the target untouched.
+bool FlushStagedFile(StagedSave& save);
+bool CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder);
+
 // Value of fade curve `curve` (0 straight, 1 and 2 steep then flat, 3 flat
 // then steep; any other number straight) at x in 0..1.
 float FadeCurveValue(int curve, float x);
@@ -227,18 +236,15 @@ public:
     // file.
     bool OnSaveDocument(const std::string& path);
 
-    // OnSaveDocument in three stages, for a caller that saves several
-    // documents into one folder and flushes them to the disk together (a
-    // split into parts): StageSave writes the temporary file in full (null,
-    // after the same messages, where OnSaveDocument would fail before its
-    // flush); FlushStaged puts it on the disk; CommitStaged flushes it when
-    // that was not done, puts it in place and makes the document refer to
-    // it, leaving the folder's flush to the caller when `folder` is Later
-    // (files::FlushFolderOf).  Dropping a staged save leaves the target
-    // untouched.
-    StagedSavePtr StageSave(const std::string& path);
-    bool FlushStaged(StagedSave& save);
-    bool CommitStaged(StagedSavePtr save, files::DurableReplace::FolderFlush folder);
+    // The first stage of a save for a caller that writes several files
+    // into one folder and flushes them to the disk together (a split into
+    // parts): writes the document to a temporary file next to `path` in
+    // full and starts its disk writes, as OnSaveDocument would, with the
+    // same messages; null where OnSaveDocument would fail before its
+    // flush.  The document does not come to refer to the file, and the
+    // staged save may outlive it: FlushStagedFile and CommitStagedFile
+    // finish it.
+    StagedSavePtr StageFile(const std::string& path);
 
     // --- Playback ---
     DocumentPlayback& Playback() { return playback_; }
@@ -290,8 +296,7 @@ private:
     void SetGain(FrameEntry& f, float gain);
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
-    StagedSavePtr WriteStaged(const std::string& path);
-    void ReportSaveFailure(const StagedSave& save, bool outOfMemory);
+    StagedSavePtr WriteStaged(const std::string& path, bool adopt);
     bool WriteFile(files::DurableReplace& replace, FrameIndex* written);
     bool PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEntry>& table);
     void AdoptWrittenFile(FrameIndex* written, const std::string& path, ChunkedPtrArray<FrameEntry>& table);

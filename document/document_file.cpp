@@ -207,26 +207,57 @@ void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& pat
     RebuildSegments();
 }
 
-// A save in stages: the temporary file, written in full, and the document's
-// frame table for after the save, until the file replaces the target.
+// A save in stages: the temporary file, written in full, and, when the
+// document is to refer to it afterwards, the document's frame table for
+// after the save, until the file replaces the target.
 struct StagedSave {
-    explicit StagedSave(const std::string& target) : path(target), replace(target) {}
+    StagedSave(const std::string& target, UserInterface& tellUser) : path(target), replace(target), ui(tellUser) {}
     ~StagedSave() { DeleteTable(adopted); }
 
     std::string path;
     // Removes the temporary file on every way out that does not replace
     // the target.
     files::DurableReplace replace;
+    UserInterface& ui;
     FrameIndexRef written;  // the written file's index; afterwards held only by the frames that adopt it
     ChunkedPtrArray<FrameEntry> adopted;
 };
 
 void StagedSaveDelete::operator()(StagedSave* save) const { delete save; }
 
-StagedSavePtr AudioDocument::WriteStaged(const std::string& path) {
+namespace {
+
+// Tells why the flush or the replacement of a staged save failed.
+void ReportReplaceFailure(const StagedSave& save) {
+    if (save.replace.FailedStep() == files::DurableReplace::Step::Target)
+        save.ui.ShowMessage(kStrNotRegularFile, save.path, MessageIcon::Warning);
+    else
+        save.ui.ShowMessageWithReason(kStrCannotWrite, save.path, std::strerror(save.replace.Error()),
+                                      MessageIcon::Warning);
+}
+
+// Flushes a staged save's file unless done, puts it in place and flushes
+// its folder unless `folder` is Later; tells why not.
+bool PutInPlace(StagedSave& save, files::DurableReplace::FolderFlush folder) {
+    const std::string& path = save.path;
+    files::DurableReplace& replace = save.replace;
+    const bool ok = replace.Commit(
+        [&] {
+            // The indexes may name the file by the link or by the file's own path.
+            KeepReadableForIndexes(path);
+            if (replace.ReplacedPath() != path) KeepReadableForIndexes(replace.ReplacedPath());
+        },
+        folder);
+    if (!ok) ReportReplaceFailure(save);
+    return ok;
+}
+
+}  // namespace
+
+StagedSavePtr AudioDocument::WriteStaged(const std::string& path, bool adopt) {
     // A running play reads the segment list that a save rebuilds.
     if (segments_.empty() || IsPlaying()) return nullptr;
-    StagedSavePtr save(new (std::nothrow) StagedSave(path));
+    StagedSavePtr save(new (std::nothrow) StagedSave(path, ui_));
     if (save) save->written = FrameIndexRef::Create(EntryReferences::None);
     if (!save || !save->written) {
         ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
@@ -237,69 +268,51 @@ StagedSavePtr AudioDocument::WriteStaged(const std::string& path) {
     // The document's frame table after the save is made before the target
     // is replaced: running out of memory for it fails the save.
     const bool wroteFile = WriteFile(save->replace, save->written.get());
-    const bool outOfMemory = wroteFile ? !PrepareAdoption(save->written.get(), save->adopted)
+    const bool outOfMemory = wroteFile ? adopt && !PrepareAdoption(save->written.get(), save->adopted)
                                         : exporter_.Failure() == ExportFailure::OutOfMemory;
     if (!wroteFile || outOfMemory) {
         progress_.Hide();
         save->replace.Abandon();
-        ReportSaveFailure(*save, outOfMemory);
+        if (outOfMemory)
+            ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
+        else if (save->replace.FailedStep() != files::DurableReplace::Step::None)
+            ReportReplaceFailure(*save);
+        else  // why, in the system's words
+            ui_.ShowMessageWithReason(kStrCannotWrite, path, exporter_.FailureReason(), MessageIcon::Warning);
         return nullptr;
     }
     return save;
 }
 
-void AudioDocument::ReportSaveFailure(const StagedSave& save, bool outOfMemory) {
-    const auto step = save.replace.FailedStep();
-    if (step == files::DurableReplace::Step::Target) {
-        ui_.ShowMessage(kStrNotRegularFile, save.path, MessageIcon::Warning);
-    } else if (outOfMemory) {
-        ui_.ShowMessage(kStrSaveOutOfMemory, save.path, MessageIcon::Warning);
-    } else {
-        // Why, in the system's words: the replacement's step that failed,
-        // or the export's.
-        const std::string reason = step != files::DurableReplace::Step::None ? std::strerror(save.replace.Error())
-                                                                            : exporter_.FailureReason();
-        ui_.ShowMessageWithReason(kStrCannotWrite, save.path, reason, MessageIcon::Warning);
-    }
-}
-
-StagedSavePtr AudioDocument::StageSave(const std::string& path) {
-    StagedSavePtr save = WriteStaged(path);
-    if (save) save->replace.StartFlush();
+StagedSavePtr AudioDocument::StageFile(const std::string& path) {
+    StagedSavePtr save = WriteStaged(path, false);
     progress_.Hide();
+    if (!save) return nullptr;
+    save->written.reset();  // no document adopts it
+    save->replace.StartFlush();
     return save;
 }
 
-bool AudioDocument::FlushStaged(StagedSave& save) {
+bool FlushStagedFile(StagedSave& save) {
     if (save.replace.Flush()) return true;
-    ReportSaveFailure(save, false);
+    ReportReplaceFailure(save);
     return false;
 }
 
-bool AudioDocument::CommitStaged(StagedSavePtr save, files::DurableReplace::FolderFlush folder) {
+bool CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder) {
+    return PutInPlace(save, folder);
+}
+
+bool AudioDocument::OnSaveDocument(const std::string& path) {
+    const StagedSavePtr save = WriteStaged(path, true);
     if (!save) return false;
-    const std::string& path = save->path;
-    files::DurableReplace& replace = save->replace;
-    const bool ok = replace.Commit(
-        [&] {
-            // The indexes may name the file by the link or by the file's own path.
-            KeepReadableForIndexes(path);
-            if (replace.ReplacedPath() != path) KeepReadableForIndexes(replace.ReplacedPath());
-        },
-        folder);
+    const bool ok = PutInPlace(*save, files::DurableReplace::FolderFlush::Now);
     progress_.Hide();
-    if (!ok) {
-        ReportSaveFailure(*save, false);
-        return false;
-    }
+    if (!ok) return false;
     AdoptWrittenFile(save->written.get(), path, save->adopted);
     m_strPath = path;
     Changed(DocumentChange::Saved);
     return true;
-}
-
-bool AudioDocument::OnSaveDocument(const std::string& path) {
-    return CommitStaged(WriteStaged(path), files::DurableReplace::FolderFlush::Now);
 }
 
 }  // namespace miravel

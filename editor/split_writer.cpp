@@ -88,7 +88,6 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
     // waiting for its own; then they are put in place and the folder is
     // flushed once.  A failure before the renames leaves the folder as it
     // was.
-    std::vector<std::unique_ptr<AudioDocument>> partDocs;
     std::vector<StagedSavePtr> staged;
     std::vector<std::string> paths;
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -108,32 +107,32 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
                 return outcome;
             }
         }
-        auto part = std::make_unique<AudioDocument>(ui, settings);
-        if (!part->TakePartOf(source, parts[i].frames.first, parts[i].frames.last)) {
+        // The part's document lives only while its file is written.
+        AudioDocument part(ui, settings);
+        if (!part.TakePartOf(source, parts[i].frames.first, parts[i].frames.last)) {
             outcome.error = "out of memory for part " + std::to_string(i + 1);
             return outcome;
         }
-        part->m_bRawOutput = raw;
-        if (raw && part->GetMarkerCount() > 0) part->ReplaceMarkers({});  // a raw file holds no markers: no question per part
-        StagedSavePtr save = part->StageSave(path);
+        part.m_bRawOutput = raw;
+        if (raw && part.GetMarkerCount() > 0) part.ReplaceMarkers({});  // a raw file holds no markers: no question per part
+        StagedSavePtr save = part.StageFile(path);
         if (!save) {
             outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + path;
             outcome.told = true;
             return outcome;
         }
-        partDocs.push_back(std::move(part));
         staged.push_back(std::move(save));
         paths.push_back(path);
     }
     for (size_t i = 0; i < staged.size(); ++i) {
-        if (!partDocs[i]->FlushStaged(*staged[i])) {
+        if (!FlushStagedFile(*staged[i])) {
             outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + paths[i];
             outcome.told = true;
             return outcome;
         }
     }
     for (size_t i = 0; i < staged.size(); ++i) {
-        if (!partDocs[i]->CommitStaged(std::move(staged[i]), files::DurableReplace::FolderFlush::Later)) {
+        if (!CommitStagedFile(*staged[i], files::DurableReplace::FolderFlush::Later)) {
             outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + paths[i];
             outcome.told = true;
             break;
