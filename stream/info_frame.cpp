@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kXingFrames = 1, kXingBytes = 2, kXingToc = 4, kXingQuality = 8;
 constexpr size_t kTocEntries = 100;
 constexpr size_t kLameTagBytes = 36;
-constexpr size_t kLameLengthAt = 28, kLameAudioCrcAt = 32, kLameTagCrcAt = 34;
+constexpr size_t kLameDelayPaddingAt = 21, kLameLengthAt = 28, kLameAudioCrcAt = 32, kLameTagCrcAt = 34;
 constexpr size_t kVbriAt = 36;  // header and 32 bytes, whatever the frame's side information
 constexpr size_t kVbriFixedBytes = 26;
 
@@ -85,6 +85,16 @@ void RewriteXing(uint8_t* f, const InfoFrame& info, const InfoTotals& t) {
         }
     }
     if (info.lameAt) {
+        // Twelve bits of encoder delay, then twelve of padding.
+        uint8_t* ends = f + info.lameAt + kLameDelayPaddingAt;
+        if (!t.startAsEncoded) {
+            ends[0] = 0;
+            ends[1] &= 0x0F;
+        }
+        if (!t.endAsEncoded) {
+            ends[1] &= 0xF0;
+            ends[2] = 0;
+        }
         PutBE32(f + info.lameAt + kLameLengthAt, static_cast<uint32_t>(t.bytes));
         PutBE16(f + info.lameAt + kLameAudioCrcAt, t.audioCrc);
         PutBE16(f + info.lameAt + kLameTagCrcAt, InfoCrc(f, info.lameAt + kLameTagCrcAt));

@@ -48,12 +48,19 @@ struct InfoTotals {
     // wrote them after this frame: a seek table that still counts as many
     // frames and bytes is kept.
     bool framesAsEncoded = false;
+    // The first audio frame is the one the encoder wrote after this frame,
+    // and the last the one it wrote last: the LAME tag's encoder delay
+    // (the samples a player skips at the start) and padding (at the end)
+    // still describe those ends.  At an end that is now another frame they
+    // are set to 0, so that players do not cut real audio there.
+    bool startAsEncoded = true;
+    bool endAsEncoded = true;
 };
 
 // Rewrites the frame count, byte count and seek table of `frame` as
-// `info` lays them out, and the LAME tag's length and CRCs; fields that
-// already hold the right figures keep their bytes, and so does a seek
-// table that still fits (InfoTotals::framesAsEncoded).
+// `info` lays them out, and the LAME tag's delay, padding, length and CRCs;
+// fields that already hold the right figures keep their bytes, and so does
+// a seek table that still fits (InfoTotals::framesAsEncoded).
 void RewriteInfoFrame(uint8_t* frame, size_t bytes, const InfoFrame& info, const InfoTotals& totals);
 
 // The CRC of the LAME tag, over `n` bytes, continuing from `crc` (0 to

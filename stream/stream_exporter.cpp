@@ -390,10 +390,24 @@ void StreamExporter::NoteForInfoFrame(uint64_t offset, const uint8_t* frame, uns
         }
         asEncoded_ = true;
         nextSourceBits_ = sourceBits + parser_->header.frameBits;
+        // Where the encoder's stream ended in the source: the LAME tag's
+        // length, else the Xing byte count, from the info frame's first
+        // byte; 0 when neither says.
+        auto be32 = [&](size_t at) {
+            return uint32_t{frame[at]} << 24 | uint32_t{frame[at + 1]} << 16 | uint32_t{frame[at + 2]} << 8 | frame[at + 3];
+        };
+        uint64_t streamBytes = info_->lameAt && info_->lameAt + 32 <= bytes ? be32(info_->lameAt + 28) : 0;
+        if (streamBytes == 0 && info_->bytesAt && info_->bytesAt + 4 <= bytes) streamBytes = be32(info_->bytesAt);
+        infoStreamEndBits_ = streamBytes ? sourceBits + streamBytes * 8 : 0;
+        startAsEncoded_ = endAsEncoded_ = true;
         return;
     }
+    const bool follows = segmentPath_ == infoPath_ && sourceBits == nextSourceBits_;
     asEncoded_ = asEncoded_ && sourceBits == nextSourceBits_;
     nextSourceBits_ = sourceBits + parser_->header.frameBits;
+    if (framesWritten_ == 2) startAsEncoded_ = follows;  // the first audio frame
+    // The last frame so far ends the encoder's stream (unknown: as it was).
+    endAsEncoded_ = infoStreamEndBits_ == 0 || (segmentPath_ == infoPath_ && nextSourceBits_ == infoStreamEndBits_);
     try {
         infoOffsets_.push_back(static_cast<uint32_t>(offset - infoOffset_));
     } catch (const std::bad_alloc&) {
@@ -411,6 +425,8 @@ void StreamExporter::FinishInfoFrame() {
     totals.frameOffsets = &infoOffsets_;
     if (audioCrcOn_) totals.audioCrc = riffMode_ ? riff_.EndChecksum() : raw_.EndChecksum();
     totals.framesAsEncoded = asEncoded_;
+    totals.startAsEncoded = framesWritten_ < 2 || startAsEncoded_;
+    totals.endAsEncoded = framesWritten_ < 2 || endAsEncoded_;
     RewriteInfoFrame(infoFrame_, infoBytes_, *info_, totals);
     const bool ok = riffMode_ ? riff_.Patch(infoOffset_, infoFrame_, infoBytes_)
                               : raw_.Patch(infoOffset_, infoFrame_, infoBytes_);

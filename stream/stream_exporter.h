@@ -249,6 +249,9 @@ private:
     bool asEncoded_ = false;             // the audio frames follow it as in its source
     std::string infoPath_;               // its source
     uint64_t nextSourceBits_ = 0;        // where the source's next frame begins
+    uint64_t infoStreamEndBits_ = 0;     // where the encoder's stream ended in its source; 0 unknown
+    bool startAsEncoded_ = true;          // the first audio frame is the encoder's first
+    bool endAsEncoded_ = true;            // the last audio frame so far is the encoder's last
 };
 
 }  // namespace miravel

@@ -3,10 +3,12 @@
 // (in RIFF output the ID3v2 tag as an "id3 " chunk); --no-tags writes the
 // frames alone; the frame right after an ID3v2 tag is a frame of the file,
 // while a tag whose size points elsewhere leaves the first frame to the
-// rule for junk; `miravel scan` counts that frame too; after an erase, ffprobe and mpg123 find the duration of
-// the frames left, the seek table points at the right frames (mpg123
-// seeking by it lands within a frame of the middle) and the LAME tag's
-// CRCs hold.
+// rule for junk; `miravel scan` counts that frame too; after an erase,
+// ffprobe and mpg123 find the duration of the frames left, the seek table
+// points at the right frames (mpg123 seeking by it lands within a frame of
+// the middle), the LAME tag's CRCs hold, and its delay and padding are
+// kept for an end the edit keeps and 0 for one it changes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -311,6 +313,62 @@ TEST(InfoFrame, DurationAndSeekTableFitAfterAnErase) {
             EXPECT_LE(std::labs(jumped - walked), 1152) << "a seek by the table lands " << jumped - walked << " samples off";
         else
             EXPECT_GT(std::labs(jumped - walked), 1152) << "the stale table was expected to mislead the seek";
+    }
+}
+
+// The LAME tag's encoder delay and padding: the samples a player skips at
+// the start and at the end.  An edit that keeps an end keeps its figure;
+// one that takes the encoder's first or last frames away sets it to 0, so
+// that a gapless player plays every sample of the frames that now end the
+// file: mpg123 decodes exactly audio frames x 1152 less the delay and the
+// padding, or less the 529 samples its synthesis filter still holds after
+// the last frame where the padding is shorter than that.
+TEST(InfoFrame, DelayAndPaddingDescribeTheEndsThatAreLeft) {
+    const std::string path = CorpusFilePath("m1-44k-joint-vbr.mp3");
+    const size_t total = ListedCount(path);  // the info frame and the audio frames
+    ASSERT_GT(total, 100u);
+    const std::string last10 = std::to_string(total - 10) + "-" + std::to_string(total - 1);
+    const struct {
+        const char* name;
+        std::vector<std::string> ops;
+        size_t erased;
+        bool keepsStart, keepsEnd;
+    } cases[] = {
+        {"no edit", {}, 0, true, true},
+        {"middle erased", {"--erase", "30-59"}, 30, true, true},
+        {"start erased", {"--erase", "1-10"}, 10, false, true},
+        {"end erased", {"--erase", last10}, 10, true, false},
+        {"both ends erased", {"--erase", last10, "--erase", "1-10"}, 20, false, false},
+    };
+    ScratchDir dir;
+    auto delayAndPadding = [](const std::vector<uint8_t>& file) {
+        const size_t info = 36;  // MPEG-1 stereo: header and side information
+        const uint32_t flags = uint32_t{file[info + 4]} << 24 | uint32_t{file[info + 5]} << 16 |
+                               uint32_t{file[info + 6]} << 8 | file[info + 7];
+        const size_t lame = info + 8 + (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) +
+                            (flags & 8 ? 4 : 0);
+        EXPECT_EQ(std::string(file.begin() + lame, file.begin() + lame + 4), "LAME");
+        EXPECT_EQ(static_cast<uint16_t>(file[lame + 34] << 8 | file[lame + 35]), Crc16(file.data(), lame + 34))
+            << "tag CRC";
+        return std::pair<int, int>{file[lame + 21] << 4 | file[lame + 22] >> 4, (file[lame + 22] & 0x0F) << 8 | file[lame + 23]};
+    };
+    const auto [sourceDelay, sourcePadding] = delayAndPadding(ReadAll(path));
+    ASSERT_GT(sourceDelay, 0);
+    ASSERT_GT(sourcePadding, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir.File("out.mp3");
+        std::vector<std::string> argv = {"edit", path, "-o", out};
+        argv.insert(argv.end(), c.ops.begin(), c.ops.end());
+        const RunResult r = Miravel(argv);
+        ASSERT_EQ(r.exitStatus, 0) << Describe(r);
+        const auto [delay, padding] = delayAndPadding(ReadAll(out));
+        EXPECT_EQ(delay, c.keepsStart ? sourceDelay : 0);
+        EXPECT_EQ(padding, c.keepsEnd ? sourcePadding : 0);
+        const RunResult decoded = testsupport::RunProgram({"mpg123", "-q", "-s", "--stereo", out});
+        ASSERT_EQ(decoded.exitStatus, 0) << Describe(decoded);
+        const long audio = static_cast<long>(total - 1 - c.erased);
+        EXPECT_EQ(static_cast<long>(decoded.out.size() / 4), audio * 1152 - delay - std::max(padding, 529));
     }
 }
 
