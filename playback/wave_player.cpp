@@ -119,23 +119,39 @@ void CWavePlayer::FeedFrames() {
             Mismatch();
             return;
         }
+        // The new frame is taken before the pending one plays: its joint
+        // repair may lay bytes into the pending frame.
+        TakeNextFrame();
         if (PlayPendingFrame()) return;
-        TakePendingFrame();
+        MakeNextFramePending();
         if (m_buffers > kBuffersAhead) return;
     }
 }
 
-void CWavePlayer::TakePendingFrame() {
-    m_pendingHeader = m_parser->header;
-    m_pendingSideInfo = m_parser->sideInfo;
-    m_pendingBytes = CopyFrameBytes(m_parser.get(), m_pendingFrame);
-    m_pendingPresent = m_pendingBytes > 0;
+void CWavePlayer::TakeNextFrame() {
+    m_nextHeader = m_parser->header;
+    m_nextSideInfo = m_parser->sideInfo;
+    m_nextBytes = CopyFrameBytes(m_parser.get(), m_nextFrame);
     // A joint is mended as a save mends it, so that what plays is what a
-    // save writes (stream/joint_repair.h).
-    if (!m_pendingPresent || m_pendingHeader.layer != kLayerIII) return;
+    // save writes (stream/joint_repair.h): the frame in front of it is the
+    // pending frame, which has not played yet.
+    if (m_nextBytes == 0 || m_nextHeader.layer != kLayerIII) return;
     const uint64_t at = m_parser->lastFramePosition;
-    if (m_joints.AtJoint(at)) m_joints.Repair(m_pendingFrame, m_pendingBytes, m_pendingHeader, m_file.get(), at);
+    if (m_joints.AtJoint(at)) {
+        FrameInFront inFront;
+        if (m_pendingPresent && m_pendingHeader.layer == kLayerIII)
+            inFront = {m_pendingFrame, m_pendingBytes, m_pendingHeader};
+        m_joints.Repair(m_nextFrame, m_nextBytes, m_nextHeader, m_file.get(), at, &inFront);
+    }
     m_joints.FrameDone(at + m_parser->header.frameBits);
+}
+
+void CWavePlayer::MakeNextFramePending() {
+    m_pendingHeader = m_nextHeader;
+    m_pendingSideInfo = m_nextSideInfo;
+    m_pendingBytes = m_nextBytes;
+    std::memcpy(m_pendingFrame, m_nextFrame, m_nextBytes);
+    m_pendingPresent = m_pendingBytes > 0;
 }
 
 bool CWavePlayer::NextRange() {

@@ -159,7 +159,10 @@ private:
     bool Mismatch();
     void CloseSource();
     void DestroyParserLocked();
-    void TakePendingFrame();
+    // Copies the frame the parser handed out into the next-frame buffer,
+    // mending its joint; then makes it the pending frame.
+    void TakeNextFrame();
+    void MakeNextFramePending();
     void FreeBuffer(WaveHeader* header);
 
     PlaybackSource& source_;
@@ -178,6 +181,11 @@ private:
     bool m_pendingPresent = false;
     unsigned m_pendingBytes = 0;
     uint8_t m_pendingFrame[bitstream::kMaxFrameBytes + bitstream::kBufferPadding] = {};
+    // The frame taken after it, until the pending frame has played.
+    bitstream::FrameHeader m_nextHeader;
+    bitstream::Layer3SideInfo m_nextSideInfo;
+    unsigned m_nextBytes = 0;
+    uint8_t m_nextFrame[bitstream::kMaxFrameBytes + bitstream::kBufferPadding] = {};
     bitstream::UniqueFile m_file;
     JointRepair m_joints;  // the joints between the ranges played, mended as a save does
     uint64_t m_rangeEnd = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bitstream/main_data.h"
+#include "stream/info_frame.h"
 
 namespace miravel {
 
@@ -120,13 +121,42 @@ JointOutcome RepairJointFrame(uint8_t* frame, unsigned& bytes, FrameHeader& h, F
     return JointOutcome::Repaired;
 }
 
-void JointRepair::Repair(uint8_t* frame, unsigned& bytes, FrameHeader& h, FileHandle source, uint64_t frameBits) {
+JointOutcome RepairInPrevious(uint8_t* prev, unsigned prevBytes, const FrameHeader& ph, const uint8_t* frame,
+                              const FrameHeader& h, FileHandle source, uint64_t frameByte) {
+    const unsigned reach = ReadMainDataBegin(frame, h);
+    if (reach == 0) return JointOutcome::NothingNeeded;
+    if (MainDataBytes(frame, h) > reach + MainDataAreaBytes(h, h.frameBits / 8u)) return JointOutcome::BadFrame;
+    if (ph.layer != kLayerIII || !SameKind(ph, h) || prevBytes != ph.frameBits / 8u ||
+        FindInfoFrame(prev, prevBytes, ph))
+        return JointOutcome::NoRoom;
+    // Where prev's own main data ends, from the start of its area: it
+    // begins `mainDataBegin` bytes before the area.
+    const unsigned area = MainDataAreaBytes(ph, prevBytes);
+    const unsigned prevBegin = ReadMainDataBegin(prev, ph);
+    const unsigned prevData = MainDataBytes(prev, ph);
+    const unsigned usedInArea = prevData > prevBegin ? prevData - prevBegin : 0;
+    if (usedInArea > area || area - usedInArea < reach) return JointOutcome::NoRoom;
+    uint8_t carried[kMaxLayer3FrameBytes];
+    if (reach > sizeof carried || !ReadMainDataBefore(source, frameByte, h, reach, carried))
+        return JointOutcome::SourceLacks;
+    std::memcpy(prev + prevBytes - reach, carried, reach);
+    return JointOutcome::Repaired;
+}
+
+void JointRepair::Repair(uint8_t* frame, unsigned& bytes, FrameHeader& h, FileHandle source, uint64_t frameBits,
+                         const FrameInFront* inFront) {
     ++counts_.joints;
     JointOutcome outcome = JointOutcome::NothingNeeded;
     if (frameBits % 8 != 0) {
         outcome = ReadMainDataBegin(frame, h) == 0 ? JointOutcome::NothingNeeded : JointOutcome::SourceLacks;
     } else {
         outcome = RepairJointFrame(frame, bytes, h, source, frameBits / 8);
+        // A frame that cannot grow may find room in the frame in front of it.
+        if (outcome == JointOutcome::NoRoom && inFront && inFront->bytes) {
+            const JointOutcome byPrevious = RepairInPrevious(inFront->bytes, inFront->length, inFront->header, frame,
+                                                             h, source, frameBits / 8);
+            if (byPrevious == JointOutcome::Repaired || byPrevious == JointOutcome::SourceLacks) outcome = byPrevious;
+        }
     }
     if (outcome != JointOutcome::NothingNeeded) ++counts_.reachingBack;
     switch (outcome) {

@@ -20,9 +20,17 @@
 // as in the source: only this one frame changes.  The caller renews the
 // frame's CRC afterwards.
 //
+// Where the frame cannot grow (it is at the highest bit rate, or the
+// highest still lacks the room), the repair turns to the frame written in
+// front of it, which the exporter and the playback engine hold back until
+// the next frame is known: the bytes go into the end of that frame's area,
+// past its own main data, where they stood in front of the joint frame in
+// its source (RepairInPrevious).  The joint frame then stays as it is.
+//
 // Where no repair fits, the frame stays as it was (as before this repair
 // existed) and the fallback is counted: the frame is already at a bit rate
-// with no room to grow, its predecessors are not in the source (the source
+// with no room to grow and the frame in front of it (if any) has no such
+// room either, its predecessors are not in the source (the source
 // itself starts with such a frame), or its main data does not fit the
 // frame at all.  The work is done once per joint; the per-frame cost is the
 // bookkeeping of where the previous frame ended.
@@ -69,6 +77,30 @@ bool ReadMainDataBefore(bitstream::FileHandle source, uint64_t frameByte, const 
 JointOutcome RepairJointFrame(uint8_t* frame, unsigned& bytes, bitstream::FrameHeader& h,
                               bitstream::FileHandle source, uint64_t frameByte);
 
+// Repairs the joint of the Layer III frame in `frame` (read from `source`
+// at byte `frameByte`, header `h`) by way of the frame written right in
+// front of it, `prev` (`prevBytes` long, header `ph`), when the joint frame
+// itself cannot grow: the bytes the joint frame reaches back for are laid
+// into the end of prev's area, where prev's own main data has ended, so
+// that the joint frame, left as it is, finds them there.  Those bytes of
+// prev held main data of frames that no longer follow it (or an encoder's
+// ancillary bytes), so prev decodes as before; its header and side
+// information, and so its CRC, do not change.  Needs a prev of the same
+// version and sampling rate that is not an encoder's info frame and whose
+// area, after its main data, holds that many bytes.  On Repaired `prev` is
+// changed; on any other outcome nothing is.
+JointOutcome RepairInPrevious(uint8_t* prev, unsigned prevBytes, const bitstream::FrameHeader& ph,
+                              const uint8_t* frame, const bitstream::FrameHeader& h, bitstream::FileHandle source,
+                              uint64_t frameByte);
+
+// The frame written right in front of a joint frame, which the repair may
+// use (RepairInPrevious): its bytes, whole and byte-aligned, and header.
+struct FrameInFront {
+    uint8_t* bytes = nullptr;
+    unsigned length = 0;
+    bitstream::FrameHeader header{};
+};
+
 // Follows the frames of a run (an export, a play) and tells where a joint
 // is.  Where the output's first stretch begins its source, the output
 // starts with no joint.
@@ -107,10 +139,12 @@ public:
     // Called after each Layer III frame with where it ended in its source.
     void FrameDone(uint64_t frameEndBits) { lastEndBits_ = frameEndBits; }
 
-    // RepairJointFrame on the frame AtJoint picked, counted.  The frame must
-    // be at `frameBits` of `source`; one off a byte boundary stays as it is.
+    // RepairJointFrame on the frame AtJoint picked, counted; where the frame
+    // cannot grow, RepairInPrevious on `inFront` when there is one.  The
+    // frame must be at `frameBits` of `source`; one off a byte boundary
+    // stays as it is.
     void Repair(uint8_t* frame, unsigned& bytes, bitstream::FrameHeader& h, bitstream::FileHandle source,
-                uint64_t frameBits);
+                uint64_t frameBits, const FrameInFront* inFront = nullptr);
 
     const JointCounts& Counts() const { return counts_; }
 

@@ -19,16 +19,43 @@ bool StreamExporter::WriteOut(const uint8_t* bytes, size_t n, const uint8_t* mor
 }
 
 // Writes the run of unchanged frames from the ring, in two pieces when it
-// wraps around the ring's end.
+// wraps around the ring's end.  Its last frame is held back in a copy
+// (HoldFrame): the next frame may be a joint whose repair lays bytes into
+// it.
 void StreamExporter::FlushRun() {
     if (runBytes_ == 0) return;
     const uint8_t* ringEnd = parser_->ring + parser_->ringSize;
-    const size_t head = std::min(runBytes_, static_cast<size_t>(ringEnd - runFirst_));
-    if (!WriteOut(runFirst_, head, parser_->ring, runBytes_ - head)) {
+    const size_t keep = runBytes_ - runLastBytes_;
+    const size_t head = std::min(keep, static_cast<size_t>(ringEnd - runFirst_));
+    if (keep > 0 && !WriteOut(runFirst_, head, parser_->ring, keep - head)) {
         writeFailed_ = true;
         FailWrite(WriterError());
     }
+    // The last frame, also where it wraps.
+    const uint8_t* last = runFirst_ + keep;
+    if (last >= ringEnd) last -= parser_->ringSize;
+    const size_t lastHead = std::min(static_cast<size_t>(runLastBytes_), static_cast<size_t>(ringEnd - last));
+    uint8_t copy[bitstream::kMaxFrameBytes];
+    std::memcpy(copy, last, lastHead);
+    std::memcpy(copy + lastHead, parser_->ring, runLastBytes_ - lastHead);
     runBytes_ = 0;
+    HoldFrame(copy, runLastBytes_, runLastHeader_);
+}
+
+void StreamExporter::HoldFrame(const uint8_t* bytes, unsigned n, const FrameHeader& h) {
+    WriteHeldFrame();
+    std::memcpy(held_, bytes, n);
+    heldBytes_ = n;
+    heldHeader_ = h;
+}
+
+void StreamExporter::WriteHeldFrame() {
+    if (heldBytes_ == 0) return;
+    if (!WriteOut(held_, heldBytes_)) {
+        writeFailed_ = true;
+        FailWrite(WriterError());
+    }
+    heldBytes_ = 0;
 }
 
 // Writes the frame the parser has just handed out.
@@ -76,9 +103,14 @@ void StreamExporter::WriteFrame() {
         // As it lies in the ring: joins the run when it follows the run's
         // last frame in the source.
         if (runBytes_ > 0 && bitPosition != runEndBits_) FlushRun();
-        if (runBytes_ == 0) runFirst_ = parser_->frameFirstByte;
+        if (runBytes_ == 0) {
+            WriteHeldFrame();  // it goes before the run
+            runFirst_ = parser_->frameFirstByte;
+        }
         runBytes_ += bytes;
         runEndBits_ = bitPosition + h.frameBits;
+        runLastBytes_ = bytes;
+        runLastHeader_ = h;
     } else {
         // Rewritten in a copy of its own, never in the ring: a frame found
         // after a loss of sync may share bytes with the one before it.  A
@@ -101,14 +133,23 @@ void StreamExporter::WriteFrame() {
         if (change.changed) WriteGlobalGains(copy, h, sideInfo_);
         FrameHeader renewed = h;
         if (atJoint) {
-            joints_.Repair(frame_, bytes, renewed, sourceFile_, bitPosition);
+            // The frame in front of the joint is the one held back.
+            FrameInFront inFront;
+            if (heldBytes_ > 0) inFront = {held_, heldBytes_, heldHeader_};
+            joints_.Repair(frame_, bytes, renewed, sourceFile_, bitPosition, &inFront);
             copy.Init(frame_, frame_ + bytes - 1);
         }
         RenewCrc(copy, renewed);
         written = renewed;
-        if (!WriteOut(frame_, bytes)) {
-            writeFailed_ = true;
-            FailWrite(WriterError());
+        if (infoPending_) {
+            // The info frame goes out at once: the audio CRC begins after it.
+            WriteHeldFrame();
+            if (!WriteOut(frame_, bytes)) {
+                writeFailed_ = true;
+                FailWrite(WriterError());
+            }
+        } else {
+            HoldFrame(frame_, bytes, renewed);
         }
     }
     if (repairJoints_) joints_.FrameDone(bitPosition + h.frameBits);
@@ -182,6 +223,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     dataStart_ = 0;
     outputBytes_ = 0;
     runBytes_ = 0;
+    heldBytes_ = 0;
     writeFailed_ = false;
     newIndex_ = newIndex;
     bool sourceFailed = false;
@@ -258,8 +300,12 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
         parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
         Fill(parser_.get(), source.get());
     }
-    if (!sourceFailed) FlushRun();
+    if (!sourceFailed) {
+        FlushRun();
+        WriteHeldFrame();
+    }
     runBytes_ = 0;
+    heldBytes_ = 0;
     if (!sourceFailed) FinishInfoFrame();
     if (!sourceFailed && !riffMode_) WriteTrailingTags();
     if (!riffMode_ && !raw_.Close()) {

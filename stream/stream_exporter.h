@@ -18,7 +18,8 @@
 // does not decode as silence or noise (stream/joint_repair.h); JointCounts()
 // tells how the joints of the last export went.
 //
-// A frame is written as soon as the parser hands it out.  A frame that
+// A frame is written as soon as the parser hands out the frame after it
+// (the one in front of a joint may take bytes for it).  A frame that
 // stays as it is (no gain change, a CRC that is already right, starting on
 // a byte boundary) is not copied on its own: such frames that follow one
 // another in the source go to the writer together, straight from the
@@ -177,6 +178,10 @@ private:
     void NoteForInfoFrame(uint64_t offset, const uint8_t* frame, unsigned bytes);
     void FinishInfoFrame();
     void FlushRun();
+    // Holds a frame's bytes back until the next frame is known (writing the
+    // one held before); writes the frame held back, if any.
+    void HoldFrame(const uint8_t* bytes, unsigned n, const bitstream::FrameHeader& h);
+    void WriteHeldFrame();
     // Writes `n` bytes, then `n2` bytes from `more`.
     bool WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more = nullptr, size_t n2 = 0);
     // Opens the source of a segment and makes sure it is the file its
@@ -220,6 +225,13 @@ private:
     const uint8_t* runFirst_ = nullptr;
     size_t runBytes_ = 0;
     uint64_t runEndBits_ = 0;
+    unsigned runLastBytes_ = 0;  // the run's last frame: its length and header
+    bitstream::FrameHeader runLastHeader_{};
+    // The frame written last, held back from the writer until the next
+    // frame is known: a joint's repair may lay bytes into it.
+    uint8_t held_[bitstream::kMaxFrameBytes + bitstream::kBufferPadding];
+    unsigned heldBytes_ = 0;
+    bitstream::FrameHeader heldHeader_{};
     bool riffMode_ = false;
     bool writeFailed_ = false;
     ExportFailure failure_ = ExportFailure::None;

@@ -145,7 +145,7 @@ struct EditResult {
     unsigned joints = 0;     // frames after a joint
     unsigned differing = 0;  // frames whose PCM is not their source frame's (first granule after a joint aside)
     unsigned silent = 0;     // frames after a joint that decode as silence (or not at all) where the source does not
-    unsigned unrepaired = 0; // joints whose first frame still reaches back before it
+    unsigned unrepaired = 0; // joints whose first frame reaches back for bytes other than its source's
     JointCounts counts;
     std::string firstFault;
 };
@@ -198,7 +198,20 @@ EditResult ExportAndCompare(const std::vector<Piece>& pieces, const std::string&
             ReadLayer3Header(written[at].bytes.data(), h);
             if (afterJoint) {
                 ++result.joints;
-                if (ReadMainDataBegin(written[at].bytes.data(), h) > 0) ++result.unrepaired;
+                // Repaired: it reaches back for nothing (its own slot holds
+                // what it needs), or for the very bytes that stood in front
+                // of it in its source (laid into the frame before it).
+                const unsigned reach = ReadMainDataBegin(written[at].bytes.data(), h);
+                if (reach > 0) {
+                    std::vector<uint8_t> here(reach), there(reach);
+                    const UniqueFile outFile(OpenForRead(outPath.c_str())), src(OpenForRead(p.source->path.c_str()));
+                    FrameHeader sh;
+                    const bool same =
+                        ReadMainDataBefore(outFile.get(), written[at].bitOffset / 8, h, reach, here.data()) &&
+                        ReadLayer3Header(p.source->frames[p.source->taken[n]].bytes.data(), sh) &&
+                        ReadMainDataBefore(src.get(), p.source->Bits(n) / 8, sh, reach, there.data()) && here == there;
+                    if (!same) ++result.unrepaired;
+                }
                 if (!AllZero(want) && (got.empty() || AllZero(got))) ++result.silent;
                 // The first granule overlaps the new neighbour in the
                 // transform, and the synthesis filter carries the last 15

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -7,6 +8,7 @@
 
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_level.h"
+#include "bitstream/main_data.h"
 #include "stream/riff_chunk_file.h"
 #include "stream/stream_exporter.h"
 #include "stream/stream_loader.h"
@@ -168,16 +170,36 @@ TEST(StreamExporter, SegmentsInAnyOrderAndThePendingFrameSurvivesLongJunk) {
     Append(data, Concat(std::vector<TestFrame>(specs.begin() + 40, specs.end()), &more));
     for (uint64_t b : more) starts.push_back(base + b);
     TempFile in(data), out;
-    ScriptedExporter e;
-    e.later = {{in.path(), starts[5], starts[9]}};
-    FrameIndex* index = FrameIndex::Create();
-    ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), starts[30], starts[39], index));
     std::vector<TestFrame> expected(specs.begin() + 30, specs.begin() + 40);
     expected.insert(expected.end(), specs.begin() + 5, specs.begin() + 10);
-    EXPECT_EQ(ReadFileBytes(out.path()), Concat(expected));
-    ASSERT_EQ(index->Count(), 15u);
-    for (uint32_t i = 0; i + 1 < 15; ++i) EXPECT_EQ(index->BitOffsetAt(i + 1) - index->BitOffsetAt(i), 1440u * 8);
-    index->Release(index->RefCount());
+    const std::vector<uint8_t> plain = Concat(expected);
+    // Frame 5, at the joint, reaches back for main data; at the highest bit
+    // rate it cannot grow.
+    bitstream::FrameHeader h;
+    ASSERT_TRUE(bitstream::ReadLayer3Header(plain.data() + 10 * 1440, h));
+    const unsigned reach = bitstream::ReadMainDataBegin(plain.data() + 10 * 1440, h);
+    ASSERT_GT(reach, 0u);
+    for (const bool repair : {false, true}) {
+        SCOPED_TRACE(repair ? "joints repaired" : "joints left as they are");
+        ScriptedExporter e;
+        e.SetRepairJoints(repair);
+        e.later = {{in.path(), starts[5], starts[9]}};
+        FrameIndex* index = FrameIndex::Create();
+        ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), starts[30], starts[39], index));
+        // Repaired, the bytes frame 5 reaches back for, the end of frame 4,
+        // are laid into the end of frame 39, the frame in front of it, which
+        // is held back across the refills; nothing else changes.
+        std::vector<uint8_t> want = plain;
+        if (repair) {
+            const std::vector<uint8_t> frame4 = Concat({specs[4]});
+            std::copy(frame4.end() - reach, frame4.end(), want.begin() + 10 * 1440 - reach);
+            EXPECT_EQ(e.Joints().repaired, 1u);
+        }
+        EXPECT_EQ(ReadFileBytes(out.path()), want);
+        ASSERT_EQ(index->Count(), 15u);
+        for (uint32_t i = 0; i + 1 < 15; ++i) EXPECT_EQ(index->BitOffsetAt(i + 1) - index->BitOffsetAt(i), 1440u * 8);
+        index->Release(index->RefCount());
+    }
 }
 
 TEST(StreamExporter, LayerIIFramesAreLeftOutAndTheLastFrameEndsTheFile) {
