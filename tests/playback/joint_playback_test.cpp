@@ -65,7 +65,8 @@ TEST_P(JointPlaybackTest, AnErasedRangePlaysAsItsSaveDecodes) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, JointPlaybackTest,
                          ::testing::Values("m1-44k-joint-vbr.mp3", "m1-44k-mono-crc.mp3", "m2-22k-joint-vbr.mp3",
-                                           "m25-12k-joint-crc-vbr.mp3", "m1-48k-joint-cbr64-notag.mp3"),
+                                           "m25-12k-joint-crc-vbr.mp3", "m1-48k-joint-cbr64-notag.mp3",
+                                           "m1-32k-stereo-cbr320.mp3"),
                          [](const auto& p) {
                              std::string name = p.param;
                              std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
