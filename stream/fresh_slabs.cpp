@@ -46,7 +46,7 @@ public:
     void* Take() {
         {
             std::unique_lock<std::mutex> hold(lock_);
-            if (!started_) Start();
+            if (!started_) Start(hold);
             if (count_ > 0) {
                 void* slab = ready_[--count_];
                 hold.unlock();
@@ -61,17 +61,26 @@ public:
 private:
     static constexpr unsigned kReady = 2;
 
-    // Called with the lock held.
-    void Start() {
+    // Called with the lock held.  Waits until the thread runs: the process
+    // may end right after the first slab is taken, and a thread still being
+    // set up by the C library at exit holds memory that leak checkers report.
+    void Start(std::unique_lock<std::mutex>& hold) {
         started_ = true;
         try {
             std::thread(&SlabPrefetcher::Run, this).detach();
         } catch (const std::system_error&) {
             // Without the thread every slab is mapped on the spot.
+            return;
         }
+        running_cv_.wait(hold, [&] { return running_; });
     }
 
     void Run() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            running_ = true;
+        }
+        running_cv_.notify_one();
         for (;;) {
             {
                 std::unique_lock<std::mutex> hold(lock_);
@@ -92,9 +101,11 @@ private:
 
     std::mutex lock_;
     std::condition_variable wake_;
+    std::condition_variable running_cv_;
     void* ready_[kReady] = {};
     unsigned count_ = 0;
     bool started_ = false;
+    bool running_ = false;
 };
 
 }  // namespace
