@@ -196,6 +196,15 @@ bool RiffChunkFile::ReadMarkers(uint8_t* buffer, uint32_t& length) {
     return true;
 }
 
+bool RiffChunkFile::FindChunkFromStart(const char* id, uint64_t& offset, uint64_t& size) {
+    position_ = formDataOffset_;
+    Chunk c;
+    if (!FindChunk(id, c)) return false;
+    offset = c.dataOffset;
+    size = c.size;
+    return true;
+}
+
 bool RiffChunkFile::CreateWrite(const char* path, const char* formType) {
     Close();
     return writer_.Create(path) && WriteRiffHeader(formType);

@@ -65,6 +65,11 @@ public:
     // the start of the form's data) when there is none.
     bool ReadMarkers(uint8_t* buffer, uint32_t& length);
 
+    // Finds the form's first chunk `id`, searching from the start of the
+    // form's data, and gives where its bytes lie (its size cut to what the
+    // file holds); false when there is none.
+    bool FindChunkFromStart(const char* id, uint64_t& offset, uint64_t& size);
+
     // Where the 'data' chunk's bytes lie, when the reader has met one while
     // searching (0 and 0 otherwise).
     uint64_t DataOffset() const { return dataOffset_; }

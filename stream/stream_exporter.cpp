@@ -382,11 +382,12 @@ void StreamExporter::WriteLeadingTags() {
 }
 
 // Raw output: the APEv2 and ID3v1 tags end the file, in this order.  RIFF
-// output: the ID3v2 tag as an "id3 " chunk.
+// output: the ID3v2 tag as an "id3 " chunk, unless it comes from a RIFF
+// file's chunk, which is copied with that file's other chunks.
 void StreamExporter::WriteTrailingTags() {
     bool ok = true;
     if (riffMode_) {
-        if (!tags_.id3v2.empty())
+        if (!tags_.id3v2.empty() && !tags_.inRiffChunk)
             ok = riff_.WriteChunk("id3 ", tags_.id3v2.data(), static_cast<uint32_t>(tags_.id3v2.size()));
     } else {
         ok = (tags_.ape.empty() || raw_.Write(tags_.ape.data(), tags_.ape.size())) &&

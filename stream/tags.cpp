@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "stream/little_endian.h"
+#include "stream/riff_chunk_file.h"
 
 namespace miravel {
 
@@ -50,6 +51,23 @@ uint64_t ApeTagBytes(const uint8_t* f) {
     return uint64_t{size} + ((GetLE32(f + 20) & kApeHasHeader) ? kApeFooterBytes : 0);
 }
 
+// The ID3v2 tag that a RIFF WAVE file's "id3 " chunk (or "ID3 ", as some
+// writers spell it) opens: the tag's own bytes, without what the chunk may
+// hold after it.  Empty when there is no such chunk or it opens no whole
+// tag.
+std::vector<uint8_t> RiffId3v2Tag(const char* path, bitstream::FileHandle file) {
+    RiffChunkFile riff;
+    if (!riff.OpenRead(path, "WAVE")) return {};
+    uint64_t offset = 0, size = 0;
+    if (!riff.FindChunkFromStart("id3 ", offset, size) && !riff.FindChunkFromStart("ID3 ", offset, size)) return {};
+    uint8_t head[kId3v2HeaderBytes];
+    if (size < sizeof head || !ReadAt(file, offset, head, sizeof head)) return {};
+    const uint64_t bytes = Id3v2TagBytes(head, sizeof head);
+    std::vector<uint8_t> tag;
+    if (bytes == 0 || bytes > size || !Take(file, offset, bytes, tag)) return {};
+    return tag;
+}
+
 }  // namespace
 
 uint64_t Id3v2TagBytes(const uint8_t* head, size_t n) {
@@ -81,7 +99,11 @@ FileTags ReadTags(const char* path) {
     if (signedSize <= 0) return tags;
     const auto size = static_cast<uint64_t>(signedSize);
     uint8_t head[kId3v2HeaderBytes] = {};
-    if (size >= 4 && ReadAt(file.get(), 0, head, 4) && std::memcmp(head, "RIFF", 4) == 0) return tags;
+    if (size >= 4 && ReadAt(file.get(), 0, head, 4) && std::memcmp(head, "RIFF", 4) == 0) {
+        tags.id3v2 = RiffId3v2Tag(path, file.get());
+        tags.inRiffChunk = true;
+        return tags;
+    }
 
     const uint64_t front = LeadingTagBytes(file.get());
     if (front > 0 && !Take(file.get(), 0, front, tags.id3v2)) return {};

@@ -6,8 +6,9 @@
 // known place, like a frame at the start of a file.
 //
 // Nothing here judges the tags' contents; a tag is recognised by its
-// header or footer and taken whole.  A RIFF file has none of these (its
-// tags are chunks, which the RIFF writer carries).
+// header or footer and taken whole.  A RIFF file keeps its tags in chunks,
+// which the RIFF writer carries with its other chunks; its "id3 " chunk is
+// read here as the ID3v2 tag that opens a raw file saved from it.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,9 @@ struct FileTags {
     std::vector<uint8_t> id3v2;  // at the start
     std::vector<uint8_t> ape;    // at the end, before an ID3v1 tag
     std::vector<uint8_t> id3v1;  // the last 128 bytes
+    // `id3v2` is a RIFF file's "id3 " chunk: RIFF output already carries
+    // it with the source's other chunks.
+    bool inRiffChunk = false;
     bool Empty() const { return id3v2.empty() && ape.empty() && id3v1.empty(); }
 };
 
@@ -39,8 +43,8 @@ uint64_t Id3v2TagBytes(const uint8_t* head, size_t n);
 // 0 otherwise.  Reads without moving the file's offset.
 uint64_t LeadingTagBytes(bitstream::FileHandle file);
 
-// The tags of the file at `path`.  Empty when it has none, cannot be read,
-// or is a RIFF file.
+// The tags of the file at `path`.  Empty when it has none or cannot be
+// read.  Of a RIFF file, only the ID3v2 tag its "id3 " chunk holds.
 FileTags ReadTags(const char* path);
 
 // For a parser about to read `file` from its first byte: a frame found

@@ -1,6 +1,7 @@
 // Tags and the encoder's info frame through `miravel convert` and `miravel
 // edit`: a raw file's ID3v2, APEv2 and ID3v1 tags come back byte for byte
-// (in RIFF output the ID3v2 tag as an "id3 " chunk); --no-tags writes the
+// (in RIFF output the ID3v2 tag as an "id3 " chunk, which a raw file saved
+// from the RIFF file opens with again); --no-tags writes the
 // frames alone; the frame right after an ID3v2 tag is a frame of the file,
 // while a tag whose size points elsewhere leaves the first frame to the
 // rule for junk; `miravel scan` counts that frame too; after an erase,
@@ -135,6 +136,30 @@ TEST(Tags, KeptByteForByteAndLeftOutOnRequest) {
         ASSERT_NE(chunk, nullptr) << "no id3 chunk";
         EXPECT_TRUE(std::vector<uint8_t>(file.begin() + static_cast<long>((chunk->headerOffset + 8)),
                                          file.begin() + static_cast<long>((chunk->headerOffset + 8) + chunk->size)) == id3v2);
+
+        // And from RIFF: raw output opens with the chunk's tag again (a RIFF
+        // file has no place for the end tags); RIFF output holds the chunk
+        // once.
+        const struct {
+            std::vector<std::string> args;
+            std::vector<uint8_t> expected;
+        } fromRiff[] = {
+            {{"convert", riff, dir.File("back.mp3"), "--raw"}, Join({id3v2, frames})},
+            {{"convert", riff, dir.File("backn.mp3"), "--raw", "--no-tags"}, frames},
+        };
+        for (const auto& way : fromRiff) {
+            const RunResult back = Miravel(way.args);
+            ASSERT_EQ(back.exitStatus, 0) << Describe(back);
+            EXPECT_TRUE(ReadAll(way.args[2]) == way.expected) << "output of " << way.args.back();
+        }
+        const std::string again = dir.File("again.wav");
+        const RunResult r2 = Miravel({"convert", riff, again});
+        ASSERT_EQ(r2.exitStatus, 0) << Describe(r2);
+        const std::vector<uint8_t> againBytes = ReadAll(again);
+        const std::vector<ChunkSpan> againChunks = WalkChunks(againBytes);
+        EXPECT_EQ(std::count_if(againChunks.begin(), againChunks.end(),
+                                [](const ChunkSpan& c) { return c.id == "id3 "; }),
+                  1);
     }
 }
 
