@@ -6,7 +6,9 @@
 // - tables for sixteen bytes at a time (any processor);
 // - where the processor multiplies without carries (PCLMULQDQ), the bytes
 //   folded 64 at a time into four 128-bit remainders, then those into one,
-//   whose sixteen bytes and the last few go through the tables.
+//   whose sixteen bytes and the last few go through the tables;
+// - where it does so on 512-bit registers (VPCLMULQDQ), 256 bytes at a
+//   time into four such registers, then into one 128-bit remainder.
 //
 // Folding works on polynomials over GF(2).  The CRC is the remainder of
 // the message times x^32 by P = x^32 + x^31 + x^18 + x^16 (the 16-bit
@@ -127,12 +129,72 @@ bool HaveClmul() {
     return have;
 }
 
+// The same four lanes at a time where the processor multiplies 512-bit
+// registers without carries: four such registers hold 256 bytes and move
+// forward by 256 bytes each step, are folded into one, and its four lanes
+// into one 128-bit remainder (the first lane moved forward 48 bytes, the
+// second 32, the third 16), which the rest continues as above.
+constexpr FoldConstants kFold2048 = FoldBy(2048);
+constexpr FoldConstants kFold384 = FoldBy(384);
+constexpr FoldConstants kFold256 = FoldBy(256);
+
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) inline __m512i WideFold(__m512i x, __m512i k) {
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11));
+}
+
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) inline __m512i EveryLane(FoldConstants k) {
+    const auto high = static_cast<long long>(k.forHigh), low = static_cast<long long>(k.forLow);
+    return _mm512_set_epi64(low, high, low, high, low, high, low, high);
+}
+
+__attribute__((target("avx512f"))) inline __m512i Load512(const uint8_t* at) { return _mm512_loadu_si512(at); }
+
+__attribute__((target("sse2"))) inline __m128i Pair(FoldConstants k) {
+    return _mm_set_epi64x(static_cast<long long>(k.forLow), static_cast<long long>(k.forHigh));
+}
+
+// The CRC of `n` bytes (at least 256) from `crc`.
+__attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) uint16_t WideFoldedCrc(const uint8_t* data, size_t n,
+                                                                                  uint16_t crc) {
+    const __m512i k2048 = EveryLane(kFold2048), k512 = EveryLane(kFold512);
+    __m512i z0 = _mm512_xor_si512(Load512(data), _mm512_setr_epi32(crc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    __m512i z1 = Load512(data + 64), z2 = Load512(data + 128), z3 = Load512(data + 192);
+    size_t at = 256;
+    for (; at + 256 <= n; at += 256) {
+        z0 = _mm512_xor_si512(WideFold(z0, k2048), Load512(data + at));
+        z1 = _mm512_xor_si512(WideFold(z1, k2048), Load512(data + at + 64));
+        z2 = _mm512_xor_si512(WideFold(z2, k2048), Load512(data + at + 128));
+        z3 = _mm512_xor_si512(WideFold(z3, k2048), Load512(data + at + 192));
+    }
+    __m512i z = _mm512_xor_si512(WideFold(z0, k512), z1);
+    z = _mm512_xor_si512(WideFold(z, k512), z2);
+    z = _mm512_xor_si512(WideFold(z, k512), z3);
+    alignas(64) uint8_t lanes[64];
+    _mm512_store_si512(lanes, z);
+    auto lane = [&lanes](int i) { return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes + 16 * i)); };
+    __m128i x = _mm_xor_si128(Fold(lane(0), Pair(kFold384)), Fold(lane(1), Pair(kFold256)));
+    x = _mm_xor_si128(x, Fold(lane(2), Pair(kFold128)));
+    x = _mm_xor_si128(x, lane(3));
+    const __m128i k128 = Pair(kFold128);
+    for (; at + 16 <= n; at += 16)
+        x = _mm_xor_si128(Fold(x, k128), _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    return TableCrc(data + at, n - at, TableCrc(rest, 16, 0));
+}
+
+bool HaveWideClmul() {
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq") && HaveClmul();
+    return have;
+}
+
 #endif
 
 }  // namespace
 
 uint16_t InfoCrc(const uint8_t* data, size_t n, uint16_t crc) {
 #ifdef MIRAVEL_HAVE_CLMUL
+    if (n >= 256 && HaveWideClmul()) return WideFoldedCrc(data, n, crc);
     if (n >= 64 && HaveClmul()) return FoldedCrc(data, n, crc);
 #endif
     return TableCrc(data, n, crc);

@@ -33,7 +33,7 @@ TEST(InfoCrc, EqualsTheBitwiseDefinitionForEveryLengthAndSplit) {
     EXPECT_EQ(InfoCrc(check, sizeof check), 0xBB3D);  // the polynomial's published check value
 
     std::mt19937 rng(7);
-    std::vector<uint8_t> data(1200);  // past 64 bytes the CRC folds 64 bytes at a time
+    std::vector<uint8_t> data(1200);  // past 64 bytes the CRC folds 64 bytes at a time, past 256 bytes 256 where it can
     for (auto& b : data) b = static_cast<uint8_t>(rng());
     for (size_t n = 0; n <= data.size(); ++n) {
         const uint16_t whole = BitwiseCrc(data.data(), n);
