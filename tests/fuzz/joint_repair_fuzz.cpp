@@ -1,5 +1,6 @@
 // libFuzzer target for the repair of a joint's first frame
-// (stream/joint_repair.h): RepairJointFrame and ReadMainDataBefore.
+// (stream/joint_repair.h): RepairJointFrame, RepairInPrevious and
+// ReadMainDataBefore.
 //
 // The input's bytes after the knobs are a source file, put in an in-memory
 // file (memfd) that both functions read with positioned reads.  One Layer
@@ -24,6 +25,16 @@
 //     back for plus its area; NoRoom only where no higher bit-rate index
 //     gives an area that holds the carried bytes too; SourceLacks only
 //     where ReadMainDataBefore finds too few bytes.
+//   - RepairInPrevious, with a second frame of the file (copied into a heap
+//     block of exactly its length) as the frame in front of the joint:
+//     the joint frame is never touched.  Repaired: only the last bytes of
+//     the frame in front changed, as many as the joint frame reaches back
+//     for, and they are the bytes ReadMainDataBefore gives; they lie past
+//     its own main data; it is of the joint frame's version and sampling
+//     rate and no encoder's info frame.  Any other outcome: the frame in
+//     front is unchanged byte for byte, and the outcome is the one its
+//     reason gives (NoRoom only where the frame in front is of another
+//     kind, an info frame, or has fewer bytes after its main data).
 //   - ReadMainDataBefore, asked for a count chosen by the knobs into a heap
 //     block of exactly that size: where the file is a run of frames of the
 //     frame's kind from byte 0 up to the frame (within the first 8 KiB, all
@@ -34,12 +45,16 @@
 //   [0]     which frame: 0 the last whole frame in the file, 1 the one
 //           before, ... (modulo the number of frames)
 //   [1..2]  the count for the separate ReadMainDataBefore call, 0..1023
+//           (the low ten bits)
+//   [1]     its top six bits: which frame stands in front of the joint, 0
+//           the first whole frame in the file, 1 the next, ... (modulo)
 //
 // MIRAVEL_FUZZ_VERBOSE=1 prints each input's frame and outcome (0 nothing
 // needed, 1 repaired, 2 no room, 3 source lacks, 4 bad frame).
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +64,7 @@
 
 #include "bitstream/frame_header.h"
 #include "bitstream/main_data.h"
+#include "stream/info_frame.h"
 #include "stream/joint_repair.h"
 
 #define MIRAVEL_FUZZ_TARGET "joint_repair_fuzz"
@@ -248,6 +264,68 @@ void CheckRepair(const std::vector<uint8_t>& file, uint64_t frameByte) {
           "the last %zu bytes of the area are not what followed the main data in the source", tail);
 }
 
+// RepairInPrevious with the whole frame at `prevByte` in front of the joint
+// frame at `frameByte`.
+void CheckRepairInPrevious(const std::vector<uint8_t>& file, uint64_t prevByte, uint64_t frameByte) {
+    FrameHeader ph, h;
+    ReadLayer3Header(&file[prevByte], ph);
+    ReadLayer3Header(&file[frameByte], h);
+    const unsigned prevBytes = ph.frameBits / 8u, bytes = h.frameBits / 8u;
+    std::vector<uint8_t> prev(&file[prevByte], &file[prevByte] + prevBytes);  // exactly its length
+    std::vector<uint8_t> frame(&file[frameByte], &file[frameByte] + bytes);
+    const std::vector<uint8_t> prevBefore = prev, frameBefore = frame;
+    const JointOutcome outcome = RepairInPrevious(prev.data(), prevBytes, ph, frame.data(), h, InputFile(), frameByte);
+    static const bool verbose = std::getenv("MIRAVEL_FUZZ_VERBOSE") != nullptr;
+    if (verbose)
+        std::fprintf(stderr, "joint_repair_fuzz: frame at byte %llu in front of the one at %llu: outcome %d\n",
+                     static_cast<unsigned long long>(prevByte), static_cast<unsigned long long>(frameByte),
+                     static_cast<int>(outcome));
+
+    CHECK("previous-joint-frame", frame == frameBefore, "RepairInPrevious changed the joint frame");
+    const unsigned reach = ReadMainDataBegin(frameBefore.data(), h);
+    const unsigned area = MainDataAreaBytes(ph, prevBytes);
+    const unsigned prevBegin = ReadMainDataBegin(prevBefore.data(), ph);
+    const unsigned prevData = MainDataBytes(prevBefore.data(), ph);
+    const unsigned used = prevData > prevBegin ? prevData - prevBegin : 0;  // of its own area
+    const bool fits = ph.layer == kLayerIII && SameKind(ph, h) && !FindInfoFrame(prevBefore.data(), prevBytes, ph) &&
+                      used <= area && area - used >= reach;
+    std::vector<uint8_t> carried(reach == 0 ? 1 : reach);
+    const bool sourceHas = ReadMainDataBefore(InputFile(), frameByte, h, reach, carried.data());
+
+    if (outcome != JointOutcome::Repaired)
+        CHECK("previous-unchanged", prev == prevBefore, "outcome %d changed the frame in front",
+              static_cast<int>(outcome));
+    switch (outcome) {
+        case JointOutcome::NothingNeeded:
+            CHECK("previous-outcome", reach == 0, "NothingNeeded for a frame reaching back %u bytes", reach);
+            return;
+        case JointOutcome::BadFrame:
+            CHECK("previous-outcome", reach > 0 && MainDataBytes(frameBefore.data(), h) > reach + MainDataAreaBytes(h, bytes),
+                  "BadFrame for a frame whose main data fits what it reaches back for and its area");
+            return;
+        case JointOutcome::NoRoom:
+            CHECK("previous-outcome", reach > 0 && !fits,
+                  "NoRoom, but the frame in front has %u of %u bytes of its area after its main data for %u", area - used,
+                  area, reach);
+            return;
+        case JointOutcome::SourceLacks:
+            CHECK("previous-outcome", reach > 0 && fits && !sourceHas,
+                  "SourceLacks, but the %u bytes are in front of the frame (or the frame in front could not take them)",
+                  reach);
+            return;
+        case JointOutcome::Repaired: break;
+    }
+    CHECK("previous-repaired", reach > 0 && fits && sourceHas,
+          "Repaired: reaching back %u, the frame in front fitting %d, the source having the bytes %d", reach, fits,
+          sourceHas);
+    CHECK("previous-repaired", MainDataOffset(ph) + used <= prevBytes - reach,
+          "the carried bytes would overwrite the frame in front's own main data");
+    CHECK("previous-repaired",
+          std::equal(prev.begin(), prev.end() - reach, prevBefore.begin()) &&
+              std::equal(prev.end() - reach, prev.end(), carried.begin()),
+          "the frame in front changed other than in its last %u bytes, or they are not the source's", reach);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -272,5 +350,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadLayer3Header(&file[frameByte], h);
     CheckReadBefore(file, frameByte, h, count);
     CheckRepair(file, frameByte);
+    CheckRepairInPrevious(file, frames[(data[1] >> 2) % frames.size()], frameByte);
     return 0;
 }
