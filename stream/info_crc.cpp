@@ -99,10 +99,26 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i x, __m128i k)
     return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
 }
 
+// A pair of constants as Fold takes them.
+__attribute__((target("sse2"))) inline __m128i Pair(FoldConstants k) {
+    return _mm_set_epi64x(static_cast<long long>(k.forLow), static_cast<long long>(k.forHigh));
+}
+
+// The CRC from the 128-bit remainder `x` of the bytes before `at`: the
+// bytes from `at` to `n` folded in 16 at a time, the rest through the
+// tables.
+__attribute__((target("pclmul,sse2"))) uint16_t FinishFolded(__m128i x, const uint8_t* data, size_t at, size_t n) {
+    const __m128i k128 = Pair(kFold128);
+    for (; at + 16 <= n; at += 16)
+        x = _mm_xor_si128(Fold(x, k128), _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
+    return TableCrc(data + at, n - at, TableCrc(rest, 16, 0));
+}
+
 // The CRC of `n` bytes (at least 64) from `crc`.
 __attribute__((target("pclmul,sse2"))) uint16_t FoldedCrc(const uint8_t* data, size_t n, uint16_t crc) {
-    const __m128i k512 = _mm_set_epi64x(static_cast<long long>(kFold512.forLow), static_cast<long long>(kFold512.forHigh));
-    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(kFold128.forLow), static_cast<long long>(kFold128.forHigh));
+    const __m128i k512 = Pair(kFold512), k128 = Pair(kFold128);
     auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
     // A register started at `crc` is the same as `crc` added to the first
     // two bytes.
@@ -118,10 +134,7 @@ __attribute__((target("pclmul,sse2"))) uint16_t FoldedCrc(const uint8_t* data, s
     __m128i x = _mm_xor_si128(Fold(a0, k128), a1);
     x = _mm_xor_si128(Fold(x, k128), a2);
     x = _mm_xor_si128(Fold(x, k128), a3);
-    for (; at + 16 <= n; at += 16) x = _mm_xor_si128(Fold(x, k128), load(at));
-    alignas(16) uint8_t rest[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
-    return TableCrc(data + at, n - at, TableCrc(rest, 16, 0));
+    return FinishFolded(x, data, at, n);
 }
 
 bool HaveClmul() {
@@ -149,10 +162,6 @@ __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) inline __m512i EveryLa
 
 __attribute__((target("avx512f"))) inline __m512i Load512(const uint8_t* at) { return _mm512_loadu_si512(at); }
 
-__attribute__((target("sse2"))) inline __m128i Pair(FoldConstants k) {
-    return _mm_set_epi64x(static_cast<long long>(k.forLow), static_cast<long long>(k.forHigh));
-}
-
 // The CRC of `n` bytes (at least 256) from `crc`.
 __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) uint16_t WideFoldedCrc(const uint8_t* data, size_t n,
                                                                                   uint16_t crc) {
@@ -175,12 +184,7 @@ __attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) uint16_t WideFoldedCrc
     __m128i x = _mm_xor_si128(Fold(lane(0), Pair(kFold384)), Fold(lane(1), Pair(kFold256)));
     x = _mm_xor_si128(x, Fold(lane(2), Pair(kFold128)));
     x = _mm_xor_si128(x, lane(3));
-    const __m128i k128 = Pair(kFold128);
-    for (; at + 16 <= n; at += 16)
-        x = _mm_xor_si128(Fold(x, k128), _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)));
-    alignas(16) uint8_t rest[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(rest), x);
-    return TableCrc(data + at, n - at, TableCrc(rest, 16, 0));
+    return FinishFolded(x, data, at, n);
 }
 
 bool HaveWideClmul() {
