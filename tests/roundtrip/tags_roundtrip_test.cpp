@@ -152,6 +152,16 @@ TEST(Tags, KeptByteForByteAndLeftOutOnRequest) {
             ASSERT_EQ(back.exitStatus, 0) << Describe(back);
             EXPECT_TRUE(ReadAll(way.args[2]) == way.expected) << "output of " << way.args.back();
         }
+        // A chunk whose tag claims more bytes than the chunk holds opens no
+        // raw file: the frames come alone.
+        std::vector<uint8_t> claims = file;
+        claims[chunk->headerOffset + 8 + 9] = static_cast<uint8_t>(claims[chunk->headerOffset + 8 + 9] + 1);
+        const std::string bad = dir.File("bad.wav");
+        WriteAll(bad, claims);
+        const RunResult fromBad = Miravel({"convert", bad, dir.File("bad.mp3"), "--raw"});
+        ASSERT_EQ(fromBad.exitStatus, 0) << Describe(fromBad);
+        EXPECT_TRUE(ReadAll(dir.File("bad.mp3")) == frames) << "a tag longer than its chunk was written";
+
         const std::string again = dir.File("again.wav");
         const RunResult r2 = Miravel({"convert", riff, again});
         ASSERT_EQ(r2.exitStatus, 0) << Describe(r2);
