@@ -26,4 +26,12 @@ std::string FormatReasonedString(StringId id, Language language, std::string_vie
     return out;
 }
 
+void TellUser(UserInterface& ui, const Failure& failure, MessageIcon icon) {
+    if (failure.message == StringId{}) return;
+    if (failure.reason.empty())
+        ui.ShowMessage(failure.message, failure.argument, icon);
+    else
+        ui.ShowMessageWithReason(failure.message, failure.argument, failure.reason, icon);
+}
+
 }  // namespace miravel

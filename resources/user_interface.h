@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "resources/result.h"
 #include "resources/string_table.h"
 
 namespace miravel {
@@ -106,5 +107,9 @@ UserInterface& SilentUi();
 // every "%2" by `reason`, in one pass: a "%2" inside the argument stays as
 // it is.
 std::string FormatReasonedString(StringId id, Language language, std::string_view argument, std::string_view reason);
+
+// Shows the message `failure` names, with its reason where it has one;
+// nothing for a failure that names no message (its caller words its own).
+void TellUser(UserInterface& ui, const Failure& failure, MessageIcon icon);
 
 }  // namespace miravel
