@@ -160,7 +160,7 @@ void DecodeHeaderWord(BitstreamParser& p, uint32_t word, FrameHeader& h) {
         FrameHeader fresh;
         SplitHeaderWord(word, fresh);
         fresh.headerBits = fresh.protectionBit == 0 ? 48 : 32;
-        fresh.frameBits = ValidateHeader(fresh);
+        fresh.frameBits = ValidateHeader(fresh).value_or(0);
         p.lastHeaderWord = word;
         p.lastHeader = fresh;
     }
@@ -202,7 +202,7 @@ FrameHeader HeaderAt(const BitstreamParser& p, uint32_t bits) {
     FrameHeader h;
     if ((word >> 21) == kSyncPattern) {
         SplitHeaderWord(word, h);
-        h.frameBits = ValidateHeader(h);
+        h.frameBits = ValidateHeader(h).value_or(0);
     }
     return h;
 }
@@ -388,7 +388,7 @@ int NextFrame(BitstreamParser* p) {
 
     p->header = h;
     p->sampleRate = SamplingRateHz(h);
-    p->bitrateKbps = static_cast<uint16_t>(BitrateKbps(h));
+    p->bitrateKbps = static_cast<uint16_t>(BitrateKbps(h).value_or(0));
     p->mode = h.mode;
     p->frameFirstByte = r.cur;
 

@@ -83,8 +83,10 @@ void SplitHeaderWord(uint32_t w, FrameHeader& h) {
     h.emphasis = w & 3u;
 }
 
-int BitrateKbps(const FrameHeader& h) {
-    return kBitrates[h.id ? 0 : 1][h.layer & 3u][h.bitrateIndex & 15u];
+std::optional<unsigned> BitrateKbps(const FrameHeader& h) {
+    const int kbps = kBitrates[h.id ? 0 : 1][h.layer & 3u][h.bitrateIndex & 15u];
+    if (kbps < 0) return std::nullopt;
+    return static_cast<unsigned>(kbps);
 }
 
 unsigned SamplingRateHz(const FrameHeader& h) { return kSamplingHz[VersionSlot(h)][h.samplingIndex & 3u]; }
@@ -93,14 +95,14 @@ float SamplingRateKhz(const FrameHeader& h) { return kSamplingKhz[VersionSlot(h)
 
 unsigned SamplesPerFrame(const FrameHeader& h) { return kSamplesPerFrame[h.id ? 0 : 1][h.layer & 3u]; }
 
-uint16_t ValidateHeader(const FrameHeader& h) {
-    if (h.layer != kLayerIII && h.layer != kLayerII) return 0;
-    if (h.samplingIndex == 3) return 0;
-    const int kbps = BitrateKbps(h);
-    if (kbps <= 0) return 0;
+std::optional<uint16_t> ValidateHeader(const FrameHeader& h) {
+    if (h.layer != kLayerIII && h.layer != kLayerII) return std::nullopt;
+    if (h.samplingIndex == 3) return std::nullopt;
+    const std::optional<unsigned> kbps = BitrateKbps(h);
+    if (!kbps || *kbps == 0) return std::nullopt;
     const uint32_t hz = SamplingRateHz(h);
-    if (hz == 0) return 0;
-    uint32_t bits = SamplesPerFrame(h) * static_cast<uint32_t>(kbps) * 1000u / hz;
+    if (hz == 0) return std::nullopt;
+    uint32_t bits = SamplesPerFrame(h) * *kbps * 1000u / hz;
     bits &= ~7u;  // whole slots of 8 bits (Layers II and III)
     if (h.paddingBit) bits += 8;
     return static_cast<uint16_t>(bits);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace miravel::bitstream {
 
@@ -95,10 +96,10 @@ inline constexpr unsigned kMaxLayer3FrameBytes = 1441;
 // of `h`.  Leaves crc, headerBits and frameBits alone.
 void SplitHeaderWord(uint32_t word, FrameHeader& h);
 
-// Validates the header fields and returns the frame length in bits, 0 when
-// the header is not acceptable (Layer I, reserved layer, free format, bad
-// bitrate or sampling index, MPEG-1 id with MPEG-2.5 sync).
-uint16_t ValidateHeader(const FrameHeader& h);
+// Validates the header fields and returns the frame length in bits;
+// nothing when the header is not acceptable (Layer I, reserved layer, free
+// format, bad bitrate or sampling index, MPEG-1 id with MPEG-2.5 sync).
+std::optional<uint16_t> ValidateHeader(const FrameHeader& h);
 
 // Version code as defined above (id when syncBit12 is 1, else id + 2).
 inline uint16_t VersionCode(const FrameHeader& h) {
@@ -108,11 +109,12 @@ inline unsigned ChannelCount(const FrameHeader& h) { return h.mode == kModeSingl
 inline unsigned GranuleCount(const FrameHeader& h) { return h.id ? 2 : 1; }
 
 // Table look-ups.  Values outside the tables yield 0 (sampling rate,
-// samples per frame) or -1 (bitrate for index 15 and the reserved layer).
+// samples per frame); the bitrate is 0 for free format (index 0) and
+// nothing for index 15 and the reserved layer.
 unsigned SamplesPerFrame(const FrameHeader& h);
 unsigned SamplingRateHz(const FrameHeader& h);
 float SamplingRateKhz(const FrameHeader& h);
-int BitrateKbps(const FrameHeader& h);
+std::optional<unsigned> BitrateKbps(const FrameHeader& h);
 
 // The frame's duration in milliseconds, single precision as the running
 // times of an index are built from it.  0 for an invalid header.

@@ -41,7 +41,7 @@ bool ReadLayer3Header(const uint8_t* frame, FrameHeader& h) {
     if ((word >> 21) != 0x7FFu) return false;
     SplitHeaderWord(word, h);
     if (h.layer != kLayerIII) return false;
-    h.frameBits = ValidateHeader(h);
+    h.frameBits = ValidateHeader(h).value_or(0);
     h.headerBits = static_cast<uint16_t>(SideInfoStartBit(h));
     h.crc = h.protectionBit == 0 ? static_cast<uint16_t>((frame[4] << 8) | frame[5]) : 0;
     return h.frameBits != 0;
@@ -80,9 +80,9 @@ unsigned MainDataBits(const uint8_t* frame, const FrameHeader& h) {
 bool SetBitrateIndex(uint8_t* frame, FrameHeader& h, uint16_t bitrateIndex) {
     FrameHeader changed = h;
     changed.bitrateIndex = bitrateIndex;
-    const uint16_t bits = ValidateHeader(changed);
-    if (bits == 0 || bitrateIndex > 15) return false;
-    changed.frameBits = bits;
+    const std::optional<uint16_t> bits = ValidateHeader(changed);
+    if (!bits || bitrateIndex > 15) return false;
+    changed.frameBits = *bits;
     h = changed;
     frame[2] = static_cast<uint8_t>((frame[2] & 0x0Fu) | (bitrateIndex << 4));
     return true;

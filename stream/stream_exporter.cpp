@@ -67,7 +67,7 @@ void StreamExporter::WriteFrame() {
 
     if (riffMode_ && framesWritten_ == 0) {
         uint8_t format[kMpegFormatBytes];
-        BuildMpegFormat(h, SamplingRateHz(h), static_cast<uint16_t>(BitrateKbps(h)), format);
+        BuildMpegFormat(h, SamplingRateHz(h), static_cast<uint16_t>(BitrateKbps(h).value_or(0)), format);
         if (!riff_.WriteFormat(format, sizeof format)) writeFailed_ = true;
         dataStart_ = riff_.BeginData();
         if (dataStart_ == 0) writeFailed_ = true;
@@ -161,7 +161,7 @@ void StreamExporter::WriteFrame() {
         const float duration = FrameDurationMs(h);
         runningMs_ += duration;
         if (!newIndex_->Append(frameOffset * 8u, change.level, SamplingRateHz(h), h.mode,
-                               static_cast<uint16_t>(BitrateKbps(written)), static_cast<uint16_t>(duration),
+                               static_cast<uint16_t>(BitrateKbps(written).value_or(0)), static_cast<uint16_t>(duration),
                                static_cast<uint32_t>(runningMs_))) {
             // The index of the written file would lack this frame: the
             // export fails rather than end there.

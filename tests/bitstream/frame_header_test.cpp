@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "bitstream/frame_header.h"
 #include "tests/support/test_frames.h"
 
@@ -38,9 +40,10 @@ TEST_P(HeaderTable, DecodesLengthRateAndDuration) {
     FrameHeader h;
     SplitHeaderWord(HeaderWord(f), h);
     EXPECT_EQ(h.sync, 0x7FF);
-    EXPECT_EQ(ValidateHeader(h), c.frameBits);
+    // frameBits 0 and kbps -1 in the table: the function gives nothing.
+    EXPECT_EQ(ValidateHeader(h), c.frameBits ? std::optional<uint16_t>(c.frameBits) : std::nullopt);
     EXPECT_EQ(SamplingRateHz(h), c.hz);
-    EXPECT_EQ(BitrateKbps(h), c.kbps);
+    EXPECT_EQ(BitrateKbps(h), c.kbps >= 0 ? std::optional<unsigned>(c.kbps) : std::nullopt);
     EXPECT_EQ(VersionCode(h), c.versionCode);
     EXPECT_EQ(static_cast<unsigned>(FrameDurationMs(h)), c.durationMs);
     EXPECT_EQ(h.mode, 1);
@@ -77,7 +80,7 @@ TEST(FrameHeader, RejectsMpeg1IdWithMpeg25Sync) {
     EXPECT_EQ(h.syncBit12, 0);
     EXPECT_EQ(h.id, 1);
     EXPECT_EQ(SamplingRateHz(h), 0u);
-    EXPECT_EQ(ValidateHeader(h), 0);
+    EXPECT_EQ(ValidateHeader(h), std::nullopt);
 }
 
 TEST(FrameHeader, SplitsEveryField) {

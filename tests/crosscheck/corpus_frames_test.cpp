@@ -162,9 +162,9 @@ TEST_P(CorpusFrames, HeadersMatchEncoding) {
         EXPECT_EQ(h.headerBits, f.crc ? 48 : 32) << "frame " << i;
         if (info) continue;
         if (f.kbps) {
-            EXPECT_EQ(BitrateKbps(h), static_cast<int>(f.kbps)) << "frame " << i;
+            EXPECT_EQ(BitrateKbps(h), std::optional<unsigned>(f.kbps)) << "frame " << i;
         }
-        bitrates.insert(BitrateKbps(h));
+        bitrates.insert(BitrateKbps(h) ? static_cast<int>(*BitrateKbps(h)) : -1);
     }
     if (f.kbps == 0) {
         EXPECT_GT(bitrates.size(), 1u) << "a VBR file with one bit rate";

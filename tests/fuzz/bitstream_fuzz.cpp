@@ -389,8 +389,8 @@ struct Harness {
               ph.headerBits, ph.protectionBit);
         CHECK("header", ph.crc == (ph.protectionBit == 0 ? BitsAt(shadow.data(), start + 32, 16) : 0u),
               "crc field %04x differs from the bytes", ph.crc);
-        CHECK("header", ph.frameBits == ValidateHeader(fh), "frameBits %u, the header gives %u", ph.frameBits,
-              ValidateHeader(fh));
+        CHECK("header", ph.frameBits == ValidateHeader(fh).value_or(0), "frameBits %u, the header gives %u",
+              ph.frameBits, ValidateHeader(fh).value_or(0));
         CHECK("header", ph.layer == kLayerIII || ph.layer == kLayerII, "layer code %u handed out", ph.layer);
 
         // The copy, before any rewrite.
@@ -595,7 +595,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (hz.framesSinceRepo && at + 48 <= hz.totalBits) {
         FrameHeader th{};
         SplitHeaderWord(BitsAt(hz.shadow.data(), at, 16) << 16 | BitsAt(hz.shadow.data(), at + 16, 16), th);
-        const uint16_t bits = ValidateHeader(th);
+        const uint16_t bits = ValidateHeader(th).value_or(0);
         const bool ffRun = BitsAt(hz.shadow.data(), at + 11, 8) == 0xFF;
         CHECK("tail", !(th.sync == 0x7FF && !ffRun && bits > 0 && at + bits <= hz.totalBits),
               "the loop ended without the %u-bit frame at bit %llu (bit %u of a byte), which follows the last frame "

@@ -201,7 +201,7 @@ FrameHeader HeaderAt(const std::vector<uint8_t>& b, uint64_t bit) {
     FrameHeader h{};
     if (bit + 32 > uint64_t{b.size()} * 8u) return h;
     SplitHeaderWord(BitsAt(b, bit, 16) << 16 | BitsAt(b, bit + 16, 16), h);
-    h.frameBits = h.sync == 0x7FF ? ValidateHeader(h) : 0;
+    h.frameBits = h.sync == 0x7FF ? ValidateHeader(h).value_or(0) : 0;
     return h;
 }
 
@@ -555,12 +555,13 @@ void CheckScannedFrames(const std::vector<uint8_t>& file, const std::vector<Fram
         running += duration;
         CHECK("scan-fields",
               e.sampleRate == SamplingRateHz(h) && e.mode == h.mode &&
-                  e.bitrateKbps == static_cast<uint16_t>(BitrateKbps(h)) &&
+                  e.bitrateKbps == static_cast<uint16_t>(BitrateKbps(h).value_or(0)) &&
                   e.durationMs == static_cast<uint16_t>(duration) && e.endTimeMs == static_cast<uint32_t>(running),
               "frame %zu at bit %llu: rate %u mode %u kbps %u ms %u end %u; its header says rate %u mode %u kbps %d "
               "ms %u, end %u",
               i + 1, (u64)e.bitOffset, e.sampleRate, e.mode, e.bitrateKbps, e.durationMs, e.endTimeMs,
-              SamplingRateHz(h), h.mode, BitrateKbps(h), static_cast<unsigned>(duration),
+              SamplingRateHz(h), h.mode, BitrateKbps(h) ? static_cast<int>(*BitrateKbps(h)) : -1,
+              static_cast<unsigned>(duration),
               static_cast<unsigned>(running));
     }
 }
