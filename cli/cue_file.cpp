@@ -2,7 +2,7 @@
 
 #include "cli/command_line.h"
 #include "cli/printable_text.h"
-#include "editor/cue_sheet_file.h"
+#include "operations/cue_sheet_file.h"
 
 namespace miravel::cli {
 

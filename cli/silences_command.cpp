@@ -13,8 +13,8 @@
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
 #include "document/format_time.h"
-#include "editor/decoded_loudness.h"
-#include "editor/silence_finder.h"
+#include "operations/decoded_loudness.h"
+#include "operations/silence_finder.h"
 
 namespace miravel::cli {
 

@@ -1,7 +1,7 @@
 // miravel split FILE -o DIR (--at-markers | --at-silences | --every MINUTES
 // | --cue FILE.cue) [--pattern P] [--raw | --riff] [--no-tags]: one file
 // per part, each saved the way the editor saves a document, together
-// holding every frame of FILE once (editor/split_writer.h).
+// holding every frame of FILE once (operations/split_writer.h).
 #include <cstdio>
 #include <filesystem>
 
@@ -13,9 +13,9 @@
 #include "cli/temporary_settings.h"
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
-#include "editor/decoded_loudness.h"
-#include "editor/split_writer.h"
 #include "files/temporary_files.h"
+#include "operations/decoded_loudness.h"
+#include "operations/split_writer.h"
 #include "settings/settings_store.h"
 
 namespace miravel::cli {

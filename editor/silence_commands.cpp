@@ -15,9 +15,9 @@
 
 #include "document/audio_document.h"
 #include "document/wait_cursor.h"
-#include "editor/decoded_loudness.h"
 #include "editor/command_groups.h"
-#include "editor/silence_finder.h"
+#include "operations/decoded_loudness.h"
+#include "operations/silence_finder.h"
 #include "resources/user_interface.h"
 
 namespace miravel {

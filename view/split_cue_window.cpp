@@ -8,8 +8,8 @@
 #include <wx/progdlg.h>
 
 #include "document/audio_document.h"
-#include "editor/cue_sheet_file.h"
-#include "editor/split_writer.h"
+#include "operations/cue_sheet_file.h"
+#include "operations/split_writer.h"
 #include "resources/user_interface.h"
 #include "view/split_dialog.h"
 #include "view/vortane_doc.h"

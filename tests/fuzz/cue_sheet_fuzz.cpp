@@ -1,4 +1,4 @@
-// libFuzzer target for the cue sheet reader (editor/cue_sheet.h): any text
+// libFuzzer target for the cue sheet reader (operations/cue_sheet.h): any text
 // either becomes a sheet within the reader's limits or is refused with one
 // line, and a sheet becomes markers on a document of a given length only
 // where every track starts inside it.
@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "document/audio_document.h"
-#include "editor/cue_sheet.h"
+#include "operations/cue_sheet.h"
 
 #define MIRAVEL_FUZZ_TARGET "cue_sheet_fuzz"
 #include "tests/fuzz/fuzz_check.h"

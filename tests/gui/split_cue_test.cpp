@@ -17,9 +17,9 @@
 
 #include "document/audio_document.h"
 #include "editor/commands.h"
-#include "editor/cue_sheet.h"
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"
+#include "operations/cue_sheet.h"
 #include "settings/settings_store.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/split_plan.h"
+#include "operations/split_plan.h"
 
 namespace miravel {
 

@@ -1,12 +1,12 @@
-#include "editor/decoded_loudness.h"
+#include "operations/decoded_loudness.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "document/audio_document.h"
-#include "editor/silence_finder.h"
-#include "editor/waveform_peaks.h"
+#include "operations/faded_peaks.h"
+#include "operations/silence_finder.h"
 
 namespace miravel {
 

@@ -1,4 +1,4 @@
-#include "editor/cue_sheet.h"
+#include "operations/cue_sheet.h"
 
 #include <algorithm>
 #include <cstdio>

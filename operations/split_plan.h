@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/cue_sheet.h"
-#include "editor/silence_finder.h"
+#include "operations/cue_sheet.h"
+#include "operations/silence_finder.h"
 
 namespace miravel {
 

@@ -1,4 +1,4 @@
-#include "editor/split_plan.h"
+#include "operations/split_plan.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // A cue sheet file read from or written to the disk, for the window and
 // the tool alike: reading is bounded in size and parsed whole
-// (editor/cue_sheet.h); writing goes through a temporary file that then
+// (operations/cue_sheet.h); writing goes through a temporary file that then
 // replaces the target in one step, so a sheet is never left half written.
 #pragma once
 
 #include <string>
 
-#include "editor/cue_sheet.h"
+#include "operations/cue_sheet.h"
 
 namespace miravel {
 

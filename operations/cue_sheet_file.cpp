@@ -1,4 +1,4 @@
-#include "editor/cue_sheet_file.h"
+#include "operations/cue_sheet_file.h"
 
 #include <cerrno>
 #include <cstring>

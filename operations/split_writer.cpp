@@ -1,13 +1,13 @@
-#include "editor/split_writer.h"
+#include "operations/split_writer.h"
 
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 
 #include "document/audio_document.h"
-#include "editor/cue_sheet_file.h"
-#include "editor/decoded_loudness.h"
-#include "editor/tag_title.h"
+#include "operations/cue_sheet_file.h"
+#include "operations/decoded_loudness.h"
+#include "operations/tag_title.h"
 
 namespace miravel {
 
