@@ -2,7 +2,6 @@
 // [--json]: the quiet stretches of a file, as the window's silence
 // commands find them.
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,9 +69,8 @@ int RunSilences(int argc, char** argv) {
     TerminalUserInterface ui;
     AudioDocument doc(ui);
     if (!doc.Load(path) || doc.GetFrameCount() == 0) return 1;  // the message is out
-    std::string error;
-    const std::optional<std::vector<float>> loudness = SilenceLoudness(doc, fast, error);
-    if (!loudness) return Fail(kCommand, std::string(path) + ": " + error);
+    const Result<std::vector<float>> loudness = SilenceLoudness(doc, fast);
+    if (!loudness) return Fail(kCommand, std::string(path) + ": " + loudness.failure().reason);
     const std::vector<FrameRange> silences = FindSilences(doc, *loudness, options);
     if (json) std::fputs("[\n", stdout);
     for (size_t k = 0; k < silences.size(); ++k) {

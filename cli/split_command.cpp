@@ -138,18 +138,16 @@ int RunSplit(int argc, char** argv) {
     request.cuePath = cue;
     request.silence = silence;
     if (way == Way::Silences) {
-        std::string error;
-        auto loudness = SilenceLoudness(doc, fast, error);
-        if (!loudness) return Fail(kCommand, Printable(in + ": " + error));
-        request.loudness = std::move(*loudness);
+        Result<std::vector<float>> loudness = SilenceLoudness(doc, fast);
+        if (!loudness) return Fail(kCommand, Printable(in + ": " + loudness.failure().reason));
+        request.loudness = std::move(loudness).value();
     }
-    std::vector<PartPlan> parts;
-    std::string error;
-    if (!PlanSplit(doc, request, parts, error)) return Fail(kCommand, Printable(error));
-    const SplitOutcome outcome = WriteParts(doc, parts, split, ui, settings.Store());
+    const Result<std::vector<PartPlan>> parts = PlanSplit(doc, request);
+    if (!parts) return Fail(kCommand, Printable(parts.failure().reason));
+    const SplitOutcome outcome = WriteParts(doc, *parts, split, ui, settings.Store());
     for (const std::string& path : outcome.written) std::printf("%s\n", Printable(path).c_str());
     // A part's save has already said why, in its one line.
-    if (!outcome.ok) return outcome.told ? 1 : Fail(kCommand, Printable(outcome.error));
+    if (!outcome.status) return outcome.told ? 1 : Fail(kCommand, Printable(outcome.status.failure().reason));
     return std::ferror(stdout) ? 1 : 0;
 }
 

@@ -7,15 +7,17 @@
 #include <string>
 
 #include "operations/cue_sheet.h"
+#include "resources/result.h"
 
 namespace miravel {
 
-// False with `error` (a few words: the system's error text or the parser's
-// line) when the file cannot be read or is no sheet this program reads.
-bool LoadCueSheet(const std::string& path, CueSheet& sheet, std::string& error);
+// The sheet in the file at `path`; a failure whose reason is a few words
+// (the system's error text or the parser's line) when the file cannot be
+// read or is no sheet this program reads.
+Result<CueSheet> LoadCueSheet(const std::string& path);
 
-// False with `error` (the system's error text) when `text` could not be
-// written whole to `path`; the file there is then as it was.
-bool SaveCueSheet(const std::string& path, const std::string& text, std::string& error);
+// Writes `text` whole to `path`; a failure with the system's error text
+// when it could not, and the file there is then as it was.
+Status SaveCueSheet(const std::string& path, const std::string& text);
 
 }  // namespace miravel

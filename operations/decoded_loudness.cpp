@@ -1,8 +1,10 @@
 #include "operations/decoded_loudness.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "document/audio_document.h"
 #include "operations/faded_peaks.h"
@@ -10,8 +12,29 @@
 
 namespace miravel {
 
-std::optional<std::vector<float>> DecodedLoudness(const AudioDocument& doc, const PeaksOptions& options,
-                                                  PeaksStatus* failure) {
+namespace {
+
+// Why a source file's peaks could not be measured.
+Failure PeaksFailure(PeaksStatus status) {
+    FailureKind kind = FailureKind::Io;
+    int error = 0;
+    switch (status) {
+        case PeaksStatus::Cancelled: kind = FailureKind::Cancelled; break;
+        case PeaksStatus::SourceChanged: kind = FailureKind::Changed; break;
+        case PeaksStatus::NoDecoder: kind = FailureKind::Device; break;
+        case PeaksStatus::OutOfMemory:
+            kind = FailureKind::OutOfMemory;
+            error = ENOMEM;
+            break;
+        case PeaksStatus::Done:
+        case PeaksStatus::CannotOpen: break;
+    }
+    return Failure{kind, std::string("cannot measure the peaks: ") + PeaksStatusText(status), error, {}, {}};
+}
+
+}  // namespace
+
+Result<std::vector<float>> DecodedLoudness(const AudioDocument& doc, const PeaksOptions& options) {
     // Each source file once, however many stretches of the document it
     // gives.
     std::map<const FrameIndex*, std::vector<FramePeak>> sources;
@@ -19,10 +42,7 @@ std::optional<std::vector<float>> DecodedLoudness(const AudioDocument& doc, cons
         if (sources.count(s.index)) continue;
         std::vector<FramePeak>& peaks = sources[s.index];
         const SourcePeaksResult r = LoadOrMeasurePeaks(*s.index, options, peaks);
-        if (r.status != PeaksStatus::Done) {
-            if (failure) *failure = r.status;
-            return std::nullopt;
-        }
+        if (r.status != PeaksStatus::Done) return PeaksFailure(r.status);
     }
     std::vector<float> loudness(doc.GetFrameCount(), kSilentDb);
     for (uint32_t i = 0; i < doc.GetFrameCount(); ++i) {
@@ -35,12 +55,9 @@ std::optional<std::vector<float>> DecodedLoudness(const AudioDocument& doc, cons
     return loudness;
 }
 
-std::optional<std::vector<float>> SilenceLoudness(const AudioDocument& doc, bool fast, std::string& error) {
+Result<std::vector<float>> SilenceLoudness(const AudioDocument& doc, bool fast) {
     if (fast) return LevelLoudness(doc);
-    PeaksStatus failure = PeaksStatus::Done;
-    auto loudness = DecodedLoudness(doc, {}, &failure);
-    if (!loudness) error = std::string("cannot measure the peaks: ") + PeaksStatusText(failure);
-    return loudness;
+    return DecodedLoudness(doc);
 }
 
 }  // namespace miravel

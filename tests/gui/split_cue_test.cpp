@@ -133,11 +133,10 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     ASSERT_TRUE(ExportCueSheetTo(*doc, cue));
     std::stringstream text;
     text << std::ifstream(cue).rdbuf();
-    CueSheet sheet;
-    std::string error;
-    ASSERT_TRUE(ParseCueSheet(text.str(), sheet, error)) << error;
-    EXPECT_EQ(sheet.file, "marked.wav");
-    ASSERT_EQ(sheet.tracks.size(), 2u);
+    const Result<CueSheet> sheet = ParseCueSheet(text.str());
+    ASSERT_TRUE(sheet.ok()) << sheet.failure().reason;
+    EXPECT_EQ(sheet->file, "marked.wav");
+    ASSERT_EQ(sheet->tracks.size(), 2u);
 
     // Import the sheet back after the markers are gone: the same frames.
     const std::vector<Marker> before = core.Markers();
