@@ -2,21 +2,24 @@
 
 #include "cli/command_line.h"
 #include "cli/printable_text.h"
-#include "editor/cue_sheet_file.h"
+#include "operations/cue_sheet_file.h"
 
 namespace miravel::cli {
 
 bool ReadCueSheetFile(const char* command, const std::string& path, CueSheet& sheet) {
-    std::string error;
-    if (LoadCueSheet(path, sheet, error)) return true;
-    Fail(command, Printable(path) + ": " + error);
+    Result<CueSheet> read = LoadCueSheet(path);
+    if (read) {
+        sheet = std::move(read).value();
+        return true;
+    }
+    Fail(command, Printable(path) + ": " + read.failure().reason);
     return false;
 }
 
 bool WriteCueSheetFile(const char* command, const std::string& path, const std::string& text) {
-    std::string error;
-    if (SaveCueSheet(path, text, error)) return true;
-    Fail(command, "cannot write " + Printable(path) + ": " + error);
+    const Status written = SaveCueSheet(path, text);
+    if (written) return true;
+    Fail(command, "cannot write " + Printable(path) + ": " + written.failure().reason);
     return false;
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "editor/cue_sheet.h"
+#include "operations/cue_sheet.h"
 
 namespace miravel::cli {
 

@@ -232,9 +232,9 @@ int RunEdit(int argc, char** argv) {
             // document changes no marker.
             CueSheet sheet;
             if (!ReadCueSheetFile(kCommand, op.argument, sheet)) return 1;
-            std::vector<Marker> markers;
-            if (!CueSheetMarkers(sheet, doc, markers, why)) return Fail(kCommand, op.argument + ": " + why);
-            doc.ReplaceMarkers(std::move(markers));
+            Result<std::vector<Marker>> markers = CueSheetMarkers(sheet, doc);
+            if (!markers) return Fail(kCommand, op.argument + ": " + markers.failure().reason);
+            doc.ReplaceMarkers(std::move(markers).value());
         } else if (op.name == "--undo") {
             if (!FindCommand(kCmdUndo)->IsEnabled(context)) return Fail(kCommand, "--undo: nothing to undo");
             Run(kCmdUndo, context);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "editor/silence_finder.h"
+#include "operations/silence_finder.h"
 
 namespace miravel::cli {
 

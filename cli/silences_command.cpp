@@ -2,7 +2,6 @@
 // [--json]: the quiet stretches of a file, as the window's silence
 // commands find them.
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,8 @@
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
 #include "document/format_time.h"
-#include "editor/decoded_loudness.h"
-#include "editor/silence_finder.h"
+#include "operations/decoded_loudness.h"
+#include "operations/silence_finder.h"
 
 namespace miravel::cli {
 
@@ -70,9 +69,8 @@ int RunSilences(int argc, char** argv) {
     TerminalUserInterface ui;
     AudioDocument doc(ui);
     if (!doc.Load(path) || doc.GetFrameCount() == 0) return 1;  // the message is out
-    std::string error;
-    const std::optional<std::vector<float>> loudness = SilenceLoudness(doc, fast, error);
-    if (!loudness) return Fail(kCommand, std::string(path) + ": " + error);
+    const Result<std::vector<float>> loudness = SilenceLoudness(doc, fast);
+    if (!loudness) return Fail(kCommand, std::string(path) + ": " + loudness.failure().reason);
     const std::vector<FrameRange> silences = FindSilences(doc, *loudness, options);
     if (json) std::fputs("[\n", stdout);
     for (size_t k = 0; k < silences.size(); ++k) {

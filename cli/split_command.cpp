@@ -1,7 +1,7 @@
 // miravel split FILE -o DIR (--at-markers | --at-silences | --every MINUTES
 // | --cue FILE.cue) [--pattern P] [--raw | --riff] [--no-tags]: one file
 // per part, each saved the way the editor saves a document, together
-// holding every frame of FILE once (editor/split_writer.h).
+// holding every frame of FILE once (operations/split_writer.h).
 #include <cstdio>
 #include <filesystem>
 
@@ -13,9 +13,9 @@
 #include "cli/temporary_settings.h"
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
-#include "editor/decoded_loudness.h"
-#include "editor/split_writer.h"
 #include "files/temporary_files.h"
+#include "operations/decoded_loudness.h"
+#include "operations/split_writer.h"
 #include "settings/settings_store.h"
 
 namespace miravel::cli {
@@ -138,18 +138,16 @@ int RunSplit(int argc, char** argv) {
     request.cuePath = cue;
     request.silence = silence;
     if (way == Way::Silences) {
-        std::string error;
-        auto loudness = SilenceLoudness(doc, fast, error);
-        if (!loudness) return Fail(kCommand, Printable(in + ": " + error));
-        request.loudness = std::move(*loudness);
+        Result<std::vector<float>> loudness = SilenceLoudness(doc, fast);
+        if (!loudness) return Fail(kCommand, Printable(in + ": " + loudness.failure().reason));
+        request.loudness = std::move(loudness).value();
     }
-    std::vector<PartPlan> parts;
-    std::string error;
-    if (!PlanSplit(doc, request, parts, error)) return Fail(kCommand, Printable(error));
-    const SplitOutcome outcome = WriteParts(doc, parts, split, ui, settings.Store());
+    const Result<std::vector<PartPlan>> parts = PlanSplit(doc, request);
+    if (!parts) return Fail(kCommand, Printable(parts.failure().reason));
+    const SplitOutcome outcome = WriteParts(doc, *parts, split, ui, settings.Store());
     for (const std::string& path : outcome.written) std::printf("%s\n", Printable(path).c_str());
     // A part's save has already said why, in its one line.
-    if (!outcome.ok) return outcome.told ? 1 : Fail(kCommand, Printable(outcome.error));
+    if (!outcome.status) return outcome.told ? 1 : Fail(kCommand, Printable(outcome.status.failure().reason));
     return std::ferror(stdout) ? 1 : 0;
 }
 

@@ -10,14 +10,14 @@
 // markers only with the structural edit they belong to.
 #include <algorithm>
 #include <cstring>
-#include <optional>
-#include <string>
+#include <utility>
+#include <vector>
 
 #include "document/audio_document.h"
 #include "document/wait_cursor.h"
-#include "editor/decoded_loudness.h"
 #include "editor/command_groups.h"
-#include "editor/silence_finder.h"
+#include "operations/decoded_loudness.h"
+#include "operations/silence_finder.h"
 #include "resources/user_interface.h"
 
 namespace miravel {
@@ -32,10 +32,9 @@ constexpr const char* kSilenceMarkerName = "Silence";
 // (the fast mode), which find digital silence.
 std::vector<FrameRange> Silences(const AudioDocument& doc, UserInterface& ui) {
     WaitCursor wait(ui);
-    std::string error;
-    std::optional<std::vector<float>> loudness = SilenceLoudness(doc, false, error);
-    if (!loudness) loudness = LevelLoudness(doc);
-    return FindSilences(doc, *loudness, SilenceOptions{});
+    Result<std::vector<float>> decoded = SilenceLoudness(doc, false);
+    const std::vector<float> loudness = decoded ? std::move(decoded).value() : LevelLoudness(doc);
+    return FindSilences(doc, loudness, SilenceOptions{});
 }
 
 class SelectNextSilenceCommand final : public EditorCommand {

@@ -41,15 +41,6 @@ namespace miravel {
 class AudioDocument;
 class UserInterface;
 
-// The amplitude factor of lowering a frame's globalGains by `steps` (each
-// step is 2^(1/4) in amplitude); steps below 0 raise it.
-float GainStepAmplitude(int steps);
-
-// Document frame `frame`'s figures: its source frame's `source` figures
-// scaled by the globalGain steps its fade gain takes off on save (the
-// source frame's level less the document frame's level).
-FramePeak ScaledByFade(const AudioDocument& doc, uint32_t frame, const FramePeak& source);
-
 // Whether figures of source entries first .. first + count - 1 of `index`
 // belong to a document frame in firstFrame .. lastFrame (what a window
 // shows): only then does their arrival change the picture.

@@ -8,8 +8,8 @@
 #include <wx/progdlg.h>
 
 #include "document/audio_document.h"
-#include "editor/cue_sheet_file.h"
-#include "editor/split_writer.h"
+#include "operations/cue_sheet_file.h"
+#include "operations/split_writer.h"
 #include "resources/user_interface.h"
 #include "view/split_dialog.h"
 #include "view/vortane_doc.h"
@@ -58,12 +58,12 @@ bool SplitDocument(CVortaneView& view, const SplitRequest& request, const SplitO
     CVortaneDoc& doc = view.Doc();
     AudioDocument& core = doc.Core();
     UserInterface& ui = doc.Ui();
-    std::vector<PartPlan> parts;
-    std::string error;
-    if (!PlanSplit(core, request, parts, error)) {
-        ui.ShowMessageWithReason(kStrSplitFailed, core.Path(), error, MessageIcon::Exclamation);
+    const Result<std::vector<PartPlan>> planned = PlanSplit(core, request);
+    if (!planned) {
+        TellUser(ui, Failure(planned.failure()).Told(kStrSplitFailed, core.Path()), MessageIcon::Exclamation);
         return false;
     }
+    const std::vector<PartPlan>& parts = *planned;
     wxProgressDialog progress(_("Split"), _("Writing the parts..."), static_cast<int>(parts.size()), view.GetFrame(),
                               wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
     const SplitOutcome outcome =
@@ -72,8 +72,8 @@ bool SplitDocument(CVortaneView& view, const SplitRequest& request, const SplitO
                                    wxString::Format(_("Part %zu of %zu"), std::min(done + 1, total), total));
         });
     progress.Hide();
-    if (!outcome.ok) {
-        ui.ShowMessageWithReason(kStrSplitFailed, core.Path(), outcome.error, MessageIcon::Exclamation);
+    if (!outcome.status) {
+        TellUser(ui, Failure(outcome.status.failure()).Told(kStrSplitFailed, core.Path()), MessageIcon::Exclamation);
         return false;
     }
     wxMessageBox(wxString::Format(_("%zu parts written to\n%s"), outcome.written.size(),
@@ -83,23 +83,23 @@ bool SplitDocument(CVortaneView& view, const SplitRequest& request, const SplitO
 }
 
 bool ImportCueSheetFrom(CVortaneDoc& doc, const std::string& path) {
-    CueSheet sheet;
-    std::vector<Marker> markers;
-    std::string error;
-    if (!LoadCueSheet(path, sheet, error) || !CueSheetMarkers(sheet, doc.Core(), markers, error)) {
-        doc.Ui().ShowMessageWithReason(kStrCueSheetUnreadable, path, error, MessageIcon::Exclamation);
+    const auto unreadable = [&](Failure failure) {
+        TellUser(doc.Ui(), std::move(failure).Told(kStrCueSheetUnreadable, path), MessageIcon::Exclamation);
         return false;
-    }
-    doc.Core().ReplaceMarkers(std::move(markers));
+    };
+    Result<CueSheet> sheet = LoadCueSheet(path);
+    if (!sheet) return unreadable(std::move(sheet).failure());
+    Result<std::vector<Marker>> markers = CueSheetMarkers(*sheet, doc.Core());
+    if (!markers) return unreadable(std::move(markers).failure());
+    doc.Core().ReplaceMarkers(std::move(markers).value());
     return true;
 }
 
 bool ExportCueSheetTo(CVortaneDoc& doc, const std::string& path) {
     const AudioDocument& core = doc.Core();
-    std::string error;
-    if (SaveCueSheet(path, WriteCueSheet(core, std::filesystem::path(core.Path()).filename().string()), error))
-        return true;
-    doc.Ui().ShowMessageWithReason(kStrCannotWrite, path, error, MessageIcon::Warning);
+    Status written = SaveCueSheet(path, WriteCueSheet(core, std::filesystem::path(core.Path()).filename().string()));
+    if (written) return true;
+    TellUser(doc.Ui(), std::move(written).failure().Told(kStrCannotWrite, path), MessageIcon::Warning);
     return false;
 }
 

@@ -1,13 +1,13 @@
 // File > Split..., Import cue sheet... and Export cue sheet... on a
 // document window: the dialogs that ask where and how, and the messages
 // that report.  What a split or a sheet does, and when each may run, is
-// the editor layer's (editor/split_writer.h, editor/cue_sheet_file.h);
-// this only asks, routes and shows.
+// the operations layer's (operations/split_writer.h,
+// operations/cue_sheet_file.h); this only asks, routes and shows.
 #pragma once
 
 #include <string>
 
-#include "editor/split_writer.h"
+#include "operations/split_writer.h"
 
 namespace miravel {
 

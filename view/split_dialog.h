@@ -1,14 +1,14 @@
 // The dialog of File > Split...: the way to cut (at the markers, at the
 // silences, every N minutes, at the tracks of a cue sheet), the minutes,
 // the cue sheet, the folder for the parts and the pattern of their names.
-// It only asks; editor/split_writer.h plans and writes.
+// It only asks; operations/split_writer.h plans and writes.
 #pragma once
 
 #include <string>
 
 #include <wx/dialog.h>
 
-#include "editor/split_writer.h"
+#include "operations/split_writer.h"
 
 class wxDirPickerCtrl;
 class wxFilePickerCtrl;

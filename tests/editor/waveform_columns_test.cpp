@@ -17,6 +17,7 @@
 #include "editor/view_geometry.h"
 #include "editor/waveform_display.h"
 #include "editor/waveform_peaks.h"
+#include "operations/faded_peaks.h"
 #include "tests/document/document_fixture.h"
 
 namespace miravel {

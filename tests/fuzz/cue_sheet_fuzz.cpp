@@ -1,4 +1,4 @@
-// libFuzzer target for the cue sheet reader (editor/cue_sheet.h): any text
+// libFuzzer target for the cue sheet reader (operations/cue_sheet.h): any text
 // either becomes a sheet within the reader's limits or is refused with one
 // line, and a sheet becomes markers on a document of a given length only
 // where every track starts inside it.
@@ -7,8 +7,7 @@
 // file behind them: frames of 26 ms from a made-up index, from none to
 // about two hours); the rest is the sheet's text.  Checked:
 //
-//   - ParseCueSheet refusing: a one-line error, the sheet passed in left
-//     as it was.
+//   - ParseCueSheet refusing: a one-line reason, of kind BadInput.
 //   - ParseCueSheet taking it: at least one track; track numbers 1..99 and
 //     increasing; every track with a start, the starts increasing; names
 //     and titles free of line breaks and other control bytes.
@@ -17,8 +16,8 @@
 //     order, numbered as its track, named by CueMarkerName: zero-terminated
 //     in its field and, where cut, cut to the field and, in UTF-8 text, on
 //     the character boundary before it; on failure
-//     one line, the markers passed in left as they were, and some track
-//     does start at or past the end of the document.
+//     one line, and some track does start at or past the end of the
+//     document.
 //   - The markers put on the document and written out with WriteCueSheet
 //     read back as a sheet whose markers are at the same frames with the
 //     same names; of markers that share a frame only the first is a track.
@@ -31,7 +30,7 @@
 #include <vector>
 
 #include "document/audio_document.h"
-#include "editor/cue_sheet.h"
+#include "operations/cue_sheet.h"
 
 #define MIRAVEL_FUZZ_TARGET "cue_sheet_fuzz"
 #include "tests/fuzz/fuzz_check.h"
@@ -140,21 +139,17 @@ void CheckName(const Marker& m, const CueTrack& t) {
 void CheckMarkers(const CueSheet& sheet, AudioDocument& doc) {
     const uint32_t frames = doc.GetFrameCount();
     const int64_t endMs = frames > 0 ? doc.FrameToMs(frames) : 0;
-    Marker sentinel;
-    sentinel.position = 0xDEADBEEF;
-    std::vector<Marker> markers{sentinel};
-    std::string error;
-    const bool ok = CueSheetMarkers(sheet, doc, markers, error);
+    const Result<std::vector<Marker>> made = CueSheetMarkers(sheet, doc);
     bool pastEnd = false;
     for (const CueTrack& t : sheet.tracks) pastEnd = pastEnd || CueStartMs(t) >= endMs;
-    if (!ok) {
+    if (!made) {
+        const std::string& error = made.failure().reason;
         CHECK("markers-refused", OneLine(error), "a refusal that is not one line: '%s'", error.c_str());
-        CHECK("markers-refused", markers.size() == 1 && markers[0].position == 0xDEADBEEF,
-              "a refusal changed the markers passed in");
         CHECK("markers-refused", pastEnd, "refused (%s), yet every track starts before the end at %lld ms",
               error.c_str(), static_cast<long long>(endMs));
         return;
     }
+    const std::vector<Marker>& markers = *made;
     CHECK("markers", !pastEnd, "taken, yet a track starts at or past the end at %lld ms", static_cast<long long>(endMs));
     CHECK("markers", markers.size() == sheet.tracks.size() && markers.size() <= kMaxMarkers,
           "%zu markers for %zu tracks", markers.size(), sheet.tracks.size());
@@ -180,12 +175,12 @@ void CheckMarkers(const CueSheet& sheet, AudioDocument& doc) {
     for (const Marker& m : markers)
         if (expected.empty() || m.position != expected.back().position) expected.push_back(m);
     doc.ReplaceMarkers(markers);
-    CueSheet back;
-    const bool read = ParseCueSheet(WriteCueSheet(doc, sheet.file.empty() ? "out.mp3" : sheet.file), back, error);
-    CHECK("round-trip", read, "the written sheet does not read back: %s", error.c_str());
-    std::vector<Marker> again;
-    CHECK("round-trip", CueSheetMarkers(back, doc, again, error), "the written sheet's markers are refused: %s",
-          error.c_str());
+    const Result<CueSheet> back = ParseCueSheet(WriteCueSheet(doc, sheet.file.empty() ? "out.mp3" : sheet.file));
+    CHECK("round-trip", back.ok(), "the written sheet does not read back: %s", back.failure().reason.c_str());
+    const Result<std::vector<Marker>> readBack = back ? CueSheetMarkers(*back, doc) : back.failure();
+    CHECK("round-trip", readBack.ok(), "the written sheet's markers are refused: %s",
+          readBack.failure().reason.c_str());
+    const std::vector<Marker> again = readBack ? *readBack : std::vector<Marker>{};
     CHECK("round-trip", again.size() == expected.size(), "%zu markers back of %zu", again.size(), expected.size());
     for (size_t i = 0; i < again.size() && i < expected.size(); ++i)
         CHECK("round-trip",
@@ -202,15 +197,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AudioDocument& doc = Document(data[0] % kDocuments);
     const std::string_view text(reinterpret_cast<const char*>(data + kKnobBytes), size - kKnobBytes);
 
-    CueSheet sheet;
-    sheet.title = "untouched";
-    std::string error;
-    if (!ParseCueSheet(text, sheet, error)) {
+    const Result<CueSheet> sheet = ParseCueSheet(text);
+    if (!sheet) {
+        const std::string& error = sheet.failure().reason;
         CHECK("refused", OneLine(error), "a refusal that is not one line: '%s'", error.c_str());
-        CHECK("refused", sheet.title == "untouched" && sheet.tracks.empty(), "a refused sheet changed what was passed in");
+        CHECK("refused", sheet.failure().kind == FailureKind::BadInput, "a refusal of kind %d",
+              static_cast<int>(sheet.failure().kind));
         return 0;
     }
-    CheckSheet(sheet);
-    CheckMarkers(sheet, doc);
+    CheckSheet(*sheet);
+    CheckMarkers(*sheet, doc);
     return 0;
 }

@@ -17,9 +17,9 @@
 
 #include "document/audio_document.h"
 #include "editor/commands.h"
-#include "editor/cue_sheet.h"
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"
+#include "operations/cue_sheet.h"
 #include "settings/settings_store.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -133,11 +133,10 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     ASSERT_TRUE(ExportCueSheetTo(*doc, cue));
     std::stringstream text;
     text << std::ifstream(cue).rdbuf();
-    CueSheet sheet;
-    std::string error;
-    ASSERT_TRUE(ParseCueSheet(text.str(), sheet, error)) << error;
-    EXPECT_EQ(sheet.file, "marked.wav");
-    ASSERT_EQ(sheet.tracks.size(), 2u);
+    const Result<CueSheet> sheet = ParseCueSheet(text.str());
+    ASSERT_TRUE(sheet.ok()) << sheet.failure().reason;
+    EXPECT_EQ(sheet->file, "marked.wav");
+    ASSERT_EQ(sheet->tracks.size(), 2u);
 
     // Import the sheet back after the markers are gone: the same frames.
     const std::vector<Marker> before = core.Markers();

@@ -18,6 +18,7 @@
 #include "document/audio_document.h"
 #include "editor/waveform_display.h"
 #include "editor/waveform_peaks.h"
+#include "operations/faded_peaks.h"
 #include "peaks/peak_cache.h"
 #include "peaks/source_peaks.h"
 #include "tests/peaks/peaks_test_support.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "document/audio_document.h"
-#include "editor/silence_finder.h"
+#include "operations/silence_finder.h"
 #include "tests/roundtrip/roundtrip_support.h"
 #include "tests/support/file_bytes.h"
 

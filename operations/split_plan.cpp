@@ -1,4 +1,4 @@
-#include "editor/split_plan.h"
+#include "operations/split_plan.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,10 +72,10 @@ std::vector<PartPlan> PartsEvery(const AudioDocument& doc, int minutes) {
     return PartsFromStarts(n, starts);
 }
 
-bool PartsFromCueSheet(const CueSheet& sheet, const AudioDocument& doc, std::vector<PartPlan>& parts,
-                       std::string& error) {
-    std::vector<Marker> markers;
-    if (!CueSheetMarkers(sheet, doc, markers, error)) return false;
+Result<std::vector<PartPlan>> PartsFromCueSheet(const CueSheet& sheet, const AudioDocument& doc) {
+    Result<std::vector<Marker>> found = CueSheetMarkers(sheet, doc);
+    if (!found) return std::move(found).failure();
+    const std::vector<Marker>& markers = *found;
     std::vector<uint32_t> starts;
     for (size_t i = 1; i < markers.size(); ++i) starts.push_back(markers[i].position);
     std::vector<PartPlan> made = PartsFromStarts(doc.GetFrameCount(), starts);
@@ -88,8 +88,7 @@ bool PartsFromCueSheet(const CueSheet& sheet, const AudioDocument& doc, std::vec
         p.title = sheet.tracks[t].title;
         p.performer = sheet.tracks[t].performer.empty() ? sheet.performer : sheet.tracks[t].performer;
     }
-    parts = std::move(made);
-    return true;
+    return made;
 }
 
 std::string SanitizePartName(std::string_view name) {

@@ -1,4 +1,4 @@
-#include "editor/tag_title.h"
+#include "operations/tag_title.h"
 
 #include "stream/tags.h"
 

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "document/frame_clipboard.h"
-#include "editor/commands.h"
-#include "editor/cue_sheet.h"
-#include "editor/silence_finder.h"
-#include "editor/split_plan.h"
+#include "operations/cue_sheet.h"
+#include "operations/silence_finder.h"
+#include "operations/split_plan.h"
 #include "tests/document/document_fixture.h"
-#include "tests/support/recording_ui.h"
 
 namespace miravel {
 namespace {
@@ -187,9 +184,9 @@ constexpr const char* kSheet =
     "    INDEX 01 01:30:74\r\n";
 
 TEST(CueSheet, ReadsTracksAndRoundTripsThroughMarkers) {
-    CueSheet sheet;
-    std::string error;
-    ASSERT_TRUE(ParseCueSheet(kSheet, sheet, error)) << error;
+    const Result<CueSheet> parsed = ParseCueSheet(kSheet);
+    ASSERT_TRUE(parsed.ok()) << parsed.failure().reason;
+    const CueSheet& sheet = *parsed;
     EXPECT_EQ(sheet.file, "album.mp3");
     EXPECT_EQ(sheet.performer, "The Band");
     ASSERT_EQ(sheet.tracks.size(), 3u);
@@ -199,8 +196,9 @@ TEST(CueSheet, ReadsTracksAndRoundTripsThroughMarkers) {
     Source src(10'000);
     TestDocument doc;
     doc.Add(src, 0, 9'999);
-    std::vector<Marker> markers;
-    ASSERT_TRUE(CueSheetMarkers(sheet, doc, markers, error)) << error;
+    const Result<std::vector<Marker>> made = CueSheetMarkers(sheet, doc);
+    ASSERT_TRUE(made.ok()) << made.failure().reason;
+    const std::vector<Marker>& markers = *made;
     ASSERT_EQ(markers.size(), 3u);
     EXPECT_STREQ(markers[0].name, "Opening");
     EXPECT_STREQ(markers[1].name, "Guest / Second Song");
@@ -219,11 +217,12 @@ TEST(CueSheet, ReadsTracksAndRoundTripsThroughMarkers) {
     odd.position = 7'777;
     std::strcpy(odd.name, "Odd \"quoted\" one");
     doc.AppendMarker(odd);
-    CueSheet written;
-    ASSERT_TRUE(ParseCueSheet(WriteCueSheet(doc, "out.mp3"), written, error)) << error;
-    EXPECT_EQ(written.file, "out.mp3");
-    std::vector<Marker> back;
-    ASSERT_TRUE(CueSheetMarkers(written, doc, back, error)) << error;
+    const Result<CueSheet> written = ParseCueSheet(WriteCueSheet(doc, "out.mp3"));
+    ASSERT_TRUE(written.ok()) << written.failure().reason;
+    EXPECT_EQ(written->file, "out.mp3");
+    const Result<std::vector<Marker>> readBack = CueSheetMarkers(*written, doc);
+    ASSERT_TRUE(readBack.ok()) << readBack.failure().reason;
+    const std::vector<Marker>& back = *readBack;
     ASSERT_EQ(back.size(), 4u);
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(back[i].position, markers[i].position) << i;
@@ -252,11 +251,11 @@ TEST(CueSheet, AWrittenSheetReadsBackWithNamesWholeAndOneTrackPerFrame) {
         markers.push_back(m);
     }
     doc.ReplaceMarkers(markers);
-    CueSheet written;
-    std::string error;
-    ASSERT_TRUE(ParseCueSheet(WriteCueSheet(doc, "out.mp3"), written, error)) << error;
-    std::vector<Marker> back;
-    ASSERT_TRUE(CueSheetMarkers(written, doc, back, error)) << error;
+    const Result<CueSheet> written = ParseCueSheet(WriteCueSheet(doc, "out.mp3"));
+    ASSERT_TRUE(written.ok()) << written.failure().reason;
+    const Result<std::vector<Marker>> readBack = CueSheetMarkers(*written, doc);
+    ASSERT_TRUE(readBack.ok()) << readBack.failure().reason;
+    const std::vector<Marker>& back = *readBack;
     ASSERT_EQ(back.size(), 3u);
     const struct {
         uint32_t position;
@@ -302,13 +301,13 @@ TEST(CueSheet, HostileSheetsAreRefusedWhole) {
         {"too large", huge, "larger than"},
     };
     for (const auto& c : cases) {
-        CueSheet sheet;
-        sheet.title = "untouched";
-        std::string error;
-        EXPECT_FALSE(ParseCueSheet(c.text, sheet, error)) << c.name;
+        const Result<CueSheet> sheet = ParseCueSheet(c.text);
+        EXPECT_FALSE(sheet.ok()) << c.name;
+        if (sheet.ok()) continue;
+        const std::string& error = sheet.failure().reason;
+        EXPECT_EQ(sheet.failure().kind, FailureKind::BadInput) << c.name;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
-        EXPECT_EQ(sheet.title, "untouched") << c.name;
     }
 
     // Past the end of the document: no marker changes.
@@ -316,49 +315,13 @@ TEST(CueSheet, HostileSheetsAreRefusedWhole) {
     TestDocument doc;
     doc.Add(src, 0, 99);
     doc.Mark(5);
-    CueSheet sheet;
-    std::string error;
-    ASSERT_TRUE(ParseCueSheet("TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:03:00\n", sheet, error));
-    std::vector<Marker> markers;
-    EXPECT_FALSE(CueSheetMarkers(sheet, doc, markers, error));
-    EXPECT_NE(error.find("past the end"), std::string::npos) << error;
-    EXPECT_TRUE(markers.empty());
+    const Result<CueSheet> sheet =
+        ParseCueSheet("TRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:03:00\n");
+    ASSERT_TRUE(sheet.ok());
+    const Result<std::vector<Marker>> markers = CueSheetMarkers(*sheet, doc);
+    ASSERT_FALSE(markers.ok());
+    EXPECT_NE(markers.failure().reason.find("past the end"), std::string::npos) << markers.failure().reason;
     EXPECT_EQ(doc.MarkerPositions(), std::vector<uint32_t>{5});
-}
-
-// The two silence commands on a window: select the next silence after the
-// selection, and markers in the middle of each silence once.
-TEST(SilenceCommands, SelectNextAndMarkersAtSilences) {
-    Source src(90, "a.mp3", 200);
-    testing::RecordingUserInterface ui;
-    FrameClipboard clipboard;
-    TestDocument doc(ui, nullptr, &clipboard);
-    doc.Add(src, 0, 89);
-    LowerBy(doc, 10, 39, 50);  // faded out
-    LowerBy(doc, 50, 79, 50);
-    EditorWindowState window(&doc);
-    const CommandContext c{doc, window, clipboard, ui};
-
-    window.SetPlayhead(0);
-    EXPECT_EQ(RunCommand(kCmdSelectNextSilence, c).outcome, CommandOutcome::Done);
-    EXPECT_EQ(window.SelStart(), 10u);
-    EXPECT_EQ(window.SelEnd(), 39u);
-    EXPECT_EQ(RunCommand(kCmdSelectNextSilence, c).outcome, CommandOutcome::Done);
-    EXPECT_EQ(window.SelStart(), 50u);
-    EXPECT_EQ(window.SelEnd(), 79u);
-    EXPECT_EQ(RunCommand(kCmdSelectNextSilence, c).outcome, CommandOutcome::Refused);
-    ASSERT_FALSE(ui.messages.empty());
-    EXPECT_EQ(ui.messages.back().id, kStrNoSilence);
-
-    EXPECT_EQ(RunCommand(kCmdMarkersAtSilences, c).outcome, CommandOutcome::Done);
-    EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{24, 64}));
-    // Silences that hold a marker get no second one.
-    EXPECT_EQ(RunCommand(kCmdMarkersAtSilences, c).outcome, CommandOutcome::Ignored);
-    EXPECT_EQ(doc.MarkerPositions(), (std::vector<uint32_t>{24, 64}));
-    // Undo of an earlier edit still works after markers came in.
-    doc.EraseFrames(0, 4);
-    doc.Undo();
-    EXPECT_EQ(doc.GetFrameCount(), 90u);
 }
 
 }  // namespace

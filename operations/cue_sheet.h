@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "document/marker.h"
+#include "resources/result.h"
 
 namespace miravel {
 
@@ -49,9 +50,9 @@ struct CueSheet {
     std::vector<CueTrack> tracks;
 };
 
-// Parses `text`; false with `error` set (one line, with the line number)
-// when it is not a sheet this reader takes.
-bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error);
+// The sheet `text` holds; a BadInput failure whose reason is one line
+// (with the line number) when it is not a sheet this reader takes.
+Result<CueSheet> ParseCueSheet(std::string_view text);
 
 // A track start in milliseconds.
 int64_t CueStartMs(const CueTrack& t);
@@ -59,10 +60,10 @@ int64_t CueStartMs(const CueTrack& t);
 // The marker name of a track (see the top of the file).
 std::string CueMarkerName(const CueTrack& t);
 
-// The markers of `sheet` on `doc`: false with `error` set when a start lies
-// at or past the end of the document or there are more tracks than markers
-// a document holds.
-bool CueSheetMarkers(const CueSheet& sheet, const AudioDocument& doc, std::vector<Marker>& markers, std::string& error);
+// The markers of `sheet` on `doc`; a BadInput failure (one line) when a
+// start lies at or past the end of the document or there are more tracks
+// than markers a document holds.
+Result<std::vector<Marker>> CueSheetMarkers(const CueSheet& sheet, const AudioDocument& doc);
 
 // The first frame of `doc` playing at `ms`; the frame count when `ms` is at
 // or past the end.

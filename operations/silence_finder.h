@@ -10,7 +10,7 @@
 //
 // The fast mode's estimate, from the frame table and the side information
 // alone: a frame that codes no main-data bits is digital silence
-// (kSilentDb; editor/coded_frames.h); any other frame counts as sounding at
+// (kSilentDb; operations/coded_frames.h); any other frame counts as sounding at
 // its encoded loudness (0 dB), lowered by its fade: each globalGain step
 // scales the decoded samples by 2^(1/4), 1.5 dB, so
 //     loudness = 1.5 dB x (level now - level as encoded).

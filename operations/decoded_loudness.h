@@ -6,26 +6,23 @@
 // the window, the tool and a split find are the same.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "peaks/source_peaks.h"
+#include "resources/result.h"
 
 namespace miravel {
 
 class AudioDocument;
 
-// One loudness per document frame, or nothing (with the reason in
-// `failure`) when a source file cannot be measured or the measuring was
-// cancelled.  A frame the decoder gives nothing for reads as kSilentDb.
-std::optional<std::vector<float>> DecodedLoudness(const AudioDocument& doc, const PeaksOptions& options = {},
-                                                  PeaksStatus* failure = nullptr);
+// One loudness per document frame, or a failure ("cannot measure the
+// peaks: " and why) when a source file cannot be measured or the measuring
+// was cancelled.  A frame the decoder gives nothing for reads as kSilentDb.
+Result<std::vector<float>> DecodedLoudness(const AudioDocument& doc, const PeaksOptions& options = {});
 
 // The loudness the silence commands, `miravel silences` and a split at
 // silences judge: the decoded peaks, or with `fast` the frame levels alone
-// (LevelLoudness).  Nothing, with `error` set, when the peaks cannot be
-// measured.
-std::optional<std::vector<float>> SilenceLoudness(const AudioDocument& doc, bool fast, std::string& error);
+// (LevelLoudness), which cannot fail.
+Result<std::vector<float>> SilenceLoudness(const AudioDocument& doc, bool fast);
 
 }  // namespace miravel

@@ -1,7 +1,7 @@
-#include "editor/silence_finder.h"
+#include "operations/silence_finder.h"
 
 #include "document/audio_document.h"
-#include "editor/coded_frames.h"
+#include "operations/coded_frames.h"
 
 namespace miravel {
 

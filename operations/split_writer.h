@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "editor/split_plan.h"
+#include "operations/split_plan.h"
+#include "resources/result.h"
 
 namespace miravel {
 
@@ -38,8 +39,7 @@ struct SplitOptions {
 
 struct SplitOutcome {
     std::vector<std::string> written;  // paths of the parts written whole, in order
-    bool ok = false;                   // every part was written
-    std::string error;                 // why not, in a few words
+    Status status;                     // every part was written, or why not (its reason a few words)
     bool told = false;                 // a part's save already gave the reason through the UI
 };
 
@@ -54,11 +54,11 @@ struct SplitRequest {
     std::vector<float> loudness;    // AtSilences: per frame, in dBFS; empty: the decoded peaks (SilenceLoudness)
 };
 
-// The parts of `doc` the request asks for: false with `error` set when
-// there is nothing to cut at (no markers), or the cue sheet cannot be read
-// or does not fit the document.
-bool PlanSplit(const AudioDocument& doc, const SplitRequest& request, std::vector<PartPlan>& parts,
-               std::string& error);
+// The parts of `doc` the request asks for; a failure, its reason a few
+// words, when there is nothing to cut at (no markers), the peaks cannot be
+// measured, or the cue sheet cannot be read or does not fit the document
+// (the reason then begins with the sheet's path).
+Result<std::vector<PartPlan>> PlanSplit(const AudioDocument& doc, const SplitRequest& request);
 
 // Whether File > Split, Import cue sheet and Export cue sheet may run: a
 // split and an import need frames, a split a document that is not

@@ -21,8 +21,9 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/cue_sheet.h"
-#include "editor/silence_finder.h"
+#include "operations/cue_sheet.h"
+#include "operations/silence_finder.h"
+#include "resources/result.h"
 
 namespace miravel {
 
@@ -49,10 +50,9 @@ std::vector<PartPlan> PartsAtSilences(uint32_t frameCount, const std::vector<Fra
 // Parts `minutes` long (the last one what is left).
 std::vector<PartPlan> PartsEvery(const AudioDocument& doc, int minutes);
 // Parts at a cue sheet's track starts, titled from the sheet; the frames
-// before the first track go with it.  False with `error` set when a track
-// starts past the end.
-bool PartsFromCueSheet(const CueSheet& sheet, const AudioDocument& doc, std::vector<PartPlan>& parts,
-                       std::string& error);
+// before the first track go with it.  The failure of CueSheetMarkers when
+// the sheet does not fit the document (a track that starts past the end).
+Result<std::vector<PartPlan>> PartsFromCueSheet(const CueSheet& sheet, const AudioDocument& doc);
 
 // `name` made safe for a file in the output folder (see the top).
 std::string SanitizePartName(std::string_view name);

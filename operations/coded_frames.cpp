@@ -1,4 +1,4 @@
-#include "editor/coded_frames.h"
+#include "operations/coded_frames.h"
 
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/file_io.h"

@@ -1,7 +1,6 @@
-#include "editor/cue_sheet_file.h"
+#include "operations/cue_sheet_file.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,37 +11,30 @@
 
 namespace miravel {
 
-bool LoadCueSheet(const std::string& path, CueSheet& sheet, std::string& error) {
+Result<CueSheet> LoadCueSheet(const std::string& path) {
     const files::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0) {
-        error = std::strerror(errno);
-        return false;
+        const int e = errno;
+        return SystemFailure(e, e == ENOENT ? FailureKind::NotFound : FailureKind::Io);
     }
-    if (!S_ISREG(st.st_mode)) {
-        error = "not a regular file";
-        return false;
-    }
+    if (!S_ISREG(st.st_mode)) return Fail(FailureKind::Refused, "not a regular file");
     std::string text;
     std::vector<char> buffer(65536);
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
+        if (n < 0) return SystemFailure(errno);
         if (n == 0) break;
         text.append(buffer.data(), static_cast<size_t>(n));
-        if (text.size() > kMaxCueSheetBytes) {
-            error = "the sheet is larger than " + std::to_string(kMaxCueSheetBytes) + " bytes";
-            return false;
-        }
+        if (text.size() > kMaxCueSheetBytes)
+            return Fail(FailureKind::BadInput,
+                        "the sheet is larger than " + std::to_string(kMaxCueSheetBytes) + " bytes");
     }
-    return ParseCueSheet(text, sheet, error);
+    return ParseCueSheet(text);
 }
 
-bool SaveCueSheet(const std::string& path, const std::string& text, std::string& error) {
+Status SaveCueSheet(const std::string& path, const std::string& text) {
     files::DurableReplace replace(path);
     bool ok = replace.Create();
     int writeError = 0;
@@ -56,10 +48,9 @@ bool SaveCueSheet(const std::string& path, const std::string& text, std::string&
             at += static_cast<size_t>(n);
         }
     }
-    if (ok && replace.Commit()) return true;
+    if (ok && replace.Commit()) return {};
     const int e = replace.Error() ? replace.Error() : writeError;
-    error = std::strerror(e ? e : EIO);
-    return false;
+    return SystemFailure(e ? e : EIO);
 }
 
 }  // namespace miravel

@@ -1,4 +1,4 @@
-#include "editor/cue_sheet.h"
+#include "operations/cue_sheet.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,18 +111,15 @@ std::string Quoted(std::string_view value) {
 
 }  // namespace
 
-bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
+Result<CueSheet> ParseCueSheet(std::string_view text) {
     CueSheet parsed;
-    if (text.size() > kMaxCueSheetBytes) {
-        error = "the sheet is larger than " + std::to_string(kMaxCueSheetBytes) + " bytes";
-        return false;
-    }
+    if (text.size() > kMaxCueSheetBytes)
+        return Fail(FailureKind::BadInput, "the sheet is larger than " + std::to_string(kMaxCueSheetBytes) + " bytes");
     // A byte-order mark is passed over.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     size_t lineNumber = 0;
     auto fail = [&](const std::string& what) {
-        error = "line " + std::to_string(lineNumber) + ": " + what;
-        return false;
+        return Fail(FailureKind::BadInput, "line " + std::to_string(lineNumber) + ": " + what);
     };
     while (!text.empty()) {
         ++lineNumber;
@@ -183,8 +180,7 @@ bool ParseCueSheet(std::string_view text, CueSheet& sheet, std::string& error) {
     if (parsed.tracks.empty()) return fail("no TRACK");
     if (parsed.tracks.back().startSheetFrames < 0)
         return fail("track " + std::to_string(parsed.tracks.back().number) + " has no INDEX 01");
-    sheet = std::move(parsed);
-    return true;
+    return parsed;
 }
 
 int64_t CueStartMs(const CueTrack& t) { return t.startSheetFrames * 1000 / kCueFramesPerSecond; }
@@ -209,19 +205,15 @@ uint32_t FrameAtMs(const AudioDocument& doc, int64_t ms) {
     return lo;
 }
 
-bool CueSheetMarkers(const CueSheet& sheet, const AudioDocument& doc, std::vector<Marker>& markers, std::string& error) {
-    if (sheet.tracks.size() > kMaxMarkers) {
-        error = std::to_string(sheet.tracks.size()) + " tracks: a file holds at most " + std::to_string(kMaxMarkers) +
-                " markers";
-        return false;
-    }
+Result<std::vector<Marker>> CueSheetMarkers(const CueSheet& sheet, const AudioDocument& doc) {
+    if (sheet.tracks.size() > kMaxMarkers)
+        return Fail(FailureKind::BadInput, std::to_string(sheet.tracks.size()) + " tracks: a file holds at most " +
+                                               std::to_string(kMaxMarkers) + " markers");
     std::vector<Marker> made;
     for (const CueTrack& t : sheet.tracks) {
         const uint32_t frame = FrameAtMs(doc, CueStartMs(t));
-        if (frame >= doc.GetFrameCount()) {
-            error = "track " + std::to_string(t.number) + " starts past the end of the file";
-            return false;
-        }
+        if (frame >= doc.GetFrameCount())
+            return Fail(FailureKind::BadInput, "track " + std::to_string(t.number) + " starts past the end of the file");
         Marker m;
         m.position = frame;
         m.kind = PlainMarker;
@@ -230,8 +222,7 @@ bool CueSheetMarkers(const CueSheet& sheet, const AudioDocument& doc, std::vecto
         std::memcpy(m.name, name.data(), name.size());
         made.push_back(m);
     }
-    markers = std::move(made);
-    return true;
+    return made;
 }
 
 std::string WriteCueSheet(const AudioDocument& doc, std::string_view fileName) {

@@ -1,57 +1,57 @@
-#include "editor/split_writer.h"
+#include "operations/split_writer.h"
 
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 
 #include "document/audio_document.h"
-#include "editor/cue_sheet_file.h"
-#include "editor/decoded_loudness.h"
-#include "editor/tag_title.h"
+#include "operations/cue_sheet_file.h"
+#include "operations/decoded_loudness.h"
+#include "operations/tag_title.h"
 
 namespace miravel {
 
-bool PlanSplit(const AudioDocument& doc, const SplitRequest& request, std::vector<PartPlan>& parts,
-               std::string& error) {
+namespace {
+
+// `failure` about the file at `path`: its reason begins with the path.
+Failure AboutFile(Failure failure, const std::string& path) {
+    failure.reason = path + ": " + failure.reason;
+    return failure;
+}
+
+// Why part `number` could not be written to `path` (its save has said so).
+Failure PartNotWritten(size_t number, const std::string& path) {
+    return Fail(FailureKind::Io, "part " + std::to_string(number) + " could not be written to " + path);
+}
+
+}  // namespace
+
+Result<std::vector<PartPlan>> PlanSplit(const AudioDocument& doc, const SplitRequest& request) {
     switch (request.way) {
         case SplitWay::AtMarkers:
-            if (doc.GetMarkerCount() == 0) {
-                error = "the file has no markers";
-                return false;
-            }
-            parts = PartsAtMarkers(doc);
-            return true;
+            if (doc.GetMarkerCount() == 0) return Fail(FailureKind::Refused, "the file has no markers");
+            return PartsAtMarkers(doc);
         case SplitWay::AtSilences: {
             std::vector<float> loudness = request.loudness;
             if (loudness.empty()) {
-                auto decoded = SilenceLoudness(doc, false, error);
-                if (!decoded) return false;
-                loudness = std::move(*decoded);
+                Result<std::vector<float>> decoded = SilenceLoudness(doc, false);
+                if (!decoded) return std::move(decoded).failure();
+                loudness = std::move(decoded).value();
             }
-            parts = PartsAtSilences(doc.GetFrameCount(), FindSilences(doc, loudness, request.silence));
-            return true;
+            return PartsAtSilences(doc.GetFrameCount(), FindSilences(doc, loudness, request.silence));
         }
         case SplitWay::Every:
-            if (request.minutes <= 0) {
-                error = "a part must last at least a minute";
-                return false;
-            }
-            parts = PartsEvery(doc, request.minutes);
-            return true;
+            if (request.minutes <= 0) return Fail(FailureKind::BadInput, "a part must last at least a minute");
+            return PartsEvery(doc, request.minutes);
         case SplitWay::Cue: {
-            CueSheet sheet;
-            if (!LoadCueSheet(request.cuePath, sheet, error)) {
-                error = request.cuePath + ": " + error;
-                return false;
-            }
-            if (!PartsFromCueSheet(sheet, doc, parts, error)) {
-                error = request.cuePath + ": " + error;
-                return false;
-            }
-            return true;
+            Result<CueSheet> sheet = LoadCueSheet(request.cuePath);
+            if (!sheet) return AboutFile(std::move(sheet).failure(), request.cuePath);
+            Result<std::vector<PartPlan>> parts = PartsFromCueSheet(*sheet, doc);
+            if (!parts) return AboutFile(std::move(parts).failure(), request.cuePath);
+            return parts;
         }
     }
-    return false;
+    return Fail(FailureKind::BadInput, "no way to split");
 }
 
 bool CanSplit(const AudioDocument& doc) { return doc.GetFrameCount() > 0 && !doc.IsPlaying(); }
@@ -65,7 +65,7 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
                         const std::function<bool(size_t, size_t)>& progress) {
     SplitOutcome outcome;
     if (parts.empty() || source.GetFrameCount() == 0) {
-        outcome.error = "nothing to split";
+        outcome.status = Fail(FailureKind::Refused, "nothing to split");
         return outcome;
     }
     std::error_code ec;
@@ -73,7 +73,10 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
     if (!std::filesystem::is_directory(folder, ec)) {
         std::filesystem::create_directory(folder, ec);
         if (ec || !std::filesystem::is_directory(folder, ec)) {
-            outcome.error = "cannot make the folder " + options.folder + (ec ? ": " + ec.message() : std::string());
+            outcome.status = Failure{FailureKind::Io,
+                                     "cannot make the folder " + options.folder +
+                                         (ec ? ": " + ec.message() : std::string()),
+                                     ec.value(), {}, {}};
             return outcome;
         }
     }
@@ -92,32 +95,35 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
     std::vector<std::string> paths;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (progress && !progress(i, parts.size())) {
-            outcome.error = "stopped";
+            outcome.status = Fail(FailureKind::Cancelled, "stopped");
             return outcome;
         }
         const std::string path = (folder / names[i]).string();
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0) {
             if (S_ISLNK(st.st_mode)) {
-                outcome.error = path + " is a symbolic link: parts are written only into the folder itself";
+                outcome.status = Fail(FailureKind::Refused,
+                                      path + " is a symbolic link: parts are written only into the folder itself");
                 return outcome;
             }
             if (sourceIdentity && IdentityOfPath(path.c_str()) == sourceIdentity) {
-                outcome.error = path + " is the file being split";
+                outcome.status = Fail(FailureKind::Refused, path + " is the file being split");
                 return outcome;
             }
         }
         // The part's document lives only while its file is written.
         AudioDocument part(ui, settings);
         if (!part.TakePartOf(source, parts[i].frames.first, parts[i].frames.last)) {
-            outcome.error = "out of memory for part " + std::to_string(i + 1);
+            Failure failure = OutOfMemoryFailure();
+            failure.reason = "out of memory for part " + std::to_string(i + 1);
+            outcome.status = std::move(failure);
             return outcome;
         }
         part.m_bRawOutput = raw;
         if (raw && part.GetMarkerCount() > 0) part.ReplaceMarkers({});  // a raw file holds no markers: no question per part
         StagedSavePtr save = part.StageFile(path);
         if (!save) {
-            outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + path;
+            outcome.status = PartNotWritten(i + 1, path);
             outcome.told = true;
             return outcome;
         }
@@ -126,23 +132,22 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
     }
     for (size_t i = 0; i < staged.size(); ++i) {
         if (!FlushStagedFile(*staged[i])) {
-            outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + paths[i];
+            outcome.status = PartNotWritten(i + 1, paths[i]);
             outcome.told = true;
             return outcome;
         }
     }
     for (size_t i = 0; i < staged.size(); ++i) {
         if (!CommitStagedFile(*staged[i], files::DurableReplace::FolderFlush::Later)) {
-            outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + paths[i];
+            outcome.status = PartNotWritten(i + 1, paths[i]);
             outcome.told = true;
             break;
         }
         outcome.written.push_back(paths[i]);
     }
     if (!outcome.written.empty()) files::FlushFolderOf(outcome.written.front());
-    if (!outcome.error.empty()) return outcome;
+    if (!outcome.status) return outcome;
     if (progress) progress(parts.size(), parts.size());
-    outcome.ok = true;
     return outcome;
 }
 
