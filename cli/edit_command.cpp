@@ -173,12 +173,12 @@ int RunEdit(int argc, char** argv) {
 
     bool edited = false;  // an operation before this one may have changed the document
     for (const Operation& op : ops) {
-        uint32_t a = 0, b = 0;
         std::string why;
         const DocumentName name{doc, edited ? in + " as edited so far" : in};
         if (const int command = RangeCommand(op.name)) {
-            if (!ParseRange(name, op.argument, a, b, why)) return Fail(kCommand, op.name + " " + op.argument + ": " + why);
-            window.SetSelection(a, b);
+            const Result<FrameRange> range = ParseRange(name, op.argument);
+            if (!range) return Fail(kCommand, op.name + " " + op.argument + ": " + range.failure().reason);
+            window.SetSelection(range->first, range->last);
             Run(command, context);
         } else if (op.name == "--copy-from") {
             // FILE:A-B where the times in A-B hold colons too: FILE is the
@@ -192,18 +192,18 @@ int RunEdit(int argc, char** argv) {
             if (!OpensForReading(kCommand, file)) return 1;
             AudioDocument other(ui, settings.Store(), &clipboard);
             if (!other.Load(file) || other.GetFrameCount() == 0) return 1;
-            if (!ParseRange({other, file}, op.argument.substr(colon + 1), a, b, why))
-                return Fail(kCommand, "--copy-from " + op.argument + ": " + why);
+            const Result<FrameRange> range = ParseRange({other, file}, op.argument.substr(colon + 1));
+            if (!range) return Fail(kCommand, "--copy-from " + op.argument + ": " + range.failure().reason);
             // Copied in a window of its own on the other file.
             EditorWindowState otherWindow(&other);
-            otherWindow.SetSelection(a, b);
+            otherWindow.SetSelection(range->first, range->last);
             Run(kCmdCopy, {other, otherWindow, clipboard, ui});
         } else if (op.name == "--paste-at") {
-            if (!ParsePosition(name, op.argument, a, why, true))
-                return Fail(kCommand, "--paste-at " + op.argument + ": " + why);
+            const Result<uint32_t> at = ParsePosition(name, op.argument, true);
+            if (!at) return Fail(kCommand, "--paste-at " + op.argument + ": " + at.failure().reason);
             const ClipboardBlock* block = clipboard.Block();
             if (!block || block->count == 0) return Fail(kCommand, "--paste-at: the clipboard is empty");
-            window.SetPlayhead(a);
+            window.SetPlayhead(*at);
             // A block of another layer: the command has said so.
             if (Run(kCmdPaste, context).outcome == CommandOutcome::Refused) return 1;
         } else if (op.name == "--curve") {

@@ -185,10 +185,17 @@ int RunPlay(int argc, char** argv) {
     if (doc.GetFrameCount() == 0) return 1;  // the document said it has a bad format
 
     uint32_t a = 0, b = doc.GetFrameCount() - 1;
-    std::string why;
     const DocumentName name{doc, file};
-    if (!from.empty() && !ParsePosition(name, from, a, why)) return Fail(kCommand, "--from " + from + ": " + why);
-    if (!to.empty() && !ParsePosition(name, to, b, why)) return Fail(kCommand, "--to " + to + ": " + why);
+    if (!from.empty()) {
+        const Result<uint32_t> first = ParsePosition(name, from);
+        if (!first) return Fail(kCommand, "--from " + from + ": " + first.failure().reason);
+        a = *first;
+    }
+    if (!to.empty()) {
+        const Result<uint32_t> last = ParsePosition(name, to);
+        if (!last) return Fail(kCommand, "--to " + to + ": " + last.failure().reason);
+        b = *last;
+    }
     if (a > b) return Fail(kCommand, "--from " + from + " lies after --to " + to);
 
     // The document's only window, so its first view: the one that may play.
