@@ -1,44 +1,134 @@
 #include "cli/command_line.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "cli/printable_text.h"
 
 namespace miravel::cli {
 
-bool IsHelp(const char* arg) { return !std::strcmp(arg, "--help") || !std::strcmp(arg, "-h"); }
+namespace {
 
-bool OptionsAndFiles::EndsOptions(const char* arg) {
-    if (optionsEnded_ || std::strcmp(arg, "--") != 0) return false;
-    optionsEnded_ = true;
-    return true;
+const Option* FindOption(const CommandLineTable& table, std::string_view name) {
+    for (const Option& option : table.options)
+        if (option.name == name) return &option;
+    return nullptr;
 }
 
-bool OptionsAndFiles::IsFile(const char* arg) const { return optionsEnded_ || arg[0] != '-'; }
+// "--depth PERCENT", "--raw".
+std::string Label(const Option& option) {
+    std::string label(option.name);
+    if (!option.value.empty()) label.append(" ").append(option.value);
+    return label;
+}
 
-std::optional<int> TakeOneFile(int argc, char** argv, const char* command, const char* usage, const char*& path) {
-    path = nullptr;
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        if (args.IsFile(argv[i]) && !path) {
-            path = argv[i];
-        } else if (!args.IsFile(argv[i]) && IsHelp(argv[i])) {
-            std::puts(usage);
-            return 0;
-        } else {
-            return UnexpectedArgument(command, argv[i]);
+}  // namespace
+
+std::string HelpLine(std::string_view label, std::string_view help, int column) {
+    std::string text = "  ";
+    text += label;
+    if (!help.empty()) {
+        const std::size_t width = static_cast<std::size_t>(column);
+        text.append(label.size() < width ? width - label.size() : 1, ' ');
+        for (std::size_t at = 0;;) {
+            const std::size_t end = help.find('\n', at);
+            text += help.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+            if (end == std::string_view::npos) break;
+            text += '\n';
+            text.append(width + 2, ' ');
+            at = end + 1;
         }
     }
-    if (!path) return UsageError(command, "expected one FILE");
+    text += '\n';
+    return text;
+}
+
+bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+std::string UsageText(const CommandLineTable& table) {
+    std::string text(table.usage);
+    std::string label;  // of the line being gathered
+    std::string_view help;
+    bool open = false;
+    for (const Option& option : table.options) {
+        if (option.shown == Shown::InText) continue;
+        if (option.shown == Shown::SameLine && open) {
+            label += ", " + Label(option);
+            continue;
+        }
+        if (open) text += HelpLine(label, help, table.helpColumn);
+        text += option.heading;
+        label = Label(option);
+        help = option.help;
+        open = true;
+    }
+    if (open) text += HelpLine(label, help, table.helpColumn);
+    return text;
+}
+
+int Print(const CommandLineExit& exit) {
+    std::fputs(exit.out.c_str(), stdout);
+    std::fputs(exit.err.c_str(), stderr);
+    return exit.status;
+}
+
+std::optional<CommandLineExit> ReadCommandLine(const CommandLineTable& table, int argc, char** argv) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        // The first "--" ends the options and is no argument of its own.
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || arg[0] != '-') {
+            if (!table.file(arg)) return UnexpectedArgument(table.command, arg);
+            continue;
+        }
+        if (IsHelp(arg)) return CommandLineExit{0, UsageText(table), {}};
+        const Option* option = FindOption(table, arg);
+        if (!option) return UnexpectedArgument(table.command, arg);
+        std::string value;
+        if (!option->value.empty()) {
+            if (i + 1 >= argc) return MissingValue(table.command, arg);
+            value = argv[++i];
+        }
+        OptionOutcome outcome = option->set(value);
+        switch (outcome.kind) {
+            case OptionOutcome::Kind::Taken: break;
+            case OptionOutcome::Kind::BadValue: return BadValue(table.command, arg, value, outcome.text);
+            case OptionOutcome::Kind::UsageError: return UsageError(table.command, outcome.text);
+            case OptionOutcome::Kind::Stop: return std::nullopt;
+        }
+    }
     return std::nullopt;
 }
 
-bool TakeValue(int argc, char** argv, int& i, std::string& into) {
-    if (i + 1 >= argc) return false;
-    into = argv[++i];
-    return true;
+Parsed<std::string> ReadOneFile(CommandLineTable table, int argc, char** argv, const char* missing) {
+    std::optional<std::string> path;
+    table.file = [&path](const std::string& file) {
+        if (path) return false;
+        path = file;
+        return true;
+    };
+    if (auto exit = ReadCommandLine(table, argc, argv)) return std::move(*exit);
+    if (!path) return UsageError(table.command, missing);
+    return std::move(*path);
+}
+
+std::function<bool(const std::string&)> TakeFiles(std::vector<std::string>& files, std::size_t most) {
+    return [&files, most](const std::string& file) {
+        if (files.size() >= most) return false;
+        files.push_back(file);
+        return true;
+    };
+}
+
+std::function<bool(const std::string&)> TakeFileWhileEmpty(std::string& into) {
+    return [&into](const std::string& file) {
+        if (!into.empty()) return false;
+        into = file;
+        return true;
+    };
 }
 
 std::optional<int> ParseNumber(const std::string& text, int least, int most) {
@@ -53,12 +143,29 @@ std::optional<int> ParseNumber(const std::string& text, int least, int most) {
     return static_cast<int>(value);
 }
 
-int UsageError(const char* command, const std::string& text) {
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", command, Printable(text).c_str(), command);
-    return 2;
+std::function<OptionOutcome(const std::string&)> SetFlag(bool& flag) { return SetTo(flag, true); }
+
+std::function<OptionOutcome(const std::string&)> SetText(std::string& into) {
+    return [&into](const std::string& value) {
+        into = value;
+        return Taken();
+    };
 }
 
-int UnexpectedArgument(const char* command, const std::string& arg) {
+std::function<OptionOutcome(const std::string&)> SetNumber(int& into, int least, int most, std::string why) {
+    return [&into, least, most, why = std::move(why)](const std::string& value) {
+        const std::optional<int> n = ParseNumber(value, least, most);
+        if (!n) return RefuseValue(why);
+        into = *n;
+        return Taken();
+    };
+}
+
+CommandLineExit UsageError(const char* command, const std::string& text) {
+    return {2, {}, std::string(command) + ": " + Printable(text) + " (see " + command + " --help)\n"};
+}
+
+CommandLineExit UnexpectedArgument(const char* command, const std::string& arg) {
     if (arg == "-")
         return UsageError(command, "unexpected argument '-': this tool reads no standard input (name a file "
                                    "called - as ./- or after --)");
@@ -68,11 +175,12 @@ int UnexpectedArgument(const char* command, const std::string& arg) {
     return UsageError(command, "unexpected argument '" + arg + "'");
 }
 
-int MissingValue(const char* command, const std::string& option) {
+CommandLineExit MissingValue(const char* command, const std::string& option) {
     return UsageError(command, option + " needs a value; none follows it");
 }
 
-int BadValue(const char* command, const std::string& option, const std::string& value, const std::string& why) {
+CommandLineExit BadValue(const char* command, const std::string& option, const std::string& value,
+                         const std::string& why) {
     return UsageError(command, option + " " + value + ": " + why);
 }
 

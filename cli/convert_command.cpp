@@ -23,6 +23,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/loaded_file.h"
 #include "cli/output_target.h"
@@ -110,35 +111,37 @@ int ConvertRaw(const char* in, const char* out, bool riff, bool keepTags, UserIn
 
 }  // namespace
 
+Parsed<ConvertCommandLine> ParseConvertCommandLine(int argc, char** argv) {
+    using Form = ConvertCommandLine::Form;
+    ConvertCommandLine line;
+    std::vector<std::string> paths;
+    const CommandLineTable table{
+        .command = kCommand,
+        .usage = "usage: miravel convert IN OUT [--raw | --riff] [--no-tags]\n\nWrites every frame of IN to OUT "
+                 "through the exporter, without re-encoding.\n--raw writes a raw MPEG audio file, --riff a RIFF "
+                 "WAVE file with a frame index\nand markers; by default OUT takes the form IN has (RIFF when IN "
+                 "carries a frame\nindex, raw otherwise).\nIN's tags go with its frames (in RIFF output the ID3v2 "
+                 "tag as an \"id3 \" chunk), and\nan encoder info frame at the start is kept true; --no-tags "
+                 "writes the frames alone.\n",
+        .file = TakeFiles(paths, 2),
+        .options = {{.name = "--raw", .shown = Shown::InText, .set = SetTo(line.form, Form::Raw)},
+                    {.name = "--riff", .shown = Shown::InText, .set = SetTo(line.form, Form::Riff)},
+                    {.name = "--no-tags", .shown = Shown::InText, .set = SetTo(line.keepTags, false)}},
+    };
+    if (auto exit = ReadCommandLine(table, argc, argv)) return std::move(*exit);
+    if (paths.size() != 2) return UsageError(kCommand, "expected IN and OUT");
+    line.in = paths[0];
+    line.out = paths[1];
+    return line;
+}
+
 int RunConvert(int argc, char** argv) {
-    enum class Form { Same, Raw, Riff } form = Form::Same;
-    bool keepTags = true;
-    const char* paths[2] = {nullptr, nullptr};
-    int npaths = 0;
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        if (args.IsFile(argv[i])) {
-            if (npaths == 2) return UnexpectedArgument(kCommand, argv[i]);
-            paths[npaths++] = argv[i];
-        } else if (IsHelp(argv[i])) {
-            std::puts("usage: miravel convert IN OUT [--raw | --riff] [--no-tags]\n\nWrites every frame of IN to OUT through the "
-                      "exporter, without re-encoding.\n--raw writes a raw MPEG audio file, --riff a RIFF WAVE file with "
-                      "a frame index\nand markers; by default OUT takes the form IN has (RIFF when IN carries a frame\n"
-                      "index, raw otherwise).\nIN's tags go with its frames (in RIFF output the ID3v2 tag as an \"id3 \" chunk), and\n"
-                      "an encoder info frame at the start is kept true; --no-tags writes the frames alone.");
-            return 0;
-        } else if (!std::strcmp(argv[i], "--raw")) {
-            form = Form::Raw;
-        } else if (!std::strcmp(argv[i], "--riff")) {
-            form = Form::Riff;
-        } else if (!std::strcmp(argv[i], "--no-tags")) {
-            keepTags = false;
-        } else {
-            return UnexpectedArgument(kCommand, argv[i]);
-        }
-    }
-    if (npaths != 2) return UsageError(kCommand, "expected IN and OUT");
+    using Form = ConvertCommandLine::Form;
+    const Parsed<ConvertCommandLine> parsed = ParseConvertCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    Form form = parsed->form;
+    const bool keepTags = parsed->keepTags;
+    const char* paths[2] = {parsed->in.c_str(), parsed->out.c_str()};
     if (!CheckOutput(kCommand, paths[1])) return 1;
     files::InstallSignalCleanup();
     TerminalUserInterface ui;

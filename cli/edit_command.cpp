@@ -21,6 +21,7 @@
 
 #include "settings/settings_store.h"
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/cue_file.h"
 #include "cli/output_target.h"
@@ -48,31 +49,9 @@ constexpr const char* kUsage =
     "OUT; a link at OUT is kept and the file it names replaced).  Ranges A-B and\n"
     "positions P are inclusive frame numbers (from 0) or times mm:ss.mmm or\n"
     "hh:mm:ss.mmm (the frame playing at that time).\n"
-    "\n"
-    "operations:\n"
-    "  --erase A-B          remove frames A..B\n"
-    "  --crop A-B           keep only frames A..B\n"
-    "  --cut A-B            copy frames A..B to the clipboard and remove them\n"
-    "  --copy A-B           copy frames A..B to the clipboard\n"
-    "  --copy-from FILE:A-B copy frames A..B of another file to the clipboard\n"
-    "  --paste-at P         insert the clipboard's frames before frame P\n"
-    "  --fade-in A-B, --fade-out A-B, --auto-fade A-B, --fade-delete A-B\n"
-    "  --gain-down A-B, --gain-up A-B\n"
-    "  --curve 1..4         the curve of later fades\n"
-    "  --undo               revert the last edit, fade, level step or curve\n"
-    "  --redo               carry out again what the last --undo reverted\n"
-    "  --cue-in FILE.cue    replace the markers by a cue sheet's tracks\n"
-    "  --cue-out FILE.cue   after saving, write the markers as a cue sheet for OUT\n"
-    "settings (default: the user's settings):\n"
-    "  --depth PERCENT, --lead-in FRAMES, --lead-out FRAMES\n"
-    "  --no-tags            write the frames alone: no tags, the info frame as it is\n"
-    "output form (default: the form IN has):\n"
-    "  --raw, --riff\n";
+    "\n";
 
-struct Operation {
-    std::string name;
-    std::string argument;
-};
+using Operation = EditOperation;
 
 // The operations on a range A-B and the command each runs on the selection
 // A..B.
@@ -93,8 +72,6 @@ int RangeCommand(const std::string& op) {
     return 0;
 }
 
-bool IsRangeOperation(const std::string& op) { return RangeCommand(op) != 0; }
-
 // The longest lead of an automatic fade the command line takes, in frames.
 constexpr int kMaxLead = 999'999'999;
 
@@ -104,66 +81,72 @@ CommandResult Run(int id, const CommandContext& context) { return FindCommand(id
 
 }  // namespace
 
+Parsed<EditCommandLine> ParseEditCommandLine(int argc, char** argv) {
+    EditCommandLine line;
+    // An operation, kept with its value in the order given.
+    auto operation = [&line](std::string_view name) {
+        return [&line, name](const std::string& value) {
+            line.ops.push_back({std::string(name), value});
+            return Taken();
+        };
+    };
+    auto range = [&](std::string_view name, std::string_view help, Shown shown = Shown::OwnLine) {
+        return Option{.name = name, .value = "A-B", .help = help, .shown = shown, .set = operation(name)};
+    };
+    const std::string leads = "not a number of frames from 0 to " + std::to_string(kMaxLead);
+    const CommandLineTable table{
+        .command = kCommand,
+        .usage = kUsage,
+        .helpColumn = 21,
+        .file = TakeFileWhileEmpty(line.in),
+        .options = {
+            {.name = "-o", .value = "OUT", .shown = Shown::InText, .set = SetText(line.out)},
+            {.name = "--erase", .value = "A-B", .help = "remove frames A..B", .heading = "operations:\n",
+             .set = operation("--erase")},
+            range("--crop", "keep only frames A..B"),
+            range("--cut", "copy frames A..B to the clipboard and remove them"),
+            range("--copy", "copy frames A..B to the clipboard"),
+            {.name = "--copy-from", .value = "FILE:A-B", .help = "copy frames A..B of another file to the clipboard",
+             .set = operation("--copy-from")},
+            {.name = "--paste-at", .value = "P", .help = "insert the clipboard's frames before frame P",
+             .set = operation("--paste-at")},
+            range("--fade-in", {}),
+            range("--fade-out", {}, Shown::SameLine),
+            range("--auto-fade", {}, Shown::SameLine),
+            range("--fade-delete", {}, Shown::SameLine),
+            range("--gain-down", {}),
+            range("--gain-up", {}, Shown::SameLine),
+            {.name = "--curve", .value = "1..4", .help = "the curve of later fades", .set = operation("--curve")},
+            {.name = "--undo", .help = "revert the last edit, fade, level step or curve", .set = operation("--undo")},
+            {.name = "--redo", .help = "carry out again what the last --undo reverted", .set = operation("--redo")},
+            {.name = "--cue-in", .value = "FILE.cue", .help = "replace the markers by a cue sheet's tracks",
+             .set = operation("--cue-in")},
+            {.name = "--cue-out", .value = "FILE.cue",
+             .help = "after saving, write the markers as a cue sheet for OUT", .set = SetText(line.cueOut)},
+            {.name = "--depth", .value = "PERCENT", .heading = "settings (default: the user's settings):\n",
+             .set = SetNumber(line.depth, 0, 100, "not a number from 0 to 100 (percent)")},
+            {.name = "--lead-in", .value = "FRAMES", .shown = Shown::SameLine,
+             .set = SetNumber(line.leadIn, 0, kMaxLead, leads)},
+            {.name = "--lead-out", .value = "FRAMES", .shown = Shown::SameLine,
+             .set = SetNumber(line.leadOut, 0, kMaxLead, leads)},
+            {.name = "--no-tags", .help = "write the frames alone: no tags, the info frame as it is",
+             .set = SetTo(line.keepTags, 0)},
+            {.name = "--raw", .heading = "output form (default: the form IN has):\n", .set = SetTo(line.form, 1)},
+            {.name = "--riff", .shown = Shown::SameLine, .set = SetTo(line.form, 2)},
+        },
+    };
+    if (auto exit = ReadCommandLine(table, argc, argv)) return std::move(*exit);
+    if (line.in.empty() || line.out.empty()) return UsageError(kCommand, "expected IN and -o OUT");
+    return line;
+}
+
 int RunEdit(int argc, char** argv) {
-    std::string in, out;
-    std::vector<Operation> ops;
-    int form = 0;  // 0 the document's own, 1 raw, 2 RIFF
-    int depth = -1, leadIn = -1, leadOut = -1, keepTags = -1;
-    std::string cueOut;  // a cue sheet to write after the save
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        const std::string a = argv[i];
-        if (args.IsFile(argv[i])) {
-            if (!in.empty()) return UnexpectedArgument(kCommand, a);
-            in = a;
-            continue;
-        }
-        if (IsHelp(argv[i])) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        // Options without a value first; every other option takes the next
-        // argument as it is.
-        if (a == "--raw") {
-            form = 1;
-            continue;
-        }
-        if (a == "--riff") {
-            form = 2;
-            continue;
-        }
-        if (a == "--no-tags") {
-            keepTags = 0;
-            continue;
-        }
-        if (a == "--undo" || a == "--redo") {
-            ops.push_back({a, {}});
-            continue;
-        }
-        const bool known = a == "-o" || a == "--depth" || a == "--lead-in" || a == "--lead-out" ||
-                           IsRangeOperation(a) || a == "--copy-from" || a == "--paste-at" || a == "--curve" ||
-                           a == "--cue-in" || a == "--cue-out";
-        if (!known) return UnexpectedArgument(kCommand, a);
-        std::string v;
-        if (!TakeValue(argc, argv, i, v)) return MissingValue(kCommand, a);
-        if (a == "-o") {
-            out = v;
-        } else if (a == "--cue-out") {
-            cueOut = v;
-        } else if (a == "--depth") {
-            const std::optional<int> n = ParseNumber(v, 0, 100);
-            if (!n) return BadValue(kCommand, a, v, "not a number from 0 to 100 (percent)");
-            depth = *n;
-        } else if (a == "--lead-in" || a == "--lead-out") {
-            const std::optional<int> n = ParseNumber(v, 0, kMaxLead);
-            if (!n) return BadValue(kCommand, a, v, "not a number of frames from 0 to " + std::to_string(kMaxLead));
-            (a == "--lead-in" ? leadIn : leadOut) = *n;
-        } else {
-            ops.push_back({a, v});
-        }
-    }
-    if (in.empty() || out.empty()) return UsageError(kCommand, "expected IN and -o OUT");
+    const Parsed<EditCommandLine> parsed = ParseEditCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    const std::string &in = parsed->in, &out = parsed->out, &cueOut = parsed->cueOut;
+    const std::vector<Operation>& ops = parsed->ops;
+    const int form = parsed->form, depth = parsed->depth, leadIn = parsed->leadIn, leadOut = parsed->leadOut,
+              keepTags = parsed->keepTags;
     if (!OpensForReading(kCommand, in)) return 1;
 
     if (!CheckOutput(kCommand, out)) return 1;
@@ -190,12 +173,12 @@ int RunEdit(int argc, char** argv) {
 
     bool edited = false;  // an operation before this one may have changed the document
     for (const Operation& op : ops) {
-        uint32_t a = 0, b = 0;
         std::string why;
         const DocumentName name{doc, edited ? in + " as edited so far" : in};
         if (const int command = RangeCommand(op.name)) {
-            if (!ParseRange(name, op.argument, a, b, why)) return Fail(kCommand, op.name + " " + op.argument + ": " + why);
-            window.SetSelection(a, b);
+            const Result<FrameRange> range = ParseRange(name, op.argument);
+            if (!range) return Fail(kCommand, op.name + " " + op.argument + ": " + range.failure().reason);
+            window.SetSelection(range->first, range->last);
             Run(command, context);
         } else if (op.name == "--copy-from") {
             // FILE:A-B where the times in A-B hold colons too: FILE is the
@@ -209,18 +192,18 @@ int RunEdit(int argc, char** argv) {
             if (!OpensForReading(kCommand, file)) return 1;
             AudioDocument other(ui, settings.Store(), &clipboard);
             if (!other.Load(file) || other.GetFrameCount() == 0) return 1;
-            if (!ParseRange({other, file}, op.argument.substr(colon + 1), a, b, why))
-                return Fail(kCommand, "--copy-from " + op.argument + ": " + why);
+            const Result<FrameRange> range = ParseRange({other, file}, op.argument.substr(colon + 1));
+            if (!range) return Fail(kCommand, "--copy-from " + op.argument + ": " + range.failure().reason);
             // Copied in a window of its own on the other file.
             EditorWindowState otherWindow(&other);
-            otherWindow.SetSelection(a, b);
+            otherWindow.SetSelection(range->first, range->last);
             Run(kCmdCopy, {other, otherWindow, clipboard, ui});
         } else if (op.name == "--paste-at") {
-            if (!ParsePosition(name, op.argument, a, why, true))
-                return Fail(kCommand, "--paste-at " + op.argument + ": " + why);
+            const Result<uint32_t> at = ParsePosition(name, op.argument, true);
+            if (!at) return Fail(kCommand, "--paste-at " + op.argument + ": " + at.failure().reason);
             const ClipboardBlock* block = clipboard.Block();
             if (!block || block->count == 0) return Fail(kCommand, "--paste-at: the clipboard is empty");
-            window.SetPlayhead(a);
+            window.SetPlayhead(*at);
             // A block of another layer: the command has said so.
             if (Run(kCmdPaste, context).outcome == CommandOutcome::Refused) return 1;
         } else if (op.name == "--curve") {

@@ -1,8 +1,8 @@
 // miravel frames FILE [--json]: one line (or JSON object) per indexed frame.
 #include <cstdio>
-#include <cstring>
 
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/loaded_file.h"
 #include "cli/terminal_ui.h"
@@ -16,27 +16,26 @@ constexpr const char* kCommand = "miravel frames";
 
 }  // namespace
 
+Parsed<FramesCommandLine> ParseFramesCommandLine(int argc, char** argv) {
+    FramesCommandLine line;
+    const CommandLineTable table{
+        .command = kCommand,
+        .usage = "usage: miravel frames FILE [--json]\n\nLists every indexed frame: number, bit offset, level, "
+                 "sampling rate, mode,\nbit rate, duration and end time.  With --json, a JSON array of objects with "
+                 "the\nkeys frame, bitOffset, level, sampleRate, mode, bitrateKbps, durationMs, endTimeMs.\n",
+        .options = {{.name = "--json", .shown = Shown::InText, .set = SetFlag(line.json)}},
+    };
+    Parsed<std::string> path = ReadOneFile(table, argc, argv, "expected a FILE");
+    if (!path) return path.exit();
+    line.path = std::move(*path);
+    return line;
+}
+
 int RunFrames(int argc, char** argv) {
-    bool json = false;
-    const char* path = nullptr;
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        if (args.IsFile(argv[i])) {
-            if (path) return UnexpectedArgument(kCommand, argv[i]);
-            path = argv[i];
-        } else if (IsHelp(argv[i])) {
-            std::puts("usage: miravel frames FILE [--json]\n\nLists every indexed frame: number, bit offset, level, "
-                      "sampling rate, mode,\nbit rate, duration and end time.  With --json, a JSON array of objects with "
-                      "the\nkeys frame, bitOffset, level, sampleRate, mode, bitrateKbps, durationMs, endTimeMs.");
-            return 0;
-        } else if (!std::strcmp(argv[i], "--json")) {
-            json = true;
-        } else {
-            return UnexpectedArgument(kCommand, argv[i]);
-        }
-    }
-    if (!path) return UsageError(kCommand, "expected a FILE");
+    const Parsed<FramesCommandLine> parsed = ParseFramesCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    const char* path = parsed->path.c_str();
+    const bool json = parsed->json;
     TerminalUserInterface ui;
     LoadedFile file;
     if (!file.Load(kCommand, path, ui)) return 1;

@@ -6,6 +6,7 @@
 
 #include "bitstream/frame_header.h"
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/loaded_file.h"
 #include "cli/printable_text.h"
@@ -42,15 +43,20 @@ const char* ModeName(uint16_t mode) {
     return names[mode & 3u];
 }
 
+Parsed<std::string> ParseInfoCommandLine(int argc, char** argv) {
+    const CommandLineTable table{
+        .command = kCommand,
+        .usage = "usage: miravel info FILE\n\nOpens FILE as the editor does and prints its container, MPEG "
+                 "version,\nlayer, channel mode, sampling rate, bit rate, frame count, duration and markers\n"
+                 "(their names with control characters written \\xNN and a backslash as \\\\).\n",
+    };
+    return ReadOneFile(table, argc, argv, "expected one FILE");
+}
+
 int RunInfo(int argc, char** argv) {
-    const char* path = nullptr;
-    if (const auto status = TakeOneFile(
-            argc, argv, kCommand,
-            "usage: miravel info FILE\n\nOpens FILE as the editor does and prints its container, MPEG "
-            "version,\nlayer, channel mode, sampling rate, bit rate, frame count, duration and markers\n"
-            "(their names with control characters written \\xNN and a backslash as \\\\).",
-            path))
-        return *status;
+    const Parsed<std::string> parsed = ParseInfoCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    const char* path = parsed->c_str();
     TerminalUserInterface ui;
     LoadedFile file;
     if (!file.Load(kCommand, path, ui)) return 1;

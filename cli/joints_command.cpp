@@ -17,6 +17,7 @@
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/main_data.h"
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/printable_text.h"
 #include "stream/frame_scan.h"
@@ -41,7 +42,7 @@ constexpr const char* kUsage =
     "Bytes that a removed frame left in front of a frame cannot be told from\n"
     "an encoder's ancillary bytes without decoding, so they are not reported:\n"
     "only main data that is missing, overlaps the previous frame's or runs\n"
-    "past its frame is.";
+    "past its frame is.\n";
 
 // "3, 300-301, 512" from sorted frame numbers.
 std::string Ranges(const std::vector<uint64_t>& frames) {
@@ -59,25 +60,24 @@ std::string Ranges(const std::vector<uint64_t>& frames) {
 
 }  // namespace
 
+Parsed<JointsCommandLine> ParseJointsCommandLine(int argc, char** argv) {
+    JointsCommandLine line;
+    const CommandLineTable table{
+        .command = kCommand,
+        .usage = kUsage,
+        .options = {{.name = "--summary", .shown = Shown::InText, .set = SetFlag(line.summaryOnly)}},
+    };
+    Parsed<std::string> path = ReadOneFile(table, argc, argv, "expected a FILE");
+    if (!path) return path.exit();
+    line.path = std::move(*path);
+    return line;
+}
+
 int RunJoints(int argc, char** argv) {
-    const char* path = nullptr;
-    bool summaryOnly = false;
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        if (args.IsFile(argv[i])) {
-            if (path) return UnexpectedArgument(kCommand, argv[i]);
-            path = argv[i];
-        } else if (IsHelp(argv[i])) {
-            std::puts(kUsage);
-            return 0;
-        } else if (!std::strcmp(argv[i], "--summary")) {
-            summaryOnly = true;
-        } else {
-            return UnexpectedArgument(kCommand, argv[i]);
-        }
-    }
-    if (!path) return UsageError(kCommand, "expected a FILE");
+    const Parsed<JointsCommandLine> parsed = ParseJointsCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    const char* path = parsed->path.c_str();
+    const bool summaryOnly = parsed->summaryOnly;
     const UniqueFile owned(OpenForRead(path));
     if (!owned) {
         const int error = errno;

@@ -3,10 +3,10 @@
 // per-user cache.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/loaded_file.h"
 #include "cli/terminal_ui.h"
@@ -26,28 +26,27 @@ void PrintDb(double db, bool json) {
 
 }  // namespace
 
+Parsed<PeaksCommandLine> ParsePeaksCommandLine(int argc, char** argv) {
+    PeaksCommandLine line;
+    const CommandLineTable table{
+        .command = kCommand,
+        .usage = "usage: miravel peaks FILE [--json]\n\nDecodes every indexed frame and lists its number, its "
+                 "peak and its RMS in dBFS\n(-inf for silence).  The figures are kept in the user's cache "
+                 "folder\n(miravel/peaks) until the file changes.  With --json, a JSON array of objects\nwith "
+                 "the keys frame, peakDb, rmsDb (null for silence).\n",
+        .options = {{.name = "--json", .shown = Shown::InText, .set = SetFlag(line.json)}},
+    };
+    Parsed<std::string> path = ReadOneFile(table, argc, argv, "expected a FILE");
+    if (!path) return path.exit();
+    line.path = std::move(*path);
+    return line;
+}
+
 int RunPeaks(int argc, char** argv) {
-    bool json = false;
-    const char* path = nullptr;
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        if (args.IsFile(argv[i])) {
-            if (path) return UnexpectedArgument(kCommand, argv[i]);
-            path = argv[i];
-        } else if (IsHelp(argv[i])) {
-            std::puts("usage: miravel peaks FILE [--json]\n\nDecodes every indexed frame and lists its number, its "
-                      "peak and its RMS in dBFS\n(-inf for silence).  The figures are kept in the user's cache "
-                      "folder\n(miravel/peaks) until the file changes.  With --json, a JSON array of objects\nwith "
-                      "the keys frame, peakDb, rmsDb (null for silence).");
-            return 0;
-        } else if (!std::strcmp(argv[i], "--json")) {
-            json = true;
-        } else {
-            return UnexpectedArgument(kCommand, argv[i]);
-        }
-    }
-    if (!path) return UsageError(kCommand, "expected a FILE");
+    const Parsed<PeaksCommandLine> parsed = ParsePeaksCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    const char* path = parsed->path.c_str();
+    const bool json = parsed->json;
     TerminalUserInterface ui;
     LoadedFile file;
     if (!file.Load(kCommand, path, ui)) return 1;

@@ -14,6 +14,7 @@
 
 #include "settings/settings_store.h"
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/positions.h"
 #include "cli/readable_file.h"
@@ -41,18 +42,22 @@ constexpr const char* kUsage =
     "select frames A..B (inclusive frame numbers from 0, or times mm:ss.mmm or\n"
     "hh:mm:ss.mmm); without them the whole file is selected.  Ctrl+C stops.\n"
     "\n"
-    "modes (what the editor's Play menu plays):\n"
-    "  selection   the selection (the default)\n"
-    "  beginning   from the beginning up to the selection's first frame\n"
-    "  behind      from the selection's last frame to the end\n"
-    "  around      200 frames before the selection, then 200 frames after it\n"
-    "  position    from A to the end\n"
-    "  all         the whole file\n"
-    "\n"
-    "  --loop           repeat until Ctrl+C\n"
-    "  --device N       play on output device N (see --list-devices); default: the\n"
-    "                   \"Audio device\" setting, else the highest-numbered device\n"
-    "  --list-devices   list the output devices and their numbers\n";
+    "modes (what the editor's Play menu plays):\n";
+
+// The values of --mode: what each plays, and the Play command it runs.
+struct PlayMode {
+    const char* name;
+    const char* help;
+    int command;
+};
+constexpr PlayMode kModes[] = {
+    {"selection", "the selection (the default)", kCmdPlaySelected},
+    {"beginning", "from the beginning up to the selection's first frame", kCmdPlayFromBeginning},
+    {"behind", "from the selection's last frame to the end", kCmdPlayBehindSelection},
+    {"around", "200 frames before the selection, then 200 frames after it", kCmdPlayUnselected},
+    {"position", "from A to the end", kCmdPlayFromPosition},
+    {"all", "the whole file", kCmdPlayComplete},
+};
 
 // The highest device number the command line takes.
 constexpr int kMaxDevice = 99'999;
@@ -79,12 +84,8 @@ public:
 
 // The Play command of mode `name`; -1 for none.
 int ModeCommand(const std::string& name) {
-    if (name == "selection") return kCmdPlaySelected;
-    if (name == "beginning") return kCmdPlayFromBeginning;
-    if (name == "behind") return kCmdPlayBehindSelection;
-    if (name == "around") return kCmdPlayUnselected;
-    if (name == "position") return kCmdPlayFromPosition;
-    if (name == "all") return kCmdPlayComplete;
+    for (const PlayMode& mode : kModes)
+        if (name == mode.name) return mode.command;
     return -1;
 }
 
@@ -117,46 +118,49 @@ void ShowProgress(const AudioDocument& doc, const PlayModeState& state, bool ove
 
 }  // namespace
 
+Parsed<PlayCommandLine> ParsePlayCommandLine(int argc, char** argv) {
+    PlayCommandLine line;
+    std::string modeName = "selection";
+    std::string usage = kUsage;
+    for (const PlayMode& mode : kModes) usage += HelpLine(mode.name, mode.help, 12);
+    usage += "\n";
+    const CommandLineTable table{
+        .command = kCommand,
+        .usage = usage,
+        .helpColumn = 17,
+        .file = TakeFileWhileEmpty(line.file),
+        .options = {
+            {.name = "--from", .value = "A", .shown = Shown::InText, .set = SetText(line.from)},
+            {.name = "--to", .value = "B", .shown = Shown::InText, .set = SetText(line.to)},
+            {.name = "--mode", .value = "MODE", .shown = Shown::InText, .set = SetText(modeName)},
+            {.name = "--loop", .help = "repeat until Ctrl+C", .set = SetFlag(line.loop)},
+            {.name = "--device", .value = "N",
+             .help = "play on output device N (see --list-devices); default: the\n"
+                     "\"Audio device\" setting, else the highest-numbered device",
+             .set = SetNumber(line.device, 0, kMaxDevice,
+                              "not a device number from 0 to " + std::to_string(kMaxDevice))},
+            {.name = "--list-devices", .help = "list the output devices and their numbers",
+             .set = [&line](const std::string&) {
+                 line.listDevices = true;
+                 return StopReading();
+             }},
+        },
+    };
+    if (auto exit = ReadCommandLine(table, argc, argv)) return std::move(*exit);
+    if (line.listDevices) return line;
+    line.playCommand = ModeCommand(modeName);
+    if (line.playCommand < 0) return UsageError(kCommand, "unknown mode '" + modeName + "'");
+    if (line.file.empty()) return UsageError(kCommand, "expected FILE");
+    return line;
+}
+
 int RunPlay(int argc, char** argv) {
-    std::string file, from, to, modeName = "selection";
-    bool loop = false;
-    int device = -1;
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        const std::string a = argv[i];
-        if (args.IsFile(argv[i])) {
-            if (!file.empty()) return UnexpectedArgument(kCommand, a);
-            file = a;
-            continue;
-        }
-        if (IsHelp(argv[i])) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == "--list-devices") return ListDevices();
-        if (a == "--loop") {
-            loop = true;
-            continue;
-        }
-        if (a != "--from" && a != "--to" && a != "--mode" && a != "--device") return UnexpectedArgument(kCommand, a);
-        std::string v;
-        if (!TakeValue(argc, argv, i, v)) return MissingValue(kCommand, a);
-        if (a == "--from") {
-            from = v;
-        } else if (a == "--to") {
-            to = v;
-        } else if (a == "--mode") {
-            modeName = v;
-        } else {
-            const std::optional<int> n = ParseNumber(v, 0, kMaxDevice);
-            if (!n) return BadValue(kCommand, a, v, "not a device number from 0 to " + std::to_string(kMaxDevice));
-            device = *n;
-        }
-    }
-    const int playCommand = ModeCommand(modeName);
-    if (playCommand < 0) return UsageError(kCommand, "unknown mode '" + modeName + "'");
-    if (file.empty()) return UsageError(kCommand, "expected FILE");
+    const Parsed<PlayCommandLine> parsed = ParsePlayCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    if (parsed->listDevices) return ListDevices();
+    const std::string &file = parsed->file, &from = parsed->from, &to = parsed->to;
+    const int playCommand = parsed->playCommand, device = parsed->device;
+    const bool loop = parsed->loop;
     if (!OpensForReading(kCommand, file)) return 1;
 
     PlayTerminal ui;
@@ -181,10 +185,17 @@ int RunPlay(int argc, char** argv) {
     if (doc.GetFrameCount() == 0) return 1;  // the document said it has a bad format
 
     uint32_t a = 0, b = doc.GetFrameCount() - 1;
-    std::string why;
     const DocumentName name{doc, file};
-    if (!from.empty() && !ParsePosition(name, from, a, why)) return Fail(kCommand, "--from " + from + ": " + why);
-    if (!to.empty() && !ParsePosition(name, to, b, why)) return Fail(kCommand, "--to " + to + ": " + why);
+    if (!from.empty()) {
+        const Result<uint32_t> first = ParsePosition(name, from);
+        if (!first) return Fail(kCommand, "--from " + from + ": " + first.failure().reason);
+        a = *first;
+    }
+    if (!to.empty()) {
+        const Result<uint32_t> last = ParsePosition(name, to);
+        if (!last) return Fail(kCommand, "--to " + to + ": " + last.failure().reason);
+        b = *last;
+    }
     if (a > b) return Fail(kCommand, "--from " + from + " lies after --to " + to);
 
     // The document's only window, so its first view: the one that may play.

@@ -1,6 +1,7 @@
 #include "cli/positions.h"
 
 #include <limits>
+#include <utility>
 
 #include "document/audio_document.h"
 #include "document/format_time.h"
@@ -44,6 +45,9 @@ std::string PastTheEnd(const DocumentName& d, const std::string& text, bool endA
            FormatTime(d.doc.FrameToMs(n)) + " long)";
 }
 
+// What is wrong with a position or a range, in words for the user.
+Failure Refused(std::string why) { return miravel::Fail(FailureKind::BadInput, std::move(why)); }
+
 }  // namespace
 
 // "mm:ss.mmm" or "hh:mm:ss.mmm".
@@ -74,19 +78,13 @@ std::optional<int64_t> ParseTime(const std::string& text) {
     }
 }
 
-bool ParsePosition(const DocumentName& d, const std::string& text, uint32_t& frame, std::string& why, bool endAllowed) {
+Result<uint32_t> ParsePosition(const DocumentName& d, const std::string& text, bool endAllowed) {
     const AudioDocument& doc = d.doc;
     const uint32_t count = doc.GetFrameCount();
     if (text.find(':') != std::string::npos) {
         const std::optional<int64_t> ms = ParseTime(text);
-        if (!ms) {
-            why = NotAPosition(text);
-            return false;
-        }
-        if (count == 0 || *ms >= doc.FrameToMs(count)) {
-            why = PastTheEnd(d, text, false);
-            return false;
-        }
+        if (!ms) return Refused(NotAPosition(text));
+        if (count == 0 || *ms >= doc.FrameToMs(count)) return Refused(PastTheEnd(d, text, false));
         // The last frame starting at or before that time.
         uint32_t lo = 0, hi = count - 1;
         while (lo < hi) {
@@ -96,42 +94,27 @@ bool ParsePosition(const DocumentName& d, const std::string& text, uint32_t& fra
             else
                 hi = mid - 1;
         }
-        frame = lo;
-        return true;
+        return lo;
     }
-    if (text.empty()) {
-        why = "a frame number or a time is missing";
-        return false;
-    }
-    for (const char c : text) {
-        if (!IsDigit(c)) {
-            why = NotAPosition(text);
-            return false;
-        }
-    }
+    if (text.empty()) return Refused("a frame number or a time is missing");
+    for (const char c : text)
+        if (!IsDigit(c)) return Refused(NotAPosition(text));
     const uint64_t v = Digits(text, 0, text.size());
-    if (v > count || (v == count && !endAllowed)) {
-        why = PastTheEnd(d, text, endAllowed);
-        return false;
-    }
-    frame = static_cast<uint32_t>(v);
-    return true;
+    if (v > count || (v == count && !endAllowed)) return Refused(PastTheEnd(d, text, endAllowed));
+    return static_cast<uint32_t>(v);
 }
 
-bool ParseRange(const DocumentName& d, const std::string& text, uint32_t& a, uint32_t& b, std::string& why) {
+Result<FrameRange> ParseRange(const DocumentName& d, const std::string& text) {
     // Times contain no '-', so the first '-' separates the two ends.
     const size_t dash = text.find('-');
-    if (dash == std::string::npos) {
-        why = "not a range A-B (two frame numbers or times joined by -)";
-        return false;
-    }
+    if (dash == std::string::npos) return Refused("not a range A-B (two frame numbers or times joined by -)");
     const std::string first = text.substr(0, dash), last = text.substr(dash + 1);
-    if (!ParsePosition(d, first, a, why) || !ParsePosition(d, last, b, why)) return false;
-    if (a > b) {
-        why = "not a range: its end " + last + " lies before its start " + first;
-        return false;
-    }
-    return true;
+    Result<uint32_t> a = ParsePosition(d, first);
+    if (!a) return std::move(a).failure();
+    Result<uint32_t> b = ParsePosition(d, last);
+    if (!b) return std::move(b).failure();
+    if (*a > *b) return Refused("not a range: its end " + last + " lies before its start " + first);
+    return FrameRange{*a, *b};
 }
 
 }  // namespace miravel::cli

@@ -13,6 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "operations/silence_finder.h"
+#include "resources/result.h"
+
 namespace miravel {
 class AudioDocument;
 }
@@ -32,10 +35,10 @@ struct DocumentName {
 
 // A frame number or a time naming a frame of the document; with
 // `endAllowed` the frame number one past the last (where a paste appends)
-// is a position too.  False with `why` set when `text` names none.
-bool ParsePosition(const DocumentName& doc, const std::string& text, uint32_t& frame, std::string& why,
-                   bool endAllowed = false);
-// "A-B" with A <= B inside the document.  False with `why` set otherwise.
-bool ParseRange(const DocumentName& doc, const std::string& text, uint32_t& a, uint32_t& b, std::string& why);
+// is a position too.  When `text` names none, a failure (BadInput) whose
+// reason says why.
+Result<uint32_t> ParsePosition(const DocumentName& doc, const std::string& text, bool endAllowed = false);
+// "A-B" with A <= B inside the document, or a failure saying why not.
+Result<FrameRange> ParseRange(const DocumentName& doc, const std::string& text);
 
 }  // namespace miravel::cli

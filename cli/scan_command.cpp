@@ -10,6 +10,7 @@
 #include "bitstream/bitstream_parser.h"
 #include "bitstream/frame_level.h"
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/printable_text.h"
 #include "stream/frame_scan.h"
@@ -44,13 +45,19 @@ std::string FormatMs(uint64_t ms) {
 
 }  // namespace
 
+Parsed<std::string> ParseScanCommandLine(int argc, char** argv) {
+    const CommandLineTable table{
+        .command = kCommand,
+        .usage = "usage: miravel scan FILE\n\nScans FILE for MPEG audio frames and prints the number of Layer "
+                 "III\nframes, their total duration and their format.\n",
+    };
+    return ReadOneFile(table, argc, argv, "expected one FILE");
+}
+
 int RunScan(int argc, char** argv) {
-    const char* path = nullptr;
-    if (const auto status = TakeOneFile(argc, argv, kCommand,
-                                        "usage: miravel scan FILE\n\nScans FILE for MPEG audio frames and prints the "
-                                        "number of Layer III\nframes, their total duration and their format.",
-                                        path))
-        return *status;
+    const Parsed<std::string> parsed = ParseScanCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    const char* path = parsed->c_str();
     const UniqueFile owned(OpenForRead(path));
     if (!owned) {
         const int error = errno;

@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <string>
 
 #include "cli/command_line.h"
 #include "cli/positions.h"
@@ -34,36 +35,25 @@ std::optional<int64_t> ParseLength(const std::string& text) {
 
 }  // namespace
 
-SilenceOptionResult TakeSilenceOption(const char* command, int argc, char** argv, int& i, SilenceOptions& options,
-                                      bool& fast) {
-    const std::string a = argv[i];
-    if (a == "--fast") {
-        fast = true;
-        return SilenceOptionResult::Taken;
-    }
-    if (a != "--threshold" && a != "--min-length") return SilenceOptionResult::NotOurs;
-    std::string v;
-    if (!TakeValue(argc, argv, i, v)) {
-        MissingValue(command, a);
-        return SilenceOptionResult::Failed;
-    }
-    if (a == "--threshold") {
+std::vector<Option> SilenceOptionRows(SilenceOptions& options, bool& fast) {
+    auto threshold = [&options](const std::string& v) {
         char* end = nullptr;
         const double db = std::strtod(v.c_str(), &end);
-        if (v.empty() || *end != '\0' || !std::isfinite(db) || db < -200 || db > 0) {
-            BadValue(command, a, v, "not a level in dBFS from -200 to 0");
-            return SilenceOptionResult::Failed;
-        }
+        if (v.empty() || *end != '\0' || !std::isfinite(db) || db < -200 || db > 0)
+            return RefuseValue("not a level in dBFS from -200 to 0");
         options.thresholdDb = static_cast<float>(db);
-    } else {
+        return Taken();
+    };
+    auto minLength = [&options](const std::string& v) {
         const std::optional<int64_t> ms = ParseLength(v);
-        if (!ms || *ms <= 0 || *ms > 24LL * 3600 * 1000) {
-            BadValue(command, a, v, "not a length in seconds (0.5) or mm:ss.mmm, above 0 and at most a day");
-            return SilenceOptionResult::Failed;
-        }
+        if (!ms || *ms <= 0 || *ms > 24LL * 3600 * 1000)
+            return RefuseValue("not a length in seconds (0.5) or mm:ss.mmm, above 0 and at most a day");
         options.minLengthMs = *ms;
-    }
-    return SilenceOptionResult::Taken;
+        return Taken();
+    };
+    return {{.name = "--threshold", .value = "DB", .shown = Shown::InText, .set = threshold},
+            {.name = "--min-length", .value = "TIME", .shown = Shown::InText, .set = minLength},
+            {.name = "--fast", .shown = Shown::InText, .set = SetFlag(fast)}};
 }
 
 }  // namespace miravel::cli

@@ -3,18 +3,15 @@
 // SilenceOptions.
 #pragma once
 
-#include <string>
+#include <vector>
 
+#include "cli/command_line.h"
 #include "operations/silence_finder.h"
 
 namespace miravel::cli {
 
-enum class SilenceOptionResult { NotOurs, Taken, Failed };
-
-// Reads argv[i] (and its value) when it is one of the silence options;
-// Failed after printing the error (the exit status is then 2).
-SilenceOptionResult TakeSilenceOption(const char* command, int argc, char** argv, int& i, SilenceOptions& options,
-                                      bool& fast);
-
+// The rows of the three options, setting `options` and `fast`; none is
+// listed in the usage (each command tells of them in its own words).
+std::vector<Option> SilenceOptionRows(SilenceOptions& options, bool& fast);
 
 }  // namespace miravel::cli

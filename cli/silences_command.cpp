@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/readable_file.h"
 #include "cli/silence_options.h"
@@ -29,42 +30,36 @@ constexpr const char* kUsage =
     "frame (inclusive, from 0), start time and length.  A frame's loudness is the\n"
     "peak of its decoded samples (kept in the user's cache folder, as for\n"
     "miravel peaks).\n"
-    "\n"
-    "  --fast   judge the frames without decoding: a frame that codes no sound is\n"
-    "           silent, any other sounds at its encoded loudness lowered by its\n"
-    "           fade (1.5 dB a level step); this finds digital silence, not\n"
-    "           quiet noise.\n"
-    "  --json   a JSON array of objects with the keys first, last, startMs, endMs\n";
+    "\n";
 
 }  // namespace
 
+Parsed<SilencesCommandLine> ParseSilencesCommandLine(int argc, char** argv) {
+    SilencesCommandLine line;
+    CommandLineTable table{.command = kCommand, .usage = kUsage, .helpColumn = 9};
+    table.options = SilenceOptionRows(line.options, line.fast);
+    Option& fast = table.options.back();
+    fast.shown = Shown::OwnLine;
+    fast.help =
+        "judge the frames without decoding: a frame that codes no sound is\n"
+        "silent, any other sounds at its encoded loudness lowered by its\n"
+        "fade (1.5 dB a level step); this finds digital silence, not\n"
+        "quiet noise.";
+    table.options.push_back(
+        {.name = "--json", .help = "a JSON array of objects with the keys first, last, startMs, endMs",
+         .set = SetFlag(line.json)});
+    Parsed<std::string> path = ReadOneFile(table, argc, argv, "expected a FILE");
+    if (!path) return path.exit();
+    line.path = std::move(*path);
+    return line;
+}
+
 int RunSilences(int argc, char** argv) {
-    const char* path = nullptr;
-    bool json = false, fast = false;
-    SilenceOptions options;
-    OptionsAndFiles args;
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        if (args.IsFile(argv[i])) {
-            if (path) return UnexpectedArgument(kCommand, argv[i]);
-            path = argv[i];
-            continue;
-        }
-        if (IsHelp(argv[i])) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::string(argv[i]) == "--json") {
-            json = true;
-            continue;
-        }
-        switch (TakeSilenceOption(kCommand, argc, argv, i, options, fast)) {
-            case SilenceOptionResult::Taken: continue;
-            case SilenceOptionResult::Failed: return 2;
-            case SilenceOptionResult::NotOurs: return UnexpectedArgument(kCommand, argv[i]);
-        }
-    }
-    if (!path) return UsageError(kCommand, "expected a FILE");
+    const Parsed<SilencesCommandLine> parsed = ParseSilencesCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    const std::string& path = parsed->path;
+    const bool json = parsed->json, fast = parsed->fast;
+    const SilenceOptions& options = parsed->options;
     if (!OpensForReading(kCommand, path)) return 1;
     TerminalUserInterface ui;
     AudioDocument doc(ui);

@@ -4,8 +4,12 @@
 // holding every frame of FILE once (operations/split_writer.h).
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/command_line.h"
+#include "cli/command_lines.h"
 #include "cli/commands.h"
 #include "cli/printable_text.h"
 #include "cli/readable_file.h"
@@ -32,92 +36,94 @@ constexpr const char* kUsage =
     "re-encoding: the parts together hold every frame of FILE exactly once.\n"
     "Each part is saved as the editor saves a file (a temporary file renamed\n"
     "into place, joints mended, tags carried).\n"
-    "\n"
-    "where to cut:\n"
-    "  --at-markers         at each marker of FILE\n"
-    "  --at-silences        in the middle of each silence (with --threshold DB,\n"
-    "                       --min-length TIME and --fast as miravel silences)\n"
-    "  --every MINUTES      every MINUTES minutes\n"
-    "  --cue FILE.cue       at the track starts of a cue sheet\n"
-    "names:\n"
-    "  --pattern P          {n} the part's number, {title} its title (the cue\n"
-    "                       sheet's or the marker's, else the tags', else FILE's\n"
-    "                       name), {performer}, {file}; default \"{n} {title}\"\n"
-    "output form (default: the form FILE has):\n"
-    "  --raw, --riff\n"
-    "  --no-tags            write the frames alone: no tags, the info frame as it is\n";
+    "\n";
 
-enum class Way { None, Markers, Silences, Every, Cue };
+using Way = SplitCommandLine::Way;
 
 }  // namespace
 
-int RunSplit(int argc, char** argv) {
-    std::string in, cue;
-    SplitOptions split;
-    SilenceOptions silence;
-    bool fast = false, silenceOptionGiven = false;
-    Way way = Way::None;
-    int minutes = 0, keepTags = -1;
-    OptionsAndFiles args;
-    auto setWay = [&](Way w) {
-        if (way != Way::None && way != w) return false;
-        way = w;
+Parsed<SplitCommandLine> ParseSplitCommandLine(int argc, char** argv) {
+    SplitCommandLine line;
+    bool silenceOptionGiven = false;
+    // The way to cut: one, however often it is given.
+    auto setWay = [&line](Way w) {
+        if (line.way != Way::None && line.way != w) return false;
+        line.way = w;
         return true;
     };
-    for (int i = 1; i < argc; ++i) {
-        if (args.EndsOptions(argv[i])) continue;
-        const std::string a = argv[i];
-        if (args.IsFile(argv[i])) {
-            if (!in.empty()) return UnexpectedArgument(kCommand, a);
-            in = a;
-            continue;
-        }
-        if (IsHelp(argv[i])) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == "--raw" || a == "--riff") {
-            split.form = a == "--raw" ? PartForm::Raw : PartForm::Riff;
-            continue;
-        }
-        if (a == "--no-tags") {
-            keepTags = 0;
-            continue;
-        }
-        if (a == "--at-markers" || a == "--at-silences") {
-            if (!setWay(a == "--at-markers" ? Way::Markers : Way::Silences))
-                return UsageError(kCommand, "give one way to cut");
-            continue;
-        }
-        const SilenceOptionResult taken = TakeSilenceOption(kCommand, argc, argv, i, silence, fast);
-        if (taken == SilenceOptionResult::Failed) return 2;
-        if (taken == SilenceOptionResult::Taken) {
-            silenceOptionGiven = true;
-            continue;
-        }
-        if (a != "-o" && a != "--every" && a != "--cue" && a != "--pattern") return UnexpectedArgument(kCommand, a);
-        std::string v;
-        if (!TakeValue(argc, argv, i, v)) return MissingValue(kCommand, a);
-        if (a == "-o") {
-            split.folder = v;
-        } else if (a == "--pattern") {
-            if (v.empty()) return BadValue(kCommand, a, v, "an empty pattern names no file");
-            split.pattern = v;
-        } else if (a == "--every") {
-            const std::optional<int> n = ParseNumber(v, 1, 100'000);
-            if (!n) return BadValue(kCommand, a, v, "not a number of minutes from 1 to 100000");
-            if (!setWay(Way::Every)) return UsageError(kCommand, "give one way to cut");
-            minutes = *n;
-        } else {
-            if (!setWay(Way::Cue)) return UsageError(kCommand, "give one way to cut");
-            cue = v;
-        }
-    }
-    if (in.empty() || split.folder.empty()) return UsageError(kCommand, "expected FILE and -o DIR");
-    if (way == Way::None)
+    auto cutAt = [setWay](Way w) {
+        return [setWay, w](const std::string&) { return setWay(w) ? Taken() : RefuseOption("give one way to cut"); };
+    };
+    std::vector<Option> silenceRows = SilenceOptionRows(line.silence, line.fast);
+    for (Option& row : silenceRows)
+        row.set = [&silenceOptionGiven, set = std::move(row.set)](const std::string& value) {
+            OptionOutcome outcome = set(value);
+            if (outcome.kind == OptionOutcome::Kind::Taken) silenceOptionGiven = true;
+            return outcome;
+        };
+    CommandLineTable table{
+        .command = kCommand,
+        .usage = kUsage,
+        .helpColumn = 21,
+        .file = TakeFileWhileEmpty(line.in),
+        .options = {
+            {.name = "-o", .value = "DIR", .shown = Shown::InText, .set = SetText(line.split.folder)},
+            {.name = "--at-markers", .help = "at each marker of FILE", .heading = "where to cut:\n",
+             .set = cutAt(Way::Markers)},
+            {.name = "--at-silences",
+             .help = "in the middle of each silence (with --threshold DB,\n"
+                     "--min-length TIME and --fast as miravel silences)",
+             .set = cutAt(Way::Silences)},
+            {.name = "--every", .value = "MINUTES", .help = "every MINUTES minutes",
+             .set = [&line, setWay](const std::string& v) {
+                 const std::optional<int> n = ParseNumber(v, 1, 100'000);
+                 if (!n) return RefuseValue("not a number of minutes from 1 to 100000");
+                 if (!setWay(Way::Every)) return RefuseOption("give one way to cut");
+                 line.minutes = *n;
+                 return Taken();
+             }},
+            {.name = "--cue", .value = "FILE.cue", .help = "at the track starts of a cue sheet",
+             .set = [&line, setWay](const std::string& v) {
+                 if (!setWay(Way::Cue)) return RefuseOption("give one way to cut");
+                 line.cue = v;
+                 return Taken();
+             }},
+            {.name = "--pattern", .value = "P",
+             .help = "{n} the part's number, {title} its title (the cue\n"
+                     "sheet's or the marker's, else the tags', else FILE's\n"
+                     "name), {performer}, {file}; default \"{n} {title}\"",
+             .heading = "names:\n",
+             .set = [&line](const std::string& v) {
+                 if (v.empty()) return RefuseValue("an empty pattern names no file");
+                 line.split.pattern = v;
+                 return Taken();
+             }},
+            {.name = "--raw", .heading = "output form (default: the form FILE has):\n",
+             .set = SetTo(line.split.form, PartForm::Raw)},
+            {.name = "--riff", .shown = Shown::SameLine, .set = SetTo(line.split.form, PartForm::Riff)},
+            {.name = "--no-tags", .help = "write the frames alone: no tags, the info frame as it is",
+             .set = SetTo(line.keepTags, 0)},
+        },
+    };
+    table.options.insert(table.options.end(), silenceRows.begin(), silenceRows.end());
+    if (auto exit = ReadCommandLine(table, argc, argv)) return std::move(*exit);
+    if (line.in.empty() || line.split.folder.empty()) return UsageError(kCommand, "expected FILE and -o DIR");
+    if (line.way == Way::None)
         return UsageError(kCommand, "expected a way to cut: --at-markers, --at-silences, --every or --cue");
-    if (silenceOptionGiven && way != Way::Silences)
+    if (silenceOptionGiven && line.way != Way::Silences)
         return UsageError(kCommand, "--threshold, --min-length and --fast go with --at-silences");
+    return line;
+}
+
+int RunSplit(int argc, char** argv) {
+    const Parsed<SplitCommandLine> parsed = ParseSplitCommandLine(argc, argv);
+    if (!parsed) return Print(parsed.exit());
+    const std::string &in = parsed->in, &cue = parsed->cue;
+    const SplitOptions& split = parsed->split;
+    const SilenceOptions& silence = parsed->silence;
+    const bool fast = parsed->fast;
+    const Way way = parsed->way;
+    const int minutes = parsed->minutes, keepTags = parsed->keepTags;
     if (!OpensForReading(kCommand, in)) return 1;
     files::InstallSignalCleanup();  // a signal during a part's save removes its temporary file
 

@@ -92,7 +92,7 @@ inline uint32_t LE32(const uint8_t* p) {
 inline uint64_t LE64(const uint8_t* p) { return uint64_t{LE32(p)} | (uint64_t{LE32(p + 4)} << 32); }
 
 // The shared test helpers, named in this namespace for the tests written in
-// it (those of tests/roundtrip and tests/cli_edit); tests/playback_devices
+// it (those of tests/roundtrip and tests/cli); tests/playback_devices
 // still reaches some of them as roundtrip::.
 using testsupport::DefaultTimeoutSeconds;
 using testsupport::Describe;

@@ -1,4 +1,4 @@
-// Preloaded into the miravel tool by source_change_cli_test.cpp: changes a
+// Preloaded into the miravel tool by source_change_test.cpp: changes a
 // file on disk at the moment the tool creates its first file in a given
 // folder, that is after the tool has loaded its input, as it starts to
 // save.  The change is read from the environment:
