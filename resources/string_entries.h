@@ -1,5 +1,6 @@
-// The string tables, one per language (strings_de.cpp, strings_en.cpp,
-// strings_fr.cpp).
+// The string tables, one per language: English in strings_en.cpp, German
+// and French generated at build time from the message catalogs
+// (catalog_tables.h).
 #pragma once
 
 #include <cstddef>

@@ -24,19 +24,25 @@ std::string_view LoadString(StringId id, Language language) {
     return text;
 }
 
-std::string FormatString(StringId id, Language language, std::string_view argument) {
-    const std::string_view text = LoadString(id, language);
+std::string ReplacePlaceholders(std::string_view text, std::initializer_list<std::string_view> arguments) {
+    size_t size = text.size();
+    for (std::string_view argument : arguments) size += argument.size();
     std::string out;
-    out.reserve(text.size() + argument.size());
+    out.reserve(size);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '1') {
-            out.append(argument);
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '%' && next >= '1' && next <= '9' && static_cast<size_t>(next - '1') < arguments.size()) {
+            out.append(arguments.begin()[next - '1']);
             ++i;
         } else {
             out.push_back(text[i]);
         }
     }
     return out;
+}
+
+std::string FormatString(StringId id, Language language, std::string_view argument) {
+    return ReplacePlaceholders(LoadString(id, language), {argument});
 }
 
 Language LanguageForLocale(std::string_view locale) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,12 @@ enum StringId : uint32_t {
 // The text of `id` in `language`; English when the language has none;
 // an empty string for an unknown id.
 std::string_view LoadString(StringId id, Language language);
+
+// `text` with every "%1" replaced by the first of `arguments`, every "%2"
+// by the second and so on, in one pass: a placeholder inside an argument
+// stays as it is, and so does one that has no argument ("%2" when only one
+// is given).  Every message of the core and of the window is filled in here.
+std::string ReplacePlaceholders(std::string_view text, std::initializer_list<std::string_view> arguments);
 
 // LoadString with every "%1" replaced by `argument`.
 std::string FormatString(StringId id, Language language, std::string_view argument);

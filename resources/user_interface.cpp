@@ -11,19 +11,7 @@ UserInterface& SilentUi() {
 }
 
 std::string FormatReasonedString(StringId id, Language language, std::string_view argument, std::string_view reason) {
-    const std::string_view text = LoadString(id, language);
-    std::string out;
-    out.reserve(text.size() + argument.size() + reason.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool placeholder = text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2');
-        if (!placeholder) {
-            out.push_back(text[i]);
-            continue;
-        }
-        out.append(text[i + 1] == '1' ? argument : reason);
-        ++i;
-    }
-    return out;
+    return ReplacePlaceholders(LoadString(id, language), {argument, reason});
 }
 
 void TellUser(UserInterface& ui, const Failure& failure, MessageIcon icon) {

@@ -18,6 +18,10 @@ namespace {
 
 wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data(), text.size()); }
 
+// An argument as a message shows it: through wxString, so that bytes wx
+// does not read as UTF-8 show as they always have.
+std::string Shown(std::string_view argument) { return FromUtf8(argument).utf8_string(); }
+
 long IconStyle(MessageIcon icon) {
     switch (icon) {
         case MessageIcon::Information: return wxICON_INFORMATION;
@@ -72,9 +76,11 @@ WxUserInterface::~WxUserInterface() {
 wxString WxUserInterface::MessageText(StringId id, std::string_view argument) {
     // The English text is the catalog's message id, so the core's messages
     // come in whatever language the catalogs were loaded for.
-    wxString text = CatalogText(id);
-    text.Replace("%1", FromUtf8(argument));
-    return text;
+    return FromUtf8(ReplacePlaceholders(CatalogText(id).utf8_string(), {Shown(argument)}));
+}
+
+wxString WxUserInterface::MessageText(StringId id, std::string_view argument, std::string_view reason) {
+    return FromUtf8(ReplacePlaceholders(CatalogText(id).utf8_string(), {Shown(argument), Shown(reason)}));
 }
 
 wxString WxUserInterface::CatalogText(StringId id) {
@@ -87,18 +93,7 @@ void WxUserInterface::ShowMessage(StringId id, std::string_view argument, Messag
 
 void WxUserInterface::ShowMessageWithReason(StringId id, std::string_view argument, std::string_view reason,
                                             MessageIcon icon) {
-    // One pass over the text, so that a "%2" inside the file name stays.
-    const wxString text = CatalogText(id);
-    wxString shown;
-    for (size_t i = 0; i < text.length(); ++i) {
-        if (text[i] == '%' && i + 1 < text.length() && (text[i + 1] == '1' || text[i + 1] == '2')) {
-            shown << FromUtf8(text[i + 1] == '1' ? argument : reason);
-            ++i;
-        } else {
-            shown << text[i];
-        }
-    }
-    wxMessageBox(shown, Caption(), wxOK | IconStyle(icon), parent_);
+    wxMessageBox(MessageText(id, argument, reason), Caption(), wxOK | IconStyle(icon), parent_);
 }
 
 void WxUserInterface::ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) {

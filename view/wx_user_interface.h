@@ -53,8 +53,10 @@ public:
     ProgressDialog* Progress(ProgressId id) const;
 
     // The text of message `id` in the language of the loaded catalogs,
-    // with `argument` for "%1"; CatalogText without the argument.
+    // with `argument` for "%1" (and `reason` for "%2", as
+    // ReplacePlaceholders fills them in); CatalogText without the argument.
     static wxString MessageText(StringId id, std::string_view argument = {});
+    static wxString MessageText(StringId id, std::string_view argument, std::string_view reason);
     static wxString CatalogText(StringId id);
 
 private:

@@ -131,6 +131,17 @@ TEST(GuiStartup, CatalogsHoldEveryCoreMessageAsTheStringTableHasIt) {
     }
 }
 
+TEST(GuiStartup, WindowFillsInMessagesAsTheCoreDoes) {
+    EnvGuard env;
+    for (Language language : {Language::German, Language::English, Language::French}) {
+        ASSERT_TRUE(UseLanguage(language));
+        EXPECT_EQ(WxUserInterface::MessageText(kStrCannotWrite, "/m/%2%1 ö.mp3", "disk full").utf8_string(),
+                  FormatReasonedString(kStrCannotWrite, language, "/m/%2%1 ö.mp3", "disk full"));
+        EXPECT_EQ(WxUserInterface::MessageText(kStrSplitFailed, "/m/%1.mp3").utf8_string(),
+                  FormatString(kStrSplitFailed, language, "/m/%1.mp3"));
+    }
+}
+
 TEST(StartupRecord, ParsesExactlyThePathItWasMadeFromOrNothing) {
     const std::string longPath = "/" + std::string(64 * 1024, 'a');
     struct Case {
