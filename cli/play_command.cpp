@@ -178,7 +178,7 @@ int RunPlay(int argc, char** argv) {
     // Declared before the document, so destroyed after it: the document
     // stops its worker first, and no notice can reach them afterwards.
     std::unique_ptr<EditorWindowState> windowState;
-    std::unique_ptr<PlaybackNoticeQueue> queue;
+    std::unique_ptr<PlayModeNotices> view;
     FrameClipboard clipboard;  // the commands' context has one; playing never uses it
     AudioDocument doc(ui, settings);
     if (!doc.Load(file)) return 1;  // the document said why
@@ -202,9 +202,10 @@ int RunPlay(int argc, char** argv) {
     windowState = std::make_unique<EditorWindowState>(&doc, true);
     EditorWindowState& window = *windowState;
     PlayModeState& state = window.PlayModes();
-    queue = std::make_unique<PlaybackNoticeQueue>(&state);
-    PlaybackNoticeQueue& notices = *queue;
-    doc.SetPlaybackView(&notices);
+    // The engine's notices and messages wait in the terminal's queue until
+    // the loop below runs them, on this thread.
+    view = std::make_unique<PlayModeNotices>(&state);
+    doc.SetPlaybackView(view.get());
     const CommandContext context{doc, window, clipboard, ui};
     long played = 0;
     state.onPlayheadMoved = [&](uint32_t) { ++played; };
@@ -226,8 +227,8 @@ int RunPlay(int argc, char** argv) {
     auto lastShown = std::chrono::steady_clock::now();
     bool stopped = false;
     for (;;) {
-        notices.WaitForNotice(std::chrono::milliseconds(100));
-        notices.Deliver();
+        ui.WaitForTask(std::chrono::milliseconds(100));
+        ui.RunQueuedTasks();
         // Stop's action even when its rule would grey it out: a play whose
         // frames were all handed over at its start shows the window stopped
         // while its audio still plays.
@@ -242,7 +243,7 @@ int RunPlay(int argc, char** argv) {
         }
         // Over when nothing plays any more and every buffer has come back.
         if (state.m_playState == kPlayStopped && !doc.IsPlaying() && doc.Playback().Drained()) {
-            notices.Deliver();
+            ui.RunQueuedTasks();
             break;
         }
     }

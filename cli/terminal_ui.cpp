@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "cli/printable_text.h"
 
@@ -48,6 +49,30 @@ void TerminalUserInterface::ShowMessageBox(StringId captionId, std::string_view 
         std::fprintf(stderr, "%s: %s\n", g_prefix, caption.c_str());
     else
         std::fprintf(stderr, "%s: %s %s\n", g_prefix, caption.c_str(), body.c_str());
+}
+
+// Notifies under the lock: once the subcommand's thread has seen the task,
+// this call no longer touches the queue, which may then be destroyed.
+void TerminalUserInterface::RunOnUiThread(std::function<void()> task) {
+    const std::lock_guard<std::mutex> hold(taskMutex_);
+    tasks_.push_back(std::move(task));
+    taskQueued_.notify_all();
+}
+
+size_t TerminalUserInterface::RunQueuedTasks() {
+    std::deque<std::function<void()>> now;
+    {
+        const std::lock_guard<std::mutex> hold(taskMutex_);
+        now.swap(tasks_);
+    }
+    for (const std::function<void()>& task : now)
+        if (task) task();
+    return now.size();
+}
+
+bool TerminalUserInterface::WaitForTask(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> hold(taskMutex_);
+    return taskQueued_.wait_for(hold, timeout, [this] { return !tasks_.empty(); });
 }
 
 Answer TerminalUserInterface::AskOkCancel(StringId id, std::string_view argument) {

@@ -5,11 +5,19 @@
 // subcommands' own messages, and shows the file names it quotes with their
 // non-printable bytes escaped; a failure's reason follows the file on the
 // same line.  Everything else is the silent user
-// interface's: there is no message loop to keep alive, long operations are
-// not shown, and a task for the user-interface thread runs at once on the
-// thread that hands it over (messages of playback's worker are printed
-// from there), as the tool has no such thread.
+// interface's (there is no message loop to keep alive, long operations are
+// not shown) except the tasks for the user-interface thread: the
+// subcommand's own thread is that thread.  The tasks wait in a queue, from
+// any thread, until it runs them (RunQueuedTasks); `miravel play` does so in
+// its wait loop, so the playhead notices and the messages of playback's
+// worker are handled and printed on the main thread.
 #pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 
 #include "resources/user_interface.h"
 
@@ -28,9 +36,19 @@ public:
                                MessageIcon icon) override;
     void ShowMessageBox(StringId captionId, std::string_view text, MessageIcon icon) override;
     Answer AskOkCancel(StringId id, std::string_view argument) override;
+    void RunOnUiThread(std::function<void()> task) override;
+
+    // Runs the tasks queued so far, in order; returns how many ran.  On the
+    // subcommand's thread.
+    size_t RunQueuedTasks();
+    // Waits until a task is queued or the time runs out.
+    bool WaitForTask(std::chrono::milliseconds timeout);
 
 private:
     Language language_;
+    std::mutex taskMutex_;
+    std::condition_variable taskQueued_;
+    std::deque<std::function<void()>> tasks_;
 };
 
 }  // namespace miravel::cli

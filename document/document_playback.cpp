@@ -1,6 +1,7 @@
 #include "document/document_playback.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/audio_document.h"
 #include "resources/user_interface.h"
@@ -8,16 +9,19 @@
 namespace miravel {
 
 DocumentPlayback::DocumentPlayback(const AudioDocument& document, UserInterface& ui, const SettingsStore* settings)
-    : document_(document), ui_(ui), engine_(*this, ui, settings) {}
+    : document_(document), ui_(ui), notices_(ui), engine_(*this, settings) {}
 
 // The engine first: no callback may reach a document being torn down.
-DocumentPlayback::~DocumentPlayback() { engine_.ShutdownPlayback(); }
+// Then no notice still on its way reaches the view.
+DocumentPlayback::~DocumentPlayback() {
+    engine_.ShutdownPlayback();
+    notices_.Close();
+}
 
 template <typename Notice>
 void DocumentPlayback::Notify(Notice notice) {
-    ui_.RunOnUiThread([target = std::weak_ptr<NoticeTarget>(notices_), notice] {
-        if (const auto held = target.lock())
-            if (PlaybackView* view = held->view.load()) notice(*view);
+    notices_.Post([this, notice] {
+        if (PlaybackView* view = view_.load()) notice(*view);
     });
 }
 
@@ -123,7 +127,7 @@ bool DocumentPlayback::NextRangeOf(PlayRange& range) {
         range.firstFrameNo = static_cast<int32_t>(m_range2First);
         return true;
     }
-    const PlaybackView* view = notices_->view.load();
+    const PlaybackView* view = view_.load();
     if (!view || !view->LoopMode() || playing_ == 0) {
         playing_ = 0;
         return false;
@@ -151,6 +155,18 @@ void DocumentPlayback::FrameDone() {
 void DocumentPlayback::PlaybackEnded() {
     playing_ = 0;
     Notify([](PlaybackView& view) { view.OnPlayEnded(); });
+}
+
+// A device that could not be opened is shown in a box whose text is the
+// sound system's; every other failure as a warning naming its file.
+void DocumentPlayback::PlaybackFailed(Failure failure) {
+    UserInterface& ui = ui_;
+    ui_.RunOnUiThread([&ui, failure = std::move(failure)] {
+        if (failure.kind == FailureKind::Device)
+            ui.ShowMessageBox(failure.message, failure.reason, MessageIcon::Error);
+        else
+            TellUser(ui, failure, MessageIcon::Warning);
+    });
 }
 
 }  // namespace miravel

@@ -6,21 +6,24 @@
 // document's first view) and the end of a play stops it.
 //
 // Threads.  The engine asks for ranges and gains and reports played buffers
-// on its worker thread, under its play lock; the bookkeeping below is
-// written by the user-interface thread only while no play runs.  The
-// playhead notices are handed to the user-interface thread through the user
-// interface's RunOnUiThread, and reach the view only if it is still the
-// document's playback view when they run there.  LoopMode is asked on the
-// feeding thread.
+// and failures on its worker thread, under its play lock; the bookkeeping
+// below is written by the user-interface thread only while no play runs.
+// The playhead notices go to the user-interface thread through a mailbox
+// (resources/ui_mailbox.h): they reach the view only if this playback still
+// exists and the view is still the document's playback view when they run
+// there.  The engine's failures are told to the user there too, in order
+// with the notices, also when the document has gone by then (the user
+// interface outlives every document).  LoopMode is asked on the feeding
+// thread.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "playback/playback_view.h"
 #include "playback/wave_player.h"
+#include "resources/ui_mailbox.h"
 
 namespace miravel {
 
@@ -40,7 +43,7 @@ public:
     void SetDecoderFactory(DecoderFactory factory) { engine_.SetDecoderFactory(factory); }
     // The view told about the playhead and the end of playback, and asked
     // for loop mode; null for none.  Set on the user-interface thread.
-    void SetView(PlaybackView* view) { notices_->view = view; }
+    void SetView(PlaybackView* view) { view_ = view; }
 
     // Plays frames first..last: true while the play runs.  False when the
     // document has no frames, the range is empty, playback could not start,
@@ -73,6 +76,7 @@ private:
     uint16_t GetFrameGain(uint32_t frameNo) const override;
     void FrameDone() override;
     void PlaybackEnded() override;
+    void PlaybackFailed(Failure failure) override;
 
     bool StartPlay(int mode, uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2);
     void StartRange(uint32_t first, uint32_t last, PlayRange& range);
@@ -84,17 +88,13 @@ private:
     template <typename Notice>
     void Notify(Notice notice);
 
-    // The view as the notices find it when they run.
-    struct NoticeTarget {
-        std::atomic<PlaybackView*> view{nullptr};
-    };
-
     bool NextRangeOf(PlayRange& range);
 
     const AudioDocument& document_;
     UserInterface& ui_;
     std::function<void(const PlayRange&)> rangeObserver_;
-    std::shared_ptr<NoticeTarget> notices_ = std::make_shared<NoticeTarget>();
+    std::atomic<PlaybackView*> view_{nullptr};  // as the notices find it when they run
+    UiMailbox notices_;                          // after the view: closed before it goes
     std::atomic<int> playing_{0};  // 2 while a play runs
     size_t m_playCursor = 0;       // the next segment to deliver
     uint32_t m_playRemaining = 0;  // frames of the current frame range not yet delivered

@@ -117,39 +117,4 @@ void PlayModeState::JumpPlayhead(uint32_t frame) { SetPlayhead(frame); }
 
 void PlayModeState::OnPlayEnded() { m_playState = m_lastPlayMode = kPlayStopped; }
 
-// --- PlaybackNoticeQueue ---
-
-// Notifies under the lock: once the owning thread has seen the notice,
-// this call no longer touches the queue, which may then be destroyed.
-void PlaybackNoticeQueue::Push(Notice n) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(n);
-    arrived_.notify_all();
-}
-
-void PlaybackNoticeQueue::AdvancePlayhead() { Push({Kind::Advance, 0}); }
-void PlaybackNoticeQueue::JumpPlayhead(uint32_t frame) { Push({Kind::Jump, frame}); }
-void PlaybackNoticeQueue::OnPlayEnded() { Push({Kind::Ended, 0}); }
-
-size_t PlaybackNoticeQueue::Deliver() {
-    std::deque<Notice> notices;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        notices.swap(queue_);
-    }
-    for (const Notice& n : notices) {
-        switch (n.kind) {
-            case Kind::Advance: state_->AdvancePlayhead(); break;
-            case Kind::Jump: state_->JumpPlayhead(n.frame); break;
-            case Kind::Ended: state_->OnPlayEnded(); break;
-        }
-    }
-    return notices.size();
-}
-
-bool PlaybackNoticeQueue::WaitForNotice(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, timeout, [this] { return !queue_.empty(); });
-}
-
 }  // namespace miravel

@@ -5,21 +5,17 @@
 // the selection into the frame ranges to play and asks the document to play
 // them.
 //
-// The engine's notices (playhead moves, end of playback) arrive on the
-// playback worker thread.  PlaybackNoticeQueue takes them there and hands
-// them to the PlayModeState on the thread that owns it (Deliver): a GUI
-// calls Deliver from its event loop, the command-line tool from its wait
-// loop.  Everything in PlayModeState except LoopMode belongs to that one
-// thread.
+// The engine's notices (playhead moves, end of playback) reach the
+// document's playback view on the user-interface thread: the document hands
+// them over with UserInterface::RunOnUiThread, whose tasks a GUI runs in its
+// event loop and the command-line tool in its wait loop.  A window without
+// a display takes them with PlayModeNotices.  Everything in PlayModeState
+// except LoopMode belongs to the user-interface thread.
 #pragma once
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 
 #include "playback/playback_view.h"
 
@@ -101,34 +97,20 @@ private:
     AudioDocument* document_;
 };
 
-// Takes the engine's notices on the worker thread and delivers them to a
-// PlayModeState on its own thread.
-class PlaybackNoticeQueue : public PlaybackView {
+// The playback view of a window without a display (the command-line
+// tool's): each notice, run on the user-interface thread, goes straight to
+// the window's PlayModeState.
+class PlayModeNotices final : public PlaybackView {
 public:
-    explicit PlaybackNoticeQueue(PlayModeState* state) : state_(state) {}
+    explicit PlayModeNotices(PlayModeState* state) : state_(state) {}
 
-    void AdvancePlayhead() override;
-    void JumpPlayhead(uint32_t frame) override;
-    void OnPlayEnded() override;
+    void AdvancePlayhead() override { state_->AdvancePlayhead(); }
+    void JumpPlayhead(uint32_t frame) override { state_->JumpPlayhead(frame); }
+    void OnPlayEnded() override { state_->OnPlayEnded(); }
     bool LoopMode() const override { return state_->LoopMode(); }
 
-    // Applies every queued notice in order; returns how many there were.
-    size_t Deliver();
-    // Waits until a notice is queued or the time runs out.
-    bool WaitForNotice(std::chrono::milliseconds timeout);
-
 private:
-    enum class Kind { Advance, Jump, Ended };
-    struct Notice {
-        Kind kind;
-        uint32_t frame;
-    };
-    void Push(Notice n);
-
     PlayModeState* state_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<Notice> queue_;
 };
 
 }  // namespace miravel

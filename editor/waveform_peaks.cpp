@@ -44,12 +44,11 @@ std::vector<std::pair<uint32_t, uint32_t>> FramesOfEntries(const AudioDocument& 
 }
 
 WaveformPeaks::WaveformPeaks(UserInterface& ui, PeaksArrived onArrived, PeaksOptions options)
-    : ui_(ui), onArrived_(std::move(onArrived)), options_(std::move(options)),
-      receiver_(std::make_shared<Receiver>(Receiver{this})) {}
+    : onArrived_(std::move(onArrived)), options_(std::move(options)), mailbox_(ui) {}
 
 WaveformPeaks::~WaveformPeaks() {
     Stop();
-    receiver_.reset();
+    mailbox_.Close();
 }
 
 void WaveformPeaks::Start(const AudioDocument& doc) {
@@ -69,7 +68,7 @@ void WaveformPeaks::Start(const AudioDocument& doc) {
     }
     if (work.empty()) return;
     cancel_.store(false);
-    worker_ = std::thread(&WaveformPeaks::Run, this, std::move(work), receiver_);
+    worker_ = std::thread(&WaveformPeaks::Run, this, std::move(work));
 }
 
 void WaveformPeaks::Stop() {
@@ -77,42 +76,34 @@ void WaveformPeaks::Stop() {
     if (!worker_.joinable()) return;
     cancel_.store(true);
     worker_.join();
-    // Chunks still on their way belong to the cancelled run: a new
-    // receiver leaves them nobody to reach, and what was not finished is
-    // measured again by the next Start.
-    receiver_->owner = nullptr;
-    receiver_ = std::make_shared<Receiver>(Receiver{this});
+    // Chunks still on their way belong to the cancelled run: they are
+    // dropped, and what was not finished is measured again by the next
+    // Start.
+    mailbox_.DropPosted();
     std::erase_if(sources_, [](const auto& kv) { return !kv.second.finished; });
     columns_.Invalidate();
     unrefreshed_.clear();
 }
 
 // On the worker thread: measure each file in turn, posting its figures.
-void WaveformPeaks::Run(std::vector<const FrameIndex*> work, std::shared_ptr<Receiver> receiver) {
-    const std::weak_ptr<Receiver> to = receiver;
-    receiver.reset();
+void WaveformPeaks::Run(std::vector<const FrameIndex*> work) {
     // Background work: the window's thread comes first for the processor.
     setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
-    UserInterface& ui = ui_;
     for (const FrameIndex* index : work) {
         if (cancel_.load()) break;
         PeaksOptions options = options_;
         options.cancel = &cancel_;
-        options.onChunk = [&ui, &to, index](uint32_t first, std::span<const FramePeak> peaks) {
-            ui.RunOnUiThread([to, index, first, chunk = std::vector<FramePeak>(peaks.begin(), peaks.end())]() mutable {
-                if (auto r = to.lock(); r && r->owner) r->owner->Arrived(index, first, std::move(chunk));
+        options.onChunk = [this, index](uint32_t first, std::span<const FramePeak> peaks) {
+            mailbox_.Post([this, index, first, chunk = std::vector<FramePeak>(peaks.begin(), peaks.end())]() mutable {
+                Arrived(index, first, std::move(chunk));
             });
         };
         std::vector<FramePeak> out;
         const SourcePeaksResult result = LoadOrMeasurePeaks(*index, options, out);
         if (result.status == PeaksStatus::Cancelled) break;
-        ui.RunOnUiThread([to, index] {
-            if (auto r = to.lock(); r && r->owner) r->owner->Finished(index);
-        });
+        mailbox_.Post([this, index] { Finished(index); });
     }
-    ui.RunOnUiThread([to] {
-        if (auto r = to.lock(); r && r->owner) r->owner->WorkerDone();
-    });
+    mailbox_.Post([this] { WorkerDone(); });
 }
 
 void WaveformPeaks::Arrived(const FrameIndex* index, uint32_t first, std::vector<FramePeak> peaks) {

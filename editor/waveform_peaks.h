@@ -6,9 +6,10 @@
 // Threads.  Everything here runs on the user-interface thread except the
 // worker, which reads the source files and the frame indexes (read-only;
 // the store keeps them alive) and hands each chunk of figures to the
-// user-interface thread through UserInterface::RunOnUiThread.  A chunk that
-// arrives after its WaveformPeaks is gone is dropped.  Stop, and the
-// destructor, cancel the worker and join it.
+// user-interface thread through a mailbox (resources/ui_mailbox.h).  A
+// chunk that arrives after its WaveformPeaks is gone, or after the run
+// that measured it was stopped, is dropped.  Stop, and the destructor,
+// cancel the worker and join it.
 //
 // Painting reads one set of figures per column (ColumnFigures): the
 // largest peak and the largest RMS of all the frames the column covers,
@@ -25,7 +26,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -34,6 +34,7 @@
 #include "editor/column_peaks.h"
 #include "peaks/frame_peaks.h"
 #include "peaks/source_peaks.h"
+#include "resources/ui_mailbox.h"
 #include "stream/frame_index.h"
 
 namespace miravel {
@@ -97,10 +98,6 @@ private:
         uint32_t arrived = 0;  // peaks[0 .. arrived) are known
         bool finished = false;
     };
-    // Where posted chunks find this object; reset when it goes.
-    struct Receiver {
-        WaveformPeaks* owner;
-    };
     // Source entries first .. first + count - 1 of `index` arrived since
     // the columns' tree was last brought up to date.
     struct Arrival {
@@ -109,16 +106,15 @@ private:
         uint32_t count;
     };
 
-    void Run(std::vector<const FrameIndex*> work, std::shared_ptr<Receiver> receiver);
+    void Run(std::vector<const FrameIndex*> work);
     void Arrived(const FrameIndex* index, uint32_t first, std::vector<FramePeak> peaks);
     void Finished(const FrameIndex* index);
     void WorkerDone();
 
-    UserInterface& ui_;
     PeaksArrived onArrived_;
     PeaksOptions options_;
     std::map<const FrameIndex*, Source> sources_;
-    std::shared_ptr<Receiver> receiver_;
+    UiMailbox mailbox_;  // the worker's reports
     std::atomic<bool> cancel_{false};
     std::thread worker_;
     const AudioDocument* rescan_ = nullptr;  // Start asked for while the worker ran

@@ -1,13 +1,14 @@
 #include "playback/wave_player.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "settings/settings_store.h"
 #include "bitstream/frame_level.h"
-#include "resources/user_interface.h"
 
 namespace miravel {
 
@@ -22,21 +23,25 @@ constexpr int kMaxRestartsWithoutOutput = 3;
 constexpr auto kStopLockWait = std::chrono::milliseconds(200);
 constexpr auto kReopenPause = std::chrono::milliseconds(2);
 
+// The frames `index` lists are not in its source: a file that changed since
+// it was indexed, or (`chunkWrong`) a RIFF index chunk that does not
+// describe the unchanged file it came with.
+Failure IndexFailure(const FrameIndex& index, bool chunkWrong) {
+    if (chunkWrong) return Failure{FailureKind::BadInput, {}, 0, kStrIndexMismatch, index.DisplayName()};
+    return Failure{FailureKind::Changed, {}, 0, kStrSourceChanged, index.DisplayName()};
+}
+
 }  // namespace
 
-CWavePlayer::CWavePlayer(PlaybackSource& source, UserInterface& ui, const SettingsStore* settings)
-    : source_(source), ui_(ui), settings_(settings), decoderFactory_(CreateMpg123Decoder) {
+CWavePlayer::CWavePlayer(PlaybackSource& source, const SettingsStore* settings)
+    : source_(source), settings_(settings), decoderFactory_(CreateMpg123Decoder) {
     AllocSpare();
 }
 
 CWavePlayer::~CWavePlayer() { ShutdownPlayback(); }
 
-// A message from whichever thread is feeding, shown on the user-interface
-// thread (the user interface outlives every engine).
-void CWavePlayer::Tell(StringId id, std::string argument) {
-    UserInterface& ui = ui_;
-    ui_.RunOnUiThread([&ui, id, argument = std::move(argument)] { ui.ShowMessage(id, argument, MessageIcon::Warning); });
-}
+// From whichever thread is feeding.
+void CWavePlayer::Report(Failure failure) { source_.PlaybackFailed(std::move(failure)); }
 
 // ---------------------------------------------------------------------------
 // Starting and feeding
@@ -47,8 +52,7 @@ bool CWavePlayer::BeginRun(const PlayRange& range) {
         // The frames of one file follow one another: an index that lists
         // them backwards does not describe the file.
         if (range.check.Active())
-            Tell(range.check.Index()->FromIndexChunk() ? kStrIndexMismatch : kStrSourceChanged,
-                 range.check.Index()->DisplayName());
+            Report(IndexFailure(*range.check.Index(), range.check.Index()->FromIndexChunk()));
         return false;
     }
     m_thread.StartWorker(this);
@@ -296,9 +300,8 @@ bool CWavePlayer::OpenDevice(uint32_t sampleRate) {
     }
     if (m_reportDeviceError) {
         m_reportDeviceError = false;
-        // Without a device that could even be asked, the caption says it all.
-        UserInterface& ui = ui_;
-        ui_.RunOnUiThread([&ui, lastError] { ui.ShowMessageBox(kStrNoAudioDevice, lastError, MessageIcon::Error); });
+        // Without a device that could even be asked, the reason is empty.
+        Report(Failure{FailureKind::Device, std::move(lastError), 0, kStrNoAudioDevice, {}});
     }
     return false;
 }
@@ -437,11 +440,15 @@ void CWavePlayer::ShutdownPlayback() {
 bool CWavePlayer::OpenRangeSource(const PlayRange& range) {
     m_check = IndexedFrameCheck();
     if (!OpenSource(range.sourceName)) {
-        Tell(kStrCannotReadSource, range.sourceName);
+        // The message names the file; the system's reason is kept in
+        // `error` alone, as the message has no place for it.
+        const int error = errno;
+        Report(Failure{error == ENOENT ? FailureKind::NotFound : FailureKind::Io, {}, error, kStrCannotReadSource,
+                       range.sourceName});
         return false;
     }
     if (!range.check.SourceMatches(m_file.get())) {
-        Tell(kStrSourceChanged, range.check.Index()->DisplayName());
+        Report(IndexFailure(*range.check.Index(), false));
         CloseSource();
         return false;
     }
@@ -452,7 +459,7 @@ bool CWavePlayer::OpenRangeSource(const PlayRange& range) {
 bool CWavePlayer::Mismatch() {
     const FrameIndex* index = m_check.Index();
     const bool chunkWrong = index->FromIndexChunk() && m_check.SourceMatches(m_file.get());
-    Tell(chunkWrong ? kStrIndexMismatch : kStrSourceChanged, index->DisplayName());
+    Report(IndexFailure(*index, chunkWrong));
     m_check = IndexedFrameCheck();
     m_pendingPresent = false;  // never played: it may be the start of what does not match
     return EndOfInput();

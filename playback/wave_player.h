@@ -5,7 +5,8 @@
 // one output buffer of 16-bit stereo PCM per frame on the wave-output
 // device.  A worker thread (CWaveThread) takes the buffers back as the
 // device finishes them, refills, and tells the source about every played
-// buffer (FrameDone) and about the end of playback (PlaybackEnded).  The
+// buffer (FrameDone), about the end of playback (PlaybackEnded) and about
+// whatever kept a play from starting or going on (PlaybackFailed).  The
 // first frame of every stretch that does not continue the one before it
 // (and the first frame played) is mended as a save mends it
 // (stream/joint_repair.h), so that what plays at a joint is what a save
@@ -27,10 +28,9 @@
 // restart are freed without being counted.
 //
 // The source's callbacks run on the worker thread (FrameDone, PlaybackEnded,
-// GetNextRange, GetFrameGain) or inside BeginRun on the caller's thread; a
-// GUI moves what they show to its own thread.  The engine's own messages
-// from the worker reach the user through the user interface's
-// RunOnUiThread.
+// PlaybackFailed, GetNextRange, GetFrameGain) or inside BeginRun on the
+// caller's thread; a GUI moves what they show to its own thread.  The
+// engine shows nothing itself: its owner tells the user of its failures.
 //
 // The owner of both the engine and its source calls ShutdownPlayback()
 // before the source goes, so that no callback reaches a source being
@@ -50,14 +50,13 @@
 #include "playback/decoder.h"
 #include "playback/wave_output.h"
 #include "playback/wave_thread.h"
-#include "resources/string_table.h"
+#include "resources/result.h"
 #include "stream/frame_index.h"
 #include "stream/joint_repair.h"
 
 namespace miravel {
 
 class SettingsStore;
-class UserInterface;
 
 // One contiguous run of frames of one source file.
 struct PlayRange {
@@ -93,6 +92,12 @@ public:
     virtual void FrameDone() = 0;
     // The play has ended by itself.
     virtual void PlaybackEnded() = 0;
+    // A play could not start or go on, for the user to be told; in the
+    // order things happened.  Message and argument name what the user sees:
+    // kind Device when no output device could be opened (its reason the
+    // sound system's last error text, which may be empty), else a source
+    // file that could not be read or no longer matches its index.
+    virtual void PlaybackFailed(Failure failure) = 0;
 };
 // The engine keeps this many buffers (the spare included) before it stops
 // feeding and waits for the device.
@@ -100,10 +105,10 @@ inline constexpr int32_t kBuffersAhead = 14;
 
 class CWavePlayer {
 public:
-    // `source` names what to play; `ui` shows the engine's messages;
-    // `settings` holds the "Audio device" setting (may be null).  No sound
-    // is made until SetWaveOutput.
-    CWavePlayer(PlaybackSource& source, UserInterface& ui, const SettingsStore* settings = nullptr);
+    // `source` names what to play and hears of failures; `settings` holds
+    // the "Audio device" setting (may be null).  No sound is made until
+    // SetWaveOutput.
+    explicit CWavePlayer(PlaybackSource& source, const SettingsStore* settings = nullptr);
     ~CWavePlayer();
     CWavePlayer(const CWavePlayer&) = delete;
     CWavePlayer& operator=(const CWavePlayer&) = delete;
@@ -115,11 +120,11 @@ public:
     void SetDecoderFactory(DecoderFactory factory) { decoderFactory_ = factory; }
 
     // Starts playing `range` and, after it, whatever GetNextRange supplies.
-    // False, changing nothing, when start > end (after a message when the
-    // range's index is checked: such an index does not describe its file);
-    // false when the source file cannot be opened (after message 65028) or
-    // is not the file its index was made from (kStrSourceChanged), or no
-    // decoder can be made.
+    // False, changing nothing, when start > end (after a failure reported
+    // when the range's index is checked: such an index does not describe
+    // its file); false when the source file cannot be opened (after a
+    // failure with kStrCannotReadSource) or is not the file its index was
+    // made from (kStrSourceChanged), or no decoder can be made.
     bool BeginRun(const PlayRange& range);
     // reset = true: the user stops, everything queued is discarded.
     // reset = false: no more input; what is queued plays out.
@@ -148,14 +153,14 @@ private:
     bool AllocSpare();
     bool QueueSpare();
     bool EndOfInput();
-    void Tell(StringId id, std::string argument);
+    void Report(Failure failure);
     void ReportEnd();
     bool OpenSource(const std::string& name);
     // Opens a range's source and checks it against the range's index; on
-    // failure the user is told and false returned.
+    // failure it is reported and false returned.
     bool OpenRangeSource(const PlayRange& range);
     // The source does not hold the frames its index lists: the frame in
-    // hand is dropped, the user told, and no further input is read.
+    // hand is dropped, the failure reported, and no further input is read.
     bool Mismatch();
     void CloseSource();
     void DestroyParserLocked();
@@ -166,7 +171,6 @@ private:
     void FreeBuffer(WaveHeader* header);
 
     PlaybackSource& source_;
-    UserInterface& ui_;
     const SettingsStore* settings_;
     WaveOutput* output_ = nullptr;
     DecoderFactory decoderFactory_;

@@ -4,6 +4,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "playback/wave_player.h"
 
 namespace miravel {
@@ -21,10 +23,9 @@ void CWaveThread::StartWorker(CWavePlayer* owner) {
     owner_ = owner;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = false;
         suspended_ = false;
     }
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
 }
 
 void CWaveThread::PostWaveNotice(WaveNotice notice, WaveHeader* header) {
@@ -52,15 +53,8 @@ std::deque<WaveHeader*> CWaveThread::TakeQueuedBuffers() {
 
 void CWaveThread::Quit() {
     if (!thread_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-    }
-    wake_.notify_all();
-    if (IsWorkerThread())
-        thread_.detach();
-    else
-        thread_.join();
+    thread_.request_stop();  // wakes the worker's wait
+    if (!IsWorkerThread()) thread_.join();
 }
 
 void CWaveThread::SetNice(int nice) {
@@ -68,12 +62,12 @@ void CWaveThread::SetNice(int nice) {
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(tid_), nice) == 0) raised_ = nice < 0;
 }
 
-void CWaveThread::Run() {
+void CWaveThread::Run(std::stop_token stop) {
     tid_ = static_cast<int>(syscall(SYS_gettid));
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return quit_ || (!suspended_ && !queue_.empty()); });
-        if (quit_) break;
+        wake_.wait(lock, stop, [this] { return !suspended_ && !queue_.empty(); });
+        if (stop.stop_requested()) break;
         const Message m = queue_.front();
         queue_.pop_front();
         handling_ = true;

@@ -1,7 +1,8 @@
 // The playback worker: a thread with its own message queue that receives
 // the wave-output device's notices (opened, closed, buffer done) and hands
 // each finished buffer to its engine (CWavePlayer::BufferDone).  One per
-// engine, started with the engine's first play and ended with the engine.
+// engine, started with the engine's first play and ended with the engine:
+// Quit asks it to stop (its stop token) and joins it.
 //
 // Priority follows the device: raised while a device is open, so refilling
 // keeps ahead of the sound card while the rest of the program is busy, and
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "playback/wave_output.h"
@@ -43,7 +45,9 @@ public:
     // Takes the buffers of every queued Done notice out of the queue (after
     // Suspend, so that a teardown can free them).
     std::deque<WaveHeader*> TakeQueuedBuffers();
-    // Ends the thread and waits for it.
+    // Ends the thread and waits for it.  On the worker itself (a notice
+    // whose handling ends the engine) it only asks the thread to end after
+    // that notice; the destructor, on another thread, joins it.
     void Quit();
 
 private:
@@ -52,19 +56,18 @@ private:
         WaveHeader* header;
     };
 
-    void Run();
+    void Run(std::stop_token stop);
     void SetNice(int nice);
 
     CWavePlayer* owner_ = nullptr;
-    std::thread thread_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;  // also woken by a stop request
     std::deque<Message> queue_;
     bool suspended_ = false;
     bool handling_ = false;
-    bool quit_ = false;
     int tid_ = 0;  // the worker's kernel thread id, for its priority
     bool raised_ = false;
+    std::jthread thread_;  // last: ended before what it uses goes
 };
 
 }  // namespace miravel

@@ -3,11 +3,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <stop_token>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace miravel {
 namespace {
@@ -38,15 +41,23 @@ void Touch(void* slab) {
 class SlabPrefetcher {
 public:
     static SlabPrefetcher& Instance() {
-        // Never destroyed: slabs may be taken while static objects go.
-        static SlabPrefetcher* const instance = new SlabPrefetcher;
+        // Never destroyed: slabs may be taken while static objects go (once
+        // the thread has ended, they are mapped on the spot).
+        static SlabPrefetcher* const instance = [] {
+            auto* made = new SlabPrefetcher;
+            created_.store(made, std::memory_order_release);
+            return made;
+        }();
         return *instance;
     }
+    // The instance if one was made, without making one.
+    static SlabPrefetcher* Created() { return created_.load(std::memory_order_acquire); }
 
     void* Take() {
         {
             std::unique_lock<std::mutex> hold(lock_);
-            if (!started_) Start(hold);
+            ++takes_;
+            if (!started_) Start();
             if (count_ > 0) {
                 void* slab = ready_[--count_];
                 hold.unlock();
@@ -58,39 +69,46 @@ public:
         return MapAlignedSlab();
     }
 
+    // Ends the thread and joins it; slabs are then mapped on the spot.  A
+    // process copied by fork has no such thread: it leaves the copy alone.
+    void Stop() {
+        std::jthread ending;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (!thread_.joinable() || startedIn_ != ::getpid()) return;
+            ending = std::move(thread_);
+        }
+        ending.request_stop();  // wakes its waits
+        ending.join();
+    }
+
 private:
     static constexpr unsigned kReady = 2;
 
-    // Called with the lock held.  Waits until the thread runs: the process
-    // may end right after the first slab is taken, and a thread still being
-    // set up by the C library at exit holds memory that leak checkers report.
-    void Start(std::unique_lock<std::mutex>& hold) {
+    // Called with the lock held.
+    void Start() {
         started_ = true;
         try {
-            std::thread(&SlabPrefetcher::Run, this).detach();
+            thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+            startedIn_ = ::getpid();
         } catch (const std::system_error&) {
             // Without the thread every slab is mapped on the spot.
-            return;
         }
-        running_cv_.wait(hold, [&] { return running_; });
     }
 
-    void Run() {
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            running_ = true;
-        }
-        running_cv_.notify_one();
+    void Run(const std::stop_token& stop) {
         for (;;) {
             {
                 std::unique_lock<std::mutex> hold(lock_);
-                wake_.wait(hold, [&] { return count_ < kReady; });
+                wake_.wait(hold, stop, [&] { return count_ < kReady; });
+                if (stop.stop_requested()) return;
             }
             void* slab = MapAlignedSlab();
             if (!slab) {
                 // Out of memory: try again when the next slab is taken.
                 std::unique_lock<std::mutex> hold(lock_);
-                wake_.wait(hold);
+                const unsigned long seen = takes_;
+                wake_.wait(hold, stop, [&] { return takes_ != seen; });
                 continue;
             }
             Touch(slab);
@@ -99,14 +117,29 @@ private:
         }
     }
 
+    static inline std::atomic<SlabPrefetcher*> created_{nullptr};
+
     std::mutex lock_;
-    std::condition_variable wake_;
-    std::condition_variable running_cv_;
+    std::condition_variable_any wake_;  // also woken by a stop request
     void* ready_[kReady] = {};
     unsigned count_ = 0;
+    unsigned long takes_ = 0;
     bool started_ = false;
-    bool running_ = false;
+    pid_t startedIn_ = 0;
+    std::jthread thread_;
 };
+
+// Ends the prefetcher's thread when static objects go, so that no thread of
+// it is left running (or still being set up by the C library) when the
+// process ends: leak checkers, which look after the static objects have
+// gone, find every bit of it freed.  Constructed before main, it goes after
+// every static object made once main has run; one that takes a slab while
+// going later still gets one, mapped on the spot.
+struct StopPrefetcherAtExit {
+    ~StopPrefetcherAtExit() {
+        if (SlabPrefetcher* prefetcher = SlabPrefetcher::Created()) prefetcher->Stop();
+    }
+} g_stopPrefetcherAtExit;
 
 }  // namespace
 

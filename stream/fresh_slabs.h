@@ -7,6 +7,7 @@
 // thread keeps two of them mapped, marked for huge pages and touched, so a
 // pool taking a new slab finds one whose pages are already there, cleared
 // on the other core.  When none is ready the slab is mapped on the spot.
+// The thread ends, and is joined, when the process's static objects go.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,9 @@
 // plays, where the playhead jumps, loop, pause, replay after a new
 // selection, and which commands are enabled and checked.  The Play
 // commands run as a window runs them (RunCommand); the engine's notices
-// reach the window's PlayModeState through a PlaybackNoticeQueue delivered
-// on the test's thread, as a GUI delivers them on its own.
+// wait in the user interface's queue of tasks for the user-interface thread
+// and reach the window's PlayModeState when the test runs them on its own
+// thread, as a GUI runs them on its own.
 #include <gtest/gtest.h>
 
 #include "document/frame_clipboard.h"
@@ -15,6 +16,7 @@
 namespace miravel::playtest {
 namespace {
 
+using testing::QueuedUserInterface;
 using testing::RecordingUserInterface;
 
 class PlayModesTest : public ::testing::Test {
@@ -28,8 +30,8 @@ protected:
         ASSERT_EQ(doc_->GetFrameCount(), 1000u);
         window_ = std::make_unique<EditorWindowState>(doc_.get());
         state_ = &window_->PlayModes();
-        queue_ = std::make_unique<PlaybackNoticeQueue>(state_);
-        doc_->SetPlaybackView(queue_.get());
+        view_ = std::make_unique<PlayModeNotices>(state_);
+        doc_->SetPlaybackView(view_.get());
         state_->onPlayheadMoved = [this](uint32_t f) { moves_.push_back(f); };
     }
     void TearDown() override { doc_.reset(); }
@@ -38,16 +40,16 @@ protected:
     CommandResult Run(int id) { return RunCommand(id, Context()); }
     bool Checked(int id) { return FindCommand(id)->IsChecked(Context()); }
 
-    // Delivers the engine's notices until the play has ended and every
-    // buffer is back.
+    // Runs the engine's notices until the play has ended and every buffer
+    // is back.
     bool RunUntilStopped(std::chrono::milliseconds timeout = 20s) {
         const auto until = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < until) {
-            queue_->WaitForNotice(5ms);
-            queue_->Deliver();
+            ui_.WaitForTask(5ms);
+            ui_.Pump();
             if (state_->m_playState == kPlayStopped && !doc_->IsPlaying() && doc_->BuffersInExistence() == 1 &&
                 output_.OpenDevices() == 0) {
-                queue_->Deliver();
+                ui_.Pump();
                 return true;
             }
         }
@@ -68,13 +70,13 @@ protected:
         return jumps;
     }
 
-    RecordingUserInterface ui_;
+    QueuedUserInterface ui_;
     VirtualWaveOutput output_;
     std::unique_ptr<PlayDocument> doc_;
     FrameClipboard clipboard_;
     std::unique_ptr<EditorWindowState> window_;
     PlayModeState* state_ = nullptr;
-    std::unique_ptr<PlaybackNoticeQueue> queue_;
+    std::unique_ptr<PlayModeNotices> view_;
     std::vector<uint32_t> moves_;
 };
 
@@ -136,8 +138,8 @@ TEST_F(PlayModesTest, LoopRepeatsTheWholeDocumentUntilStop) {
     EXPECT_EQ(state_->m_playState, kPlayAll);
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (output_.BuffersPlayed() < 2300 && std::chrono::steady_clock::now() < until) {
-        queue_->WaitForNotice(5ms);
-        queue_->Deliver();
+        ui_.WaitForTask(5ms);
+        ui_.Pump();
     }
     Run(kCmdPlayStop);
     EXPECT_EQ(state_->m_playState, kPlayStopped);

@@ -388,7 +388,7 @@ TEST_F(PeakCacheTest, WorkerHandsTheFiguresToTheUiThreadAsTheyArrive) {
     AudioDocument& doc = *doc_;
     doc.GainDown(0, 20);
 
-    peakstest::QueuedUi ui;
+    testing::QueuedUserInterface ui;
     int arrivals = 0;
     PeaksOptions options;
     options.chunkFrames = 16;

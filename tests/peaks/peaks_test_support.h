@@ -1,13 +1,9 @@
 // Shared pieces of the peaks tests: a test file made with sox and lame, a
 // decoder factory that counts the decoders it makes and the frames they
-// decode, a cache folder of the test's own, and a user interface whose
-// tasks for the user-interface thread wait in a queue until the test runs
-// them (as a window's event loop would).
+// decode, and a cache folder of the test's own.
 #pragma once
 
 #include <atomic>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,29 +34,6 @@ private:
     testsupport::ScratchDir dir_;
     std::string saved_;
     bool hadSaved_ = false;
-};
-
-class QueuedUi : public testing::RecordingUserInterface {
-public:
-    void RunOnUiThread(std::function<void()> task) override {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        queue_.push_back(std::move(task));
-    }
-    // Runs the tasks queued so far; returns how many ran.
-    size_t Pump() {
-        std::deque<std::function<void()>> now;
-        {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            now.swap(queue_);
-        }
-        for (auto& t : now)
-            if (t) t();
-        return now.size();
-    }
-
-private:
-    std::mutex queueMutex_;
-    std::deque<std::function<void()>> queue_;
 };
 
 }  // namespace miravel::peakstest

@@ -4,6 +4,8 @@
 // failures that end a play.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
 
@@ -299,6 +301,64 @@ TEST_F(EngineTest, ASourceThatCannotBeReadEndsTheStartWithAMessage) {
     EXPECT_EQ(ui_.messages[0].id, kStrCannotReadSource);
     EXPECT_EQ(ui_.messages[0].argument, copy);
     EXPECT_TRUE(output_.OpenAttempts().empty());
+}
+
+// The engine's failures go to its source as they happen, each naming the
+// message its owner shows: a source file that cannot be opened (with the
+// system's error), no device to ask, a device that refuses to open (with the
+// sound system's text).
+TEST(EngineFailures, EachFailureReachesTheSourceOnce) {
+    struct Source : PlaybackSource {
+        bool GetNextRange(PlayRange&) override { return false; }
+        uint16_t GetFrameGain(uint32_t) const override { return 0xFFFF; }
+        void FrameDone() override {}
+        void PlaybackEnded() override { ++ended; }
+        void PlaybackFailed(Failure failure) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            failures.push_back(std::move(failure));
+        }
+        std::mutex mutex;
+        std::vector<Failure> failures;
+        std::atomic<int> ended{0};
+    };
+    const std::string path = ToneFile44k();
+    ASSERT_FALSE(path.empty());
+    testsupport::ScratchDir dir;
+    const std::string gone = dir.File("gone.mp3");
+    struct Case {
+        const char* name;
+        std::string file;
+        unsigned devices;
+        WaveResult openError;  // of device 0
+        Failure expected;
+    };
+    VirtualWaveOutput probe;
+    const Case cases[] = {
+        {"unreadable source", gone, 1, kWaveOk, {FailureKind::NotFound, "", ENOENT, kStrCannotReadSource, gone}},
+        {"no device", path, 0, kWaveOk, {FailureKind::Device, "", 0, kStrNoAudioDevice, ""}},
+        {"refused device", path, 1, 7, {FailureKind::Device, probe.ErrorText(7), 0, kStrNoAudioDevice, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source;
+        VirtualWaveOutput output(c.devices);
+        if (c.openError != kWaveOk) output.FailOpen(0, c.openError);
+        {
+            CWavePlayer engine(source);
+            engine.SetWaveOutput(&output);
+            engine.BeginRun(PlayRange{c.file, 0, UINT64_MAX, 0, 0, {}});
+            if (c.file == path) {
+                ASSERT_TRUE(output.WaitFor([&] { return source.ended > 0; }, 10s));
+            }
+        }
+        ASSERT_EQ(source.failures.size(), 1u);
+        const Failure& f = source.failures[0];
+        EXPECT_EQ(f.kind, c.expected.kind);
+        EXPECT_EQ(f.reason, c.expected.reason);
+        EXPECT_EQ(f.error, c.expected.error);
+        EXPECT_EQ(f.message, c.expected.message);
+        EXPECT_EQ(f.argument, c.expected.argument);
+    }
 }
 
 TEST_F(EngineTest, AStartAfterItsEndChangesNothing) {

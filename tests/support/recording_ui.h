@@ -1,10 +1,15 @@
-// A user interface for tests: records every request and answers questions
-// with a preset answer.  Tasks for the user-interface thread run at once on
-// the thread that hands them over (playback's worker), as a GUI's would run
-// later on its own thread.
+// User interfaces for tests.  RecordingUserInterface records every request
+// and answers questions with a preset answer; tasks for the user-interface
+// thread run at once on the thread that hands them over (playback's
+// worker), as a GUI's would run later on its own thread.
+// QueuedUserInterface records the same, and its tasks wait in a queue until
+// the test runs them on its own thread (as a window's event loop would).
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -69,6 +74,37 @@ public:
     bool progressVisible = false;
     long progressUpdates = 0;
     int64_t lastProgress = -1;
+};
+
+class QueuedUserInterface : public RecordingUserInterface {
+public:
+    void RunOnUiThread(std::function<void()> task) override {
+        ++tasks;
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        queue_.push_back(std::move(task));
+        queued_.notify_all();
+    }
+    // Runs the tasks queued so far; returns how many ran.
+    size_t Pump() {
+        std::deque<std::function<void()>> now;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            now.swap(queue_);
+        }
+        for (auto& t : now)
+            if (t) t();
+        return now.size();
+    }
+    // Waits until a task is queued or the time runs out.
+    bool WaitForTask(std::chrono::milliseconds timeout) {
+        std::unique_lock<std::mutex> lock(queueMutex_);
+        return queued_.wait_for(lock, timeout, [this] { return !queue_.empty(); });
+    }
+
+private:
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::deque<std::function<void()>> queue_;
 };
 
 }  // namespace miravel::testing
