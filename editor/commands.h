@@ -1,10 +1,10 @@
 // The user's commands on an editor window, one small object each, without
-// any display.  Every command has an identifier (the one menus, accelerators
-// and tool buttons send), an enabling rule, a check rule and an action.  The
-// window's update-UI handlers ask IsEnabled and IsChecked, its menus,
-// accelerators and tool buttons call RunCommand, and the command-line tool
-// runs the same objects: what a command does and when it may is written
-// once, here and in the *_commands.cpp files next to it.
+// any display.  Every command has an identifier (editor/command_ids.h: the
+// one menus, accelerators and tool buttons send), an enabling rule, a check
+// rule and an action.  The window's update-UI handlers ask IsEnabled and
+// IsChecked, its menus, accelerators and tool buttons call RunCommand, and
+// the command-line tool runs the same objects: what a command does and when
+// it may is written once, here and in the *_commands.cpp files next to it.
 //
 // A command acts on a CommandContext: the document, the window on it, the
 // process's frame clipboard and the user interface for messages.  Changes
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 
+#include "editor/command_ids.h"
 #include "editor/editor_window_state.h"
 #include "editor/play_modes.h"
 
@@ -24,47 +25,6 @@ namespace miravel {
 class AudioDocument;
 class FrameClipboard;
 class UserInterface;
-
-// Command identifiers of a window besides the Play menu's (PlayCommand in
-// editor/play_modes.h).
-enum CommandId : int {
-    // Edit menu.
-    kCmdUndo = 57643,
-    kCmdCut = 57635,
-    kCmdCopy = 57634,
-    kCmdPaste = 57637,
-    kCmdEraseSelection = 57632,
-    kCmdClearUnselected = 57633,
-    kCmdUnselect = 32825,
-    // Zoom.
-    kCmdZoomIn = 32785,
-    kCmdZoomNormal = 32783,
-    kCmdZoomOut = 32784,
-    // Ctrl+Up: always enabled, does nothing.
-    kCmdNoEffect = 32819,
-    // Fade menu.
-    kCmdFadeIn = 32801,
-    kCmdFadeOut = 32802,
-    kCmdFadeAuto = 32803,
-    kCmdFadeDelete = 32804,
-    kCmdFadeCurve1 = 32805,
-    kCmdFadeCurve2 = 32806,
-    kCmdFadeCurve3 = 32807,
-    kCmdFadeCurve4 = 32808,
-    kCmdLevelDown = 32809,
-    kCmdLevelUp = 32810,
-    // Redo (Edit menu) and the keys of the waveform (editor/selection_keys.h).
-    kCmdRedo = 57644,
-    kCmdExtendSelectionLeft = 33100,         // Shift+Left
-    kCmdExtendSelectionRight = 33101,        // Shift+Right
-    kCmdExtendSelectionLeftSecond = 33102,   // Shift+Ctrl+Left
-    kCmdExtendSelectionRightSecond = 33103,  // Shift+Ctrl+Right
-    kCmdPlayheadToFirstFrame = 33104,        // Home
-    kCmdPlayheadToLastFrame = 33105,         // End
-    // Silences (Edit menu).
-    kCmdSelectNextSilence = 33140,
-    kCmdMarkersAtSilences = 33141,
-};
 
 struct CommandContext {
     AudioDocument& document;

@@ -40,20 +40,6 @@ enum PlayState : int {
     kPlayPaused = 8,
 };
 
-// Command identifiers of the Play menu (the other commands of a window are
-// in editor/commands.h).
-enum PlayCommand : int {
-    kCmdPlayFromBeginning = 32773,
-    kCmdPlayUnselected = 32774,
-    kCmdPlayFromPosition = 32776,
-    kCmdPlayComplete = 32777,
-    kCmdPlayStop = 32778,
-    kCmdPlayPause = 32779,
-    kCmdPlayBehindSelection = 32780,
-    kCmdPlaySelected = 32781,
-    kCmdPlayLoop = 32782,
-};
-
 inline constexpr uint32_t kPreRollFrames = 200;
 inline constexpr uint32_t kPostRollFrames = 200;
 

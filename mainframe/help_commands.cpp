@@ -5,6 +5,7 @@
 
 #include <wx/html/helpctrl.h>
 
+#include "editor/command_ids.h"
 #include "mainframe/about_dialog.h"
 #include "mainframe/config_dialog.h"
 #include "mainframe/editor_session.h"

@@ -12,11 +12,6 @@ namespace miravel {
 
 class EditorSession;
 
-// Help menu commands.
-inline constexpr int kCmdHelpIndex = 57666;
-inline constexpr int kCmdHelpTopics = 57667;
-inline constexpr int kCmdHelpContents = 57670;
-
 // Binds the commands on `frame`; the help book they open lives as long as
 // the frame.
 void BindHelpCommands(wxFrame& frame, EditorSession& session);

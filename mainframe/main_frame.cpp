@@ -21,7 +21,7 @@ namespace miravel {
 
 namespace {
 
-constexpr int kStatusBarId = WxIdOfCommand(59393);
+constexpr int kStatusBarId = WxIdOfCommand(kCmdToggleStatusBar);
 constexpr int kMainWindowHelpId = 128;
 
 // The View menu's commands and the window ids of their bars (the status

@@ -8,6 +8,7 @@
 #include <wx/progdlg.h>
 
 #include "document/audio_document.h"
+#include "editor/command_ids.h"
 #include "editor/cue_sheet_file.h"
 #include "editor/split_writer.h"
 #include "resources/user_interface.h"

@@ -14,13 +14,6 @@ namespace miravel {
 class CVortaneDoc;
 class CVortaneView;
 
-// Window-only commands of the File menu (wx ids through WxIdOfCommand).
-enum SplitCueCommandId : int {
-    kCmdSplit = 33142,
-    kCmdImportCueSheet = 33143,
-    kCmdExportCueSheet = 33144,
-};
-
 // Binds the three commands and their enabling rules on `view`.
 void BindSplitCueCommands(CVortaneView& view);
 
