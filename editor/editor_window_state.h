@@ -30,16 +30,16 @@ public:
     EditorWindowState& operator=(const EditorWindowState&) = delete;
 
     // --- Selection and playhead ---
-    uint32_t SelStart() const { return play_.m_selStart; }
-    uint32_t SelEnd() const { return play_.m_selEnd; }
+    uint32_t SelStart() const { return play_.SelStart(); }
+    uint32_t SelEnd() const { return play_.SelEnd(); }
     // More than one frame selected (the rule of the commands that act on a
     // stretch of frames rather than on one).
-    bool HasSpan() const { return play_.m_selStart != play_.m_selEnd; }
+    bool HasSpan() const { return play_.SelStart() != play_.SelEnd(); }
     // Selects a..b, in either order.
     void SetSelection(uint32_t a, uint32_t b) { play_.SetSelection(a, b); }
     // The selection down to its first frame; the play range stays as it is.
-    void CollapseSelection() { play_.m_selEnd = play_.m_selStart; }
-    uint32_t Playhead() const { return play_.m_playhead; }
+    void CollapseSelection() { play_.CollapseSelection(); }
+    uint32_t Playhead() const { return play_.Playhead(); }
     void SetPlayhead(uint32_t frame) { play_.SetPlayhead(frame); }
     // After a structural edit: the selection collapsed at frame 0 and the
     // playhead at frame 0.
@@ -51,9 +51,9 @@ public:
     // --- Play state ---
     PlayModeState& PlayModes() { return play_; }
     const PlayModeState& PlayModes() const { return play_; }
-    int PlayState() const { return play_.m_playState; }
+    int PlayState() const { return play_.PlayState(); }
     // Neither playing nor paused: the edits of the document are allowed.
-    bool IsStopped() const { return play_.m_playState == kPlayStopped; }
+    bool IsStopped() const { return play_.PlayState() == kPlayStopped; }
     bool LoopMode() const { return play_.LoopMode(); }
 
     // --- Views of the document ---

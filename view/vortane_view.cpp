@@ -150,7 +150,7 @@ void CVortaneView::InitialUpdate() {
         // when it opens a file; this finds them read).
         Doc().LoadFrames();
     }
-    state_->PlayModes().m_playEnd = state_->geometry.lastFrame;
+    state_->PlayModes().SetPlayEnd(state_->geometry.lastFrame);
     SetDisplay(WaveformDisplayOf(
         Doc().Services().settings.GetProfileInt(kSettingsSection, kWaveformDisplayValue, 0)));
 }
@@ -272,7 +272,7 @@ void CVortaneView::RefreshPlayhead() { OnPlayheadMoved(paintedPlayhead_); }
 void CVortaneView::OnPlayheadMoved(uint32_t frame) {
     if (!initialised_) return;
     const PlayheadRepaint r = MovePlayhead(state_->geometry, paintedPlayhead_, frame);
-    state_->PlayModes().m_playhead = r.playhead;
+    state_->PlayModes().SetShownPlayhead(r.playhead);
     for (const wxRect& rect : PlayheadRepaintRects(state_->geometry, r)) canvas_->RefreshRect(rect, false);
     StatusReadout* out = Doc().Services().readout;
     if (out && r.playhead < state_->geometry.lastFrame && IsActiveView()) {
@@ -302,8 +302,7 @@ void CVortaneView::OnCanvasMouse(const wxMouseEvent& event) {
     MouseContext context;
     context.activeView = IsActiveView();
     context.play = ActivityOf(*state_);
-    const int mode = state_->PlayModes().m_lastPlayMode;
-    context.loopFollowsSelection = state_->LoopMode() && mode >= kPlayToSelection && mode <= kPlaySelection;
+    context.loopFollowsSelection = state_->PlayModes().LoopFollowsSelection();
     const int x = event.GetX(), y = event.GetY();
 
     MouseOutcome out;

@@ -110,7 +110,7 @@ TEST_P(CommandRules, EnabledAndTickedExactlyAsTheStateSays) {
 }
 
 void Select(Scene& s, uint32_t a, uint32_t b) { s.window->SetSelection(a, b); }
-void SetPlayState(EditorWindowState& w, int state) { w.PlayModes().m_playState = state; }
+void SetPlayState(EditorWindowState& w, int state) { w.PlayModes().ForcePlayState(state); }
 
 INSTANTIATE_TEST_SUITE_P(
     States, CommandRules,
@@ -148,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"paused", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
-                     s.first.PlayModes().m_pausedState = kPlaySelection;
-                     SetPlayState(s.first, kPlayPaused);
+                     s.first.PlayModes().ForcePlayState(kPlayPaused, kPlaySelection);
                  },
                  Join({kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayPause}},
         // A second window may not start a play; its stop and pause follow
