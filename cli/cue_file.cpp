@@ -2,22 +2,14 @@
 
 #include "cli/command_line.h"
 #include "cli/printable_text.h"
-#include "editor/cue_sheet_file.h"
 
 namespace miravel::cli {
 
-bool ReadCueSheetFile(const char* command, const std::string& path, CueSheet& sheet) {
-    std::string error;
-    if (LoadCueSheet(path, sheet, error)) return true;
-    Fail(command, Printable(path) + ": " + error);
-    return false;
-}
-
-bool WriteCueSheetFile(const char* command, const std::string& path, const std::string& text) {
-    std::string error;
-    if (SaveCueSheet(path, text, error)) return true;
-    Fail(command, "cannot write " + Printable(path) + ": " + error);
-    return false;
+int FailCueSheet(const char* command, const Failure& failure) {
+    if (failure.message == kStrCannotWrite)
+        return Fail(command, "cannot write " + Printable(failure.argument) + ": " + failure.reason);
+    if (failure.kind == FailureKind::Refused) return Fail(command, failure.argument + ": " + failure.reason);
+    return Fail(command, Printable(failure.argument) + ": " + failure.reason);
 }
 
 }  // namespace miravel::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "cli/argument_input.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/printable_text.h"
@@ -13,7 +14,10 @@
 #include "cli/temporary_settings.h"
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
+#include "document/frame_clipboard.h"
+#include "editor/commands.h"
 #include "editor/decoded_loudness.h"
+#include "editor/editor_window_state.h"
 #include "editor/split_writer.h"
 #include "files/temporary_files.h"
 #include "settings/settings_store.h"
@@ -143,10 +147,16 @@ int RunSplit(int argc, char** argv) {
         if (!loudness) return Fail(kCommand, Printable(in + ": " + error));
         request.loudness = std::move(*loudness);
     }
-    std::vector<PartPlan> parts;
-    std::string error;
-    if (!PlanSplit(doc, request, parts, error)) return Fail(kCommand, Printable(error));
-    const SplitOutcome outcome = WriteParts(doc, parts, split, ui, settings.Store());
+    // The editor's Split on a window of the document, answered from the
+    // arguments.
+    ArgumentInput input;
+    input.split = SplitChoice{std::move(request), split, settings.Store()};
+    EditorWindowState window(&doc);
+    FrameClipboard clipboard;  // the commands' context has one; a split never uses it
+    const CommandResult r = FindCommand(kCmdSplit)->Execute({doc, window, clipboard, ui, input});
+    // Without an outcome the plan failed: nothing was written.
+    if (!input.splitWritten) return r.failure ? Fail(kCommand, Printable(r.failure->reason)) : 1;
+    const SplitOutcome& outcome = *input.splitWritten;
     for (const std::string& path : outcome.written) std::printf("%s\n", Printable(path).c_str());
     // A part's save has already said why, in its one line.
     if (!outcome.ok) return outcome.told ? 1 : Fail(kCommand, Printable(outcome.error));

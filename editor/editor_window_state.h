@@ -1,7 +1,8 @@
 // What one editor window on a document holds, without any display: the
 // selection, the playhead and the play state (through the window's
-// PlayModeState), whether the window is the document's first view, and the
-// waveform's geometry (zoom, scrolling and their limits, editor/view_geometry.h).  The window's commands (editor/commands.h) read their
+// PlayModeState), whether the window is the document's first view, the
+// choice of level bars or waveform, and the waveform's geometry (zoom,
+// scrolling and their limits, editor/view_geometry.h).  The window's commands (editor/commands.h) read their
 // enabling rules from here and leave their effects here; a GUI window draws
 // this state, the command-line tool sets it from its arguments.
 //
@@ -14,6 +15,7 @@
 
 #include "editor/play_modes.h"
 #include "editor/view_geometry.h"
+#include "editor/waveform_display.h"
 
 namespace miravel {
 
@@ -56,6 +58,10 @@ public:
     bool IsStopped() const { return play_.PlayState() == kPlayStopped; }
     bool LoopMode() const { return play_.LoopMode(); }
 
+    // --- Level bars or the decoded waveform (View menu) ---
+    WaveformDisplay Display() const { return display_; }
+    void SetDisplay(WaveformDisplay display) { display_ = display; }
+
     // --- Views of the document ---
     bool IsFirstView() const { return firstView_; }
     void SetFirstView(bool first) { firstView_ = first; }
@@ -68,6 +74,7 @@ public:
 
 private:
     PlayModeState play_;
+    WaveformDisplay display_ = WaveformDisplay::LevelBars;
     bool firstView_;
 };
 

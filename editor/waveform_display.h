@@ -1,8 +1,8 @@
 // How a waveform view draws its frames, without any display: the choice
 // between the level bars (each frame's largest globalGain, the default) and
 // the decoded waveform (each frame's peak and RMS; View > Level bars and
-// Waveform), the setting that remembers it, which frames a waveform column
-// covers and where its two bands lie.
+// Waveform, editor/display_commands.cpp), the setting that remembers it,
+// which frames a waveform column covers and where its two bands lie.
 #pragma once
 
 #include <cstdint>
