@@ -1,20 +1,15 @@
-// Reading a cue sheet file for `miravel split --cue` and `miravel edit
-// --cue-in`, and writing one for `--cue-out`: the file's bytes (a bounded
-// size), the sheet parsed, and the one-line errors of both.
+// The one-line errors of `miravel edit --cue-in` and `--cue-out`, which
+// run the editor's Import and Export cue sheet commands.
 #pragma once
 
-#include <string>
-
-#include "operations/cue_sheet.h"
+#include "resources/result.h"
 
 namespace miravel::cli {
 
-// Reads and parses the sheet at `path`; false after printing
-// "COMMAND: PATH: WHY".
-bool ReadCueSheetFile(const char* command, const std::string& path, CueSheet& sheet);
-
-// Writes `text` to `path` through a temporary file that then replaces it;
-// false after printing the error.
-bool WriteCueSheetFile(const char* command, const std::string& path, const std::string& text);
+// Prints the failure of a cue sheet command and returns 1: "COMMAND: PATH:
+// WHY" for a sheet that cannot be read, with the path as given for one
+// that does not fit the document, and "COMMAND: cannot write PATH: WHY"
+// for one that cannot be written.
+int FailCueSheet(const char* command, const Failure& failure);
 
 }  // namespace miravel::cli

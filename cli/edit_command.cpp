@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "settings/settings_store.h"
+#include "cli/argument_input.h"
 #include "cli/command_line.h"
 #include "cli/command_lines.h"
 #include "cli/commands.h"
@@ -169,7 +170,8 @@ int RunEdit(int argc, char** argv) {
     if (!doc.Load(in)) return 1;  // the message is out
     if (doc.GetFrameCount() == 0) return 1;
     EditorWindowState window(&doc);
-    const CommandContext context{doc, window, clipboard, ui};
+    ArgumentInput input;  // the cue sheets' files
+    const CommandContext context{doc, window, clipboard, ui, input};
 
     bool edited = false;  // an operation before this one may have changed the document
     for (const Operation& op : ops) {
@@ -213,11 +215,9 @@ int RunEdit(int argc, char** argv) {
         } else if (op.name == "--cue-in") {
             // The whole sheet or nothing: a sheet that does not fit the
             // document changes no marker.
-            CueSheet sheet;
-            if (!ReadCueSheetFile(kCommand, op.argument, sheet)) return 1;
-            Result<std::vector<Marker>> markers = CueSheetMarkers(sheet, doc);
-            if (!markers) return Fail(kCommand, op.argument + ": " + markers.failure().reason);
-            doc.ReplaceMarkers(std::move(markers).value());
+            input.cueSheetToRead = op.argument;
+            const CommandResult r = Run(kCmdImportCueSheet, context);
+            if (r.failure) return FailCueSheet(kCommand, *r.failure);
         } else if (op.name == "--undo") {
             if (!FindCommand(kCmdUndo)->IsEnabled(context)) return Fail(kCommand, "--undo: nothing to undo");
             Run(kCmdUndo, context);
@@ -233,8 +233,10 @@ int RunEdit(int argc, char** argv) {
     if (!doc.OnSaveDocument(out)) return 1;  // the message is out
     std::printf("%u frames written to %s\n", doc.GetFrameCount(), out.c_str());
     if (!cueOut.empty()) {
-        if (!WriteCueSheetFile(kCommand, cueOut, WriteCueSheet(doc, std::filesystem::path(out).filename().string())))
-            return 1;
+        // The document is OUT now, saved: the sheet names OUT's file.
+        input.cueSheetToWrite = cueOut;
+        const CommandResult r = Run(kCmdExportCueSheet, context);
+        if (r.outcome != CommandOutcome::Done) return r.failure ? FailCueSheet(kCommand, *r.failure) : 1;
         std::printf("%u tracks written to %s\n", std::min<uint32_t>(doc.GetMarkerCount(), 99), cueOut.c_str());
     }
     return 0;

@@ -105,13 +105,13 @@ int ListDevices() {
 
 // "  01:02.345 / 04:00.000  [#####.....]  35%"
 void ShowProgress(const AudioDocument& doc, const PlayModeState& state, bool overwrite) {
-    const uint32_t span = state.m_playEnd >= state.m_playStart ? state.m_playEnd - state.m_playStart + 1 : 1;
-    const uint32_t done = std::min(span, state.m_playhead >= state.m_playStart ? state.m_playhead - state.m_playStart : 0);
+    const uint32_t span = state.PlayEnd() >= state.PlayStart() ? state.PlayEnd() - state.PlayStart() + 1 : 1;
+    const uint32_t done = std::min(span, state.Playhead() >= state.PlayStart() ? state.Playhead() - state.PlayStart() : 0);
     const int percent = static_cast<int>(100.0 * done / span);
     char bar[21];
     for (int i = 0; i < 20; ++i) bar[i] = i < percent / 5 ? '#' : '.';
     bar[20] = 0;
-    std::printf("%s  %s / %s  [%s] %3d%%%s", overwrite ? "\r" : "", FormatTime(doc.FrameToMs(state.m_playhead)).c_str(),
+    std::printf("%s  %s / %s  [%s] %3d%%%s", overwrite ? "\r" : "", FormatTime(doc.FrameToMs(state.Playhead())).c_str(),
                 FormatTime(doc.FrameToMs(doc.GetFrameCount())).c_str(), bar, percent, overwrite ? "" : "\n");
     std::fflush(stdout);
 }
@@ -242,7 +242,7 @@ int RunPlay(int argc, char** argv) {
             lastShown = now;
         }
         // Over when nothing plays any more and every buffer has come back.
-        if (state.m_playState == kPlayStopped && !doc.IsPlaying() && doc.Playback().Drained()) {
+        if (state.PlayState() == kPlayStopped && !doc.IsPlaying() && doc.Playback().Drained()) {
             ui.RunQueuedTasks();
             break;
         }
@@ -258,7 +258,7 @@ int RunPlay(int argc, char** argv) {
         return 1;
     }
     if (stopped)
-        std::printf("stopped after %ld frames at %s\n", frames, FormatTime(doc.FrameToMs(state.m_playhead)).c_str());
+        std::printf("stopped after %ld frames at %s\n", frames, FormatTime(doc.FrameToMs(state.Playhead())).c_str());
     else
         std::printf("played %ld frames\n", frames);
     return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/argument_input.h"
 #include "cli/command_line.h"
 #include "cli/command_lines.h"
 #include "cli/commands.h"
@@ -17,6 +18,9 @@
 #include "cli/temporary_settings.h"
 #include "cli/terminal_ui.h"
 #include "document/audio_document.h"
+#include "document/frame_clipboard.h"
+#include "editor/commands.h"
+#include "editor/editor_window_state.h"
 #include "files/temporary_files.h"
 #include "operations/decoded_loudness.h"
 #include "operations/split_writer.h"
@@ -148,9 +152,16 @@ int RunSplit(int argc, char** argv) {
         if (!loudness) return Fail(kCommand, Printable(in + ": " + loudness.failure().reason));
         request.loudness = std::move(loudness).value();
     }
-    const Result<std::vector<PartPlan>> parts = PlanSplit(doc, request);
-    if (!parts) return Fail(kCommand, Printable(parts.failure().reason));
-    const SplitOutcome outcome = WriteParts(doc, *parts, split, ui, settings.Store());
+    // The editor's Split on a window of the document, answered from the
+    // arguments.
+    ArgumentInput input;
+    input.split = SplitChoice{std::move(request), split, settings.Store()};
+    EditorWindowState window(&doc);
+    FrameClipboard clipboard;  // the commands' context has one; a split never uses it
+    const CommandResult r = FindCommand(kCmdSplit)->Execute({doc, window, clipboard, ui, input});
+    // Without an outcome the plan failed: nothing was written.
+    if (!input.splitWritten) return r.failure ? Fail(kCommand, Printable(r.failure->reason)) : 1;
+    const SplitOutcome& outcome = *input.splitWritten;
     for (const std::string& path : outcome.written) std::printf("%s\n", Printable(path).c_str());
     // A part's save has already said why, in its one line.
     if (!outcome.status) return outcome.told ? 1 : Fail(kCommand, Printable(outcome.status.failure().reason));

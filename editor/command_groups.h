@@ -22,5 +22,11 @@ std::span<const EditorCommand* const> ZoomCommands();
 std::span<const EditorCommand* const> KeyCommands();
 // Select next silence, markers at silences.
 std::span<const EditorCommand* const> SilenceCommands();
+// File > Split, Import cue sheet and Export cue sheet.
+std::span<const EditorCommand* const> FileCommands();
+// View > Level bars and Waveform.
+std::span<const EditorCommand* const> DisplayCommands();
+// The main window's own: the Help menu, About and File > Configuration.
+std::span<const EditorCommand* const> MainWindowCommands();
 
 }  // namespace miravel::command_groups

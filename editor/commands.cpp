@@ -1,5 +1,6 @@
 // The lookup from a command identifier to its object, and the rule every
-// menu, accelerator and tool button follows: a disabled command is not run.
+// menu, accelerator and tool button follows: a disabled command is not run,
+// nor one that needs a document window where there is none.
 #include "editor/commands.h"
 
 #include <vector>
@@ -13,7 +14,9 @@ std::span<const EditorCommand* const> AllCommands() {
         std::vector<const EditorCommand*> v;
         for (auto group : {command_groups::EditCommands(), command_groups::PlayCommands(),
                            command_groups::FadeCommands(), command_groups::ZoomCommands(),
-                           command_groups::KeyCommands(), command_groups::SilenceCommands()})
+                           command_groups::KeyCommands(), command_groups::SilenceCommands(),
+                           command_groups::FileCommands(), command_groups::DisplayCommands(),
+                           command_groups::MainWindowCommands()})
             v.insert(v.end(), group.begin(), group.end());
         return v;
     }();
@@ -28,8 +31,14 @@ const EditorCommand* FindCommand(int id) {
 
 CommandResult RunCommand(int id, const CommandContext& c) {
     const EditorCommand* command = FindCommand(id);
-    if (!command || !command->IsEnabled(c)) return {CommandOutcome::NotEnabled, false};
+    if (!command || (command->NeedsDocumentWindow() && !c.document) || !command->IsEnabled(c))
+        return {CommandOutcome::NotEnabled, false};
     return command->Execute(c);
+}
+
+CommandInput& NoCommandInput() {
+    static CommandInput none;
+    return none;
 }
 
 }  // namespace miravel

@@ -24,29 +24,29 @@ constexpr CommandResult kIgnored{CommandOutcome::Ignored, false};
 // and the playhead stands at frame 0.
 template <typename Edit>
 CommandResult StructuralEdit(const CommandContext& c, Edit&& edit) {
-    if (!c.window.IsStopped()) return kIgnored;
+    if (!c.window->IsStopped()) return kIgnored;
     edit();
-    c.window.ResetToStart();
+    c.window->ResetToStart();
     return {CommandOutcome::Done, true};
 }
 
 // Puts frames a..b of the document on the clipboard, stamped with the
 // document's layer (0xFFFF, an empty block, for an empty document).
 void CopyToClipboard(const CommandContext& c) {
-    ClipboardBlock& block = c.clipboard.PutEmptyBlock();
-    c.document.CopyFrames(block, c.window.SelStart(), c.window.SelEnd());
-    block.layer = static_cast<int16_t>(c.document.GetLayer());
+    ClipboardBlock& block = c.clipboard->PutEmptyBlock();
+    c.document->CopyFrames(block, c.window->SelStart(), c.window->SelEnd());
+    block.layer = static_cast<int16_t>(c.document->GetLayer());
 }
 
 class UndoCommand final : public EditorCommand {
 public:
     UndoCommand() : EditorCommand(kCmdUndo) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.document.CanUndo(); }
+    bool IsEnabled(const CommandContext& c) const override { return c.document->CanUndo(); }
     CommandResult Execute(const CommandContext& c) const override {
         // With nothing to undo the document says so.
-        if (c.document.UndoIsStructural() || !c.document.CanUndo())
-            return StructuralEdit(c, [&] { c.document.Undo(); });
-        c.document.Undo();
+        if (c.document->UndoIsStructural() || !c.document->CanUndo())
+            return StructuralEdit(c, [&] { c.document->Undo(); });
+        c.document->Undo();
         return kDone;
     }
 };
@@ -57,12 +57,12 @@ class RedoCommand final : public EditorCommand {
 public:
     RedoCommand() : EditorCommand(kCmdRedo) {}
     bool IsEnabled(const CommandContext& c) const override {
-        return c.document.CanRedo() && (c.window.IsStopped() || !c.document.RedoIsStructural());
+        return c.document->CanRedo() && (c.window->IsStopped() || !c.document->RedoIsStructural());
     }
     CommandResult Execute(const CommandContext& c) const override {
-        if (!c.document.CanRedo()) return kIgnored;
-        if (c.document.RedoIsStructural()) return StructuralEdit(c, [&] { c.document.Redo(); });
-        c.document.Redo();
+        if (!c.document->CanRedo()) return kIgnored;
+        if (c.document->RedoIsStructural()) return StructuralEdit(c, [&] { c.document->Redo(); });
+        c.document->Redo();
         return kDone;
     }
 };
@@ -73,7 +73,7 @@ public:
     CommandResult Execute(const CommandContext& c) const override {
         return StructuralEdit(c, [&] {
             CopyToClipboard(c);
-            c.document.EraseFrames(c.window.SelStart(), c.window.SelEnd());
+            c.document->EraseFrames(c.window->SelStart(), c.window->SelEnd());
         });
     }
 };
@@ -94,20 +94,20 @@ class PasteCommand final : public EditorCommand {
 public:
     PasteCommand() : EditorCommand(kCmdPaste) {}
     CommandResult Execute(const CommandContext& c) const override {
-        const ClipboardBlock* block = c.clipboard.Block();
+        const ClipboardBlock* block = c.clipboard->Block();
         if (!block) return kIgnored;
-        AudioDocument& doc = c.document;
+        AudioDocument& doc = *c.document;
         const uint32_t before = doc.GetFrameCount();
         if (before > 0 && block->layer != static_cast<int16_t>(doc.GetLayer())) {
             c.ui.ShowMessage(kStrDifferentLayer, {}, MessageIcon::Exclamation);
             return {CommandOutcome::Refused, false};
         }
         if (block->count == 0) return kIgnored;
-        const uint32_t at = std::min(c.window.Playhead(), before);  // where the document inserts
+        const uint32_t at = std::min(c.window->Playhead(), before);  // where the document inserts
         doc.PasteFrames(*block, at);
         const uint32_t inserted = doc.GetFrameCount() - before;
         if (inserted == 0) return kIgnored;  // the document plays
-        c.window.SetSelection(at, at + inserted - 1);
+        c.window->SetSelection(at, at + inserted - 1);
         return {CommandOutcome::Done, true};
     }
 };
@@ -116,7 +116,7 @@ class EraseSelectionCommand final : public EditorCommand {
 public:
     EraseSelectionCommand() : EditorCommand(kCmdEraseSelection) {}
     CommandResult Execute(const CommandContext& c) const override {
-        return StructuralEdit(c, [&] { c.document.EraseFrames(c.window.SelStart(), c.window.SelEnd()); });
+        return StructuralEdit(c, [&] { c.document->EraseFrames(c.window->SelStart(), c.window->SelEnd()); });
     }
 };
 
@@ -124,9 +124,9 @@ public:
 class ClearUnselectedCommand final : public EditorCommand {
 public:
     ClearUnselectedCommand() : EditorCommand(kCmdClearUnselected) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.window.HasSpan(); }
+    bool IsEnabled(const CommandContext& c) const override { return c.window->HasSpan(); }
     CommandResult Execute(const CommandContext& c) const override {
-        return StructuralEdit(c, [&] { c.document.CropFrames(c.window.SelStart(), c.window.SelEnd()); });
+        return StructuralEdit(c, [&] { c.document->CropFrames(c.window->SelStart(), c.window->SelEnd()); });
     }
 };
 
@@ -134,9 +134,9 @@ public:
 class UnselectCommand final : public EditorCommand {
 public:
     UnselectCommand() : EditorCommand(kCmdUnselect) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.window.HasSpan(); }
+    bool IsEnabled(const CommandContext& c) const override { return c.window->HasSpan(); }
     CommandResult Execute(const CommandContext& c) const override {
-        c.window.CollapseSelection();
+        c.window->CollapseSelection();
         return {CommandOutcome::Done, true};
     }
 };

@@ -1,7 +1,8 @@
 // What one editor window on a document holds, without any display: the
 // selection, the playhead and the play state (through the window's
-// PlayModeState), whether the window is the document's first view, and the
-// waveform's geometry (zoom, scrolling and their limits, editor/view_geometry.h).  The window's commands (editor/commands.h) read their
+// PlayModeState), whether the window is the document's first view, the
+// choice of level bars or waveform, and the waveform's geometry (zoom,
+// scrolling and their limits, editor/view_geometry.h).  The window's commands (editor/commands.h) read their
 // enabling rules from here and leave their effects here; a GUI window draws
 // this state, the command-line tool sets it from its arguments.
 //
@@ -14,6 +15,7 @@
 
 #include "editor/play_modes.h"
 #include "editor/view_geometry.h"
+#include "editor/waveform_display.h"
 
 namespace miravel {
 
@@ -30,16 +32,16 @@ public:
     EditorWindowState& operator=(const EditorWindowState&) = delete;
 
     // --- Selection and playhead ---
-    uint32_t SelStart() const { return play_.m_selStart; }
-    uint32_t SelEnd() const { return play_.m_selEnd; }
+    uint32_t SelStart() const { return play_.SelStart(); }
+    uint32_t SelEnd() const { return play_.SelEnd(); }
     // More than one frame selected (the rule of the commands that act on a
     // stretch of frames rather than on one).
-    bool HasSpan() const { return play_.m_selStart != play_.m_selEnd; }
+    bool HasSpan() const { return play_.SelStart() != play_.SelEnd(); }
     // Selects a..b, in either order.
     void SetSelection(uint32_t a, uint32_t b) { play_.SetSelection(a, b); }
     // The selection down to its first frame; the play range stays as it is.
-    void CollapseSelection() { play_.m_selEnd = play_.m_selStart; }
-    uint32_t Playhead() const { return play_.m_playhead; }
+    void CollapseSelection() { play_.CollapseSelection(); }
+    uint32_t Playhead() const { return play_.Playhead(); }
     void SetPlayhead(uint32_t frame) { play_.SetPlayhead(frame); }
     // After a structural edit: the selection collapsed at frame 0 and the
     // playhead at frame 0.
@@ -51,10 +53,14 @@ public:
     // --- Play state ---
     PlayModeState& PlayModes() { return play_; }
     const PlayModeState& PlayModes() const { return play_; }
-    int PlayState() const { return play_.m_playState; }
+    int PlayState() const { return play_.PlayState(); }
     // Neither playing nor paused: the edits of the document are allowed.
-    bool IsStopped() const { return play_.m_playState == kPlayStopped; }
+    bool IsStopped() const { return play_.PlayState() == kPlayStopped; }
     bool LoopMode() const { return play_.LoopMode(); }
+
+    // --- Level bars or the decoded waveform (View menu) ---
+    WaveformDisplay Display() const { return display_; }
+    void SetDisplay(WaveformDisplay display) { display_ = display; }
 
     // --- Views of the document ---
     bool IsFirstView() const { return firstView_; }
@@ -68,6 +74,7 @@ public:
 
 private:
     PlayModeState play_;
+    WaveformDisplay display_ = WaveformDisplay::LevelBars;
     bool firstView_;
 };
 

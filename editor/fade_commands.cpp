@@ -15,9 +15,9 @@ constexpr CommandResult kDone{CommandOutcome::Done, false};
 class FadeInCommand final : public EditorCommand {
 public:
     FadeInCommand() : EditorCommand(kCmdFadeIn) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.window.HasSpan(); }
+    bool IsEnabled(const CommandContext& c) const override { return c.window->HasSpan(); }
     CommandResult Execute(const CommandContext& c) const override {
-        c.document.FadeIn(c.window.SelStart(), c.window.SelEnd());
+        c.document->FadeIn(c.window->SelStart(), c.window->SelEnd());
         return kDone;
     }
 };
@@ -25,9 +25,9 @@ public:
 class FadeOutCommand final : public EditorCommand {
 public:
     FadeOutCommand() : EditorCommand(kCmdFadeOut) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.window.HasSpan(); }
+    bool IsEnabled(const CommandContext& c) const override { return c.window->HasSpan(); }
     CommandResult Execute(const CommandContext& c) const override {
-        c.document.FadeOut(c.window.SelStart(), c.window.SelEnd());
+        c.document->FadeOut(c.window->SelStart(), c.window->SelEnd());
         return kDone;
     }
 };
@@ -37,10 +37,10 @@ class FadeAutoCommand final : public EditorCommand {
 public:
     FadeAutoCommand() : EditorCommand(kCmdFadeAuto) {}
     bool IsEnabled(const CommandContext& c) const override {
-        return c.document.GetFrameCount() > 0 && c.window.HasSpan();
+        return c.document->GetFrameCount() > 0 && c.window->HasSpan();
     }
     CommandResult Execute(const CommandContext& c) const override {
-        c.document.FadeAuto(c.window.SelStart(), c.window.SelEnd());
+        c.document->FadeAuto(c.window->SelStart(), c.window->SelEnd());
         return kDone;
     }
 };
@@ -50,10 +50,10 @@ class FadeDeleteCommand final : public EditorCommand {
 public:
     FadeDeleteCommand() : EditorCommand(kCmdFadeDelete) {}
     bool IsEnabled(const CommandContext& c) const override {
-        return c.document.GetFrameCount() > 0 && c.window.HasSpan();
+        return c.document->GetFrameCount() > 0 && c.window->HasSpan();
     }
     CommandResult Execute(const CommandContext& c) const override {
-        c.document.FadeDelete(c.window.SelStart(), c.window.SelEnd());
+        c.document->FadeDelete(c.window->SelStart(), c.window->SelEnd());
         return kDone;
     }
 };
@@ -63,9 +63,9 @@ public:
 class FadeCurveCommand final : public EditorCommand {
 public:
     FadeCurveCommand(int id, int curve) : EditorCommand(id), curve_(curve) {}
-    bool IsChecked(const CommandContext& c) const override { return c.document.FadeCurve() == curve_; }
+    bool IsChecked(const CommandContext& c) const override { return c.document->FadeCurve() == curve_; }
     CommandResult Execute(const CommandContext& c) const override {
-        c.document.SetFadeCurve(curve_);
+        c.document->SetFadeCurve(curve_);
         return kDone;
     }
 
@@ -77,9 +77,9 @@ private:
 class LevelDownCommand final : public EditorCommand {
 public:
     LevelDownCommand() : EditorCommand(kCmdLevelDown) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.window.HasSpan(); }
+    bool IsEnabled(const CommandContext& c) const override { return c.window->HasSpan(); }
     CommandResult Execute(const CommandContext& c) const override {
-        c.document.GainDown(c.window.SelStart(), c.window.SelEnd());
+        c.document->GainDown(c.window->SelStart(), c.window->SelEnd());
         return kDone;
     }
 };
@@ -88,9 +88,9 @@ public:
 class LevelUpCommand final : public EditorCommand {
 public:
     LevelUpCommand() : EditorCommand(kCmdLevelUp) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.window.HasSpan(); }
+    bool IsEnabled(const CommandContext& c) const override { return c.window->HasSpan(); }
     CommandResult Execute(const CommandContext& c) const override {
-        c.document.GainUp(c.window.SelStart(), c.window.SelEnd());
+        c.document->GainUp(c.window->SelStart(), c.window->SelEnd());
         return kDone;
     }
 };

@@ -18,14 +18,14 @@ constexpr CommandResult kMoved{CommandOutcome::Done, true};
 class ExtendSelectionCommand final : public EditorCommand {
 public:
     ExtendSelectionCommand(int id, bool right, bool bySecond) : EditorCommand(id), right_(right), bySecond_(bySecond) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.document.GetFrameCount() > 0; }
+    bool IsEnabled(const CommandContext& c) const override { return c.document->GetFrameCount() > 0; }
     CommandResult Execute(const CommandContext& c) const override {
-        const uint32_t count = c.document.GetFrameCount();
+        const uint32_t count = c.document->GetFrameCount();
         if (count == 0) return kIgnored;
-        EditorWindowState& w = c.window;
+        EditorWindowState& w = *c.window;
         const FrameSpan before{w.SelStart(), w.SelEnd()};
         const uint32_t end = right_ ? before.last : before.first;
-        const uint32_t frames = bySecond_ ? FramesInOneSecond(c.document, end, right_) : 1;
+        const uint32_t frames = bySecond_ ? FramesInOneSecond(*c.document, end, right_) : 1;
         const FrameSpan after = right_ ? ExtendSelectionRight(before, frames, count - 1)
                                        : ExtendSelectionLeft(before, frames);
         if (after == before) return kIgnored;
@@ -43,15 +43,15 @@ class PlayheadToEndCommand final : public EditorCommand {
 public:
     PlayheadToEndCommand(int id, bool last) : EditorCommand(id), last_(last) {}
     bool IsEnabled(const CommandContext& c) const override {
-        return c.window.IsStopped() && c.document.GetFrameCount() > 0;
+        return c.window->IsStopped() && c.document->GetFrameCount() > 0;
     }
     CommandResult Execute(const CommandContext& c) const override {
-        const uint32_t count = c.document.GetFrameCount();
-        if (count == 0 || !c.window.IsStopped()) return kIgnored;
+        const uint32_t count = c.document->GetFrameCount();
+        if (count == 0 || !c.window->IsStopped()) return kIgnored;
         const uint32_t frame = last_ ? count - 1 : 0;
         // Scrolled first: the playhead is then painted where the view is.
-        ScrollFrameIntoView(c.window.geometry, frame);
-        c.window.SetPlayhead(frame);
+        ScrollFrameIntoView(c.window->geometry, frame);
+        c.window->SetPlayhead(frame);
         return kMoved;
     }
 

@@ -16,14 +16,14 @@ constexpr CommandResult kDone{CommandOutcome::Done, false};
 class StartPlayCommand final : public EditorCommand {
 public:
     StartPlayCommand(int id, int mode) : EditorCommand(id), mode_(mode) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.window.IsFirstView(); }
+    bool IsEnabled(const CommandContext& c) const override { return c.window->IsFirstView(); }
     // Around the selection is ticked while either of its two ranges plays.
     bool IsChecked(const CommandContext& c) const override {
-        const int state = c.window.PlayState();
+        const int state = c.window->PlayState();
         return state == mode_ || (mode_ == kPlayAroundSelection && state == kPlayAfterSelection);
     }
     CommandResult Execute(const CommandContext& c) const override {
-        c.window.PlayModes().StartPlayMode(mode_);
+        c.window->PlayModes().StartPlayMode(mode_);
         return kDone;
     }
 
@@ -34,9 +34,9 @@ private:
 class StopCommand final : public EditorCommand {
 public:
     StopCommand() : EditorCommand(kCmdPlayStop) {}
-    bool IsEnabled(const CommandContext& c) const override { return !c.window.IsStopped(); }
+    bool IsEnabled(const CommandContext& c) const override { return !c.window->IsStopped(); }
     CommandResult Execute(const CommandContext& c) const override {
-        c.window.PlayModes().StopPlayback();
+        c.window->PlayModes().StopPlayback();
         return kDone;
     }
 };
@@ -45,10 +45,10 @@ public:
 class PauseCommand final : public EditorCommand {
 public:
     PauseCommand() : EditorCommand(kCmdPlayPause) {}
-    bool IsEnabled(const CommandContext& c) const override { return !c.window.IsStopped(); }
-    bool IsChecked(const CommandContext& c) const override { return c.window.PlayState() == kPlayPaused; }
+    bool IsEnabled(const CommandContext& c) const override { return !c.window->IsStopped(); }
+    bool IsChecked(const CommandContext& c) const override { return c.window->PlayState() == kPlayPaused; }
     CommandResult Execute(const CommandContext& c) const override {
-        c.window.PlayModes().TogglePause();
+        c.window->PlayModes().TogglePause();
         return kDone;
     }
 };
@@ -57,9 +57,9 @@ public:
 class LoopCommand final : public EditorCommand {
 public:
     LoopCommand() : EditorCommand(kCmdPlayLoop) {}
-    bool IsChecked(const CommandContext& c) const override { return c.window.LoopMode(); }
+    bool IsChecked(const CommandContext& c) const override { return c.window->LoopMode(); }
     CommandResult Execute(const CommandContext& c) const override {
-        c.window.PlayModes().ToggleLoop();
+        c.window->PlayModes().ToggleLoop();
         return kDone;
     }
 };

@@ -36,29 +36,52 @@ enum PlayState : int {
     kPlayPaused = 8,
 };
 
-// Command identifiers of the Play menu (the other commands of a window are
-// in editor/commands.h).
-enum PlayCommand : int {
-    kCmdPlayFromBeginning = 32773,
-    kCmdPlayUnselected = 32774,
-    kCmdPlayFromPosition = 32776,
-    kCmdPlayComplete = 32777,
-    kCmdPlayStop = 32778,
-    kCmdPlayPause = 32779,
-    kCmdPlayBehindSelection = 32780,
-    kCmdPlaySelected = 32781,
-    kCmdPlayLoop = 32782,
-};
-
 inline constexpr uint32_t kPreRollFrames = 200;
 inline constexpr uint32_t kPostRollFrames = 200;
 
+// Its fields are its own: the windows and the command-line tool read them
+// through its queries and change them through its operations.
 class PlayModeState {
 public:
     explicit PlayModeState(AudioDocument* document);
 
-    // The selection changed (inclusive frame numbers).
+    // --- Selection and playhead (inclusive frame numbers) ---
+    uint32_t SelStart() const { return m_selStart; }
+    uint32_t SelEnd() const { return m_selEnd; }
+    uint32_t Playhead() const { return m_playhead; }
+    // The selection changed.
     void SetSelection(uint32_t start, uint32_t end);
+    // The selection down to its first frame; the play range stays as it is.
+    void CollapseSelection() { m_selEnd = m_selStart; }
+    // Moves the playhead (a GUI repaints it through the hook).
+    void SetPlayhead(uint32_t frame);
+    std::function<void(uint32_t)> onPlayheadMoved;
+    // The playhead where the window shows it (a GUI keeps it on the last
+    // frame it draws), set from within the hook: the hook is not called.
+    void SetShownPlayhead(uint32_t frame) { m_playhead = frame; }
+
+    // --- Play state ---
+    // One of PlayState; paused keeps the state it paused (PausedState), and
+    // the mode last started or paused stays in LastPlayMode until a stop.
+    int PlayState() const { return m_playState; }
+    int PausedState() const { return m_pausedState; }
+    int LastPlayMode() const { return m_lastPlayMode; }
+    // The frames the running mode plays, and the document's last frame
+    // when the range was last worked out.
+    uint32_t PlayStart() const { return m_playStart; }
+    uint32_t PlayEnd() const { return m_playEnd; }
+    uint32_t LastFrame() const { return m_lastFrame; }
+    // The end of the play range until a mode sets the range (a window that
+    // shows its frames for the first time ends it at its last frame).
+    void SetPlayEnd(uint32_t frame) { m_playEnd = frame; }
+    // The play state as if a play had reached it, without asking the
+    // document to play, pause or stop: for checking a window's rules in
+    // each state without an engine.
+    void ForcePlayState(int state, int pausedState = kPlayStopped) {
+        m_playState = state;
+        m_pausedState = pausedState;
+    }
+
     void UpdatePlayRange();
     void StartPlayMode(int mode);
     void StopPlayback();
@@ -67,16 +90,20 @@ public:
     // the new selection.
     void ReplayLastMode();
     void ToggleLoop() { m_loop = !m_loop; }
+    bool LoopMode() const { return m_loop; }  // any thread
+    // Loop mode is on and the last mode plays from the selection, so a new
+    // mouse selection replays it (ReplayLastMode).
+    bool LoopFollowsSelection() const {
+        return LoopMode() && m_lastPlayMode >= kPlayToSelection && m_lastPlayMode <= kPlaySelection;
+    }
 
     // Notices from the engine, on the owning thread.
     void AdvancePlayhead();
     void JumpPlayhead(uint32_t frame);
     void OnPlayEnded();
-    // Moves the playhead (a GUI repaints it through the hook).
-    void SetPlayhead(uint32_t frame);
-    std::function<void(uint32_t)> onPlayheadMoved;
 
-    bool LoopMode() const { return m_loop; }  // any thread
+private:
+    void RefreshLastFrame();
 
     int m_playState = kPlayStopped;
     int m_pausedState = kPlayStopped;
@@ -90,9 +117,6 @@ public:
     const uint32_t m_preRoll = kPreRollFrames;
     const uint32_t m_postRoll = kPostRollFrames;
     std::atomic<bool> m_loop{false};
-
-private:
-    void RefreshLastFrame();
 
     AudioDocument* document_;
 };

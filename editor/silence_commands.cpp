@@ -40,16 +40,16 @@ std::vector<FrameRange> Silences(const AudioDocument& doc, UserInterface& ui) {
 class SelectNextSilenceCommand final : public EditorCommand {
 public:
     SelectNextSilenceCommand() : EditorCommand(kCmdSelectNextSilence) {}
-    bool IsEnabled(const CommandContext& c) const override { return c.document.GetFrameCount() > 0; }
+    bool IsEnabled(const CommandContext& c) const override { return c.document->GetFrameCount() > 0; }
     CommandResult Execute(const CommandContext& c) const override {
-        const std::vector<FrameRange> silences = Silences(c.document, c.ui);
-        const uint32_t after = c.window.HasSpan() ? c.window.SelEnd() : c.window.Playhead();
+        const std::vector<FrameRange> silences = Silences(*c.document, c.ui);
+        const uint32_t after = c.window->HasSpan() ? c.window->SelEnd() : c.window->Playhead();
         const FrameRange* next = NextSilenceAfter(silences, after);
         if (!next) {
             c.ui.ShowMessage(kStrNoSilence, {}, MessageIcon::Information);
             return {CommandOutcome::Refused, false};
         }
-        c.window.SetSelection(next->first, next->last);
+        c.window->SetSelection(next->first, next->last);
         return {CommandOutcome::Done, true};
     }
 };
@@ -58,10 +58,10 @@ class MarkersAtSilencesCommand final : public EditorCommand {
 public:
     MarkersAtSilencesCommand() : EditorCommand(kCmdMarkersAtSilences) {}
     bool IsEnabled(const CommandContext& c) const override {
-        return c.document.GetFrameCount() > 0 && c.document.GetMarkerCount() < kMaxMarkers;
+        return c.document->GetFrameCount() > 0 && c.document->GetMarkerCount() < kMaxMarkers;
     }
     CommandResult Execute(const CommandContext& c) const override {
-        AudioDocument& doc = c.document;
+        AudioDocument& doc = *c.document;
         bool added = false;
         for (const FrameRange& s : Silences(doc, c.ui)) {
             if (doc.GetMarkerCount() >= kMaxMarkers) {

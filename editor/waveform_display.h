@@ -1,8 +1,8 @@
 // How a waveform view draws its frames, without any display: the choice
 // between the level bars (each frame's largest globalGain, the default) and
-// the decoded waveform (each frame's peak and RMS), the command ids and the
-// setting that remember it, which frames a waveform column covers and
-// where its two bands lie.
+// the decoded waveform (each frame's peak and RMS; View > Level bars and
+// Waveform, editor/display_commands.cpp), the setting that remembers it,
+// which frames a waveform column covers and where its two bands lie.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,6 @@
 namespace miravel {
 
 enum class WaveformDisplay : int32_t { LevelBars = 0, Waveform = 1 };
-
-// View menu: the two radio items.
-inline constexpr int kCmdShowLevelBars = 33120;
-inline constexpr int kCmdShowWaveform = 33121;
 
 // Settings value (in the settings section) holding the last choice.
 inline constexpr std::string_view kWaveformDisplayValue = "WaveformDisplay";

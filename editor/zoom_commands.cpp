@@ -16,9 +16,9 @@ constexpr CommandResult kZoomed{CommandOutcome::Done, true};
 class ZoomInCommand final : public EditorCommand {
 public:
     ZoomInCommand() : EditorCommand(kCmdZoomIn) {}
-    bool IsEnabled(const CommandContext& c) const override { return !c.window.geometry.zoomInDisabled; }
+    bool IsEnabled(const CommandContext& c) const override { return !c.window->geometry.zoomInDisabled; }
     CommandResult Execute(const CommandContext& c) const override {
-        EditorWindowState& w = c.window;
+        EditorWindowState& w = *c.window;
         return ZoomIn(w.geometry, w.IsStopped(), w.SelStart(), w.Playhead()) ? kZoomed : kIgnored;
     }
 };
@@ -27,7 +27,7 @@ class ZoomNormalCommand final : public EditorCommand {
 public:
     ZoomNormalCommand() : EditorCommand(kCmdZoomNormal) {}
     CommandResult Execute(const CommandContext& c) const override {
-        ZoomNormal(c.window.geometry);
+        ZoomNormal(c.window->geometry);
         return kZoomed;
     }
 };
@@ -35,9 +35,9 @@ public:
 class ZoomOutCommand final : public EditorCommand {
 public:
     ZoomOutCommand() : EditorCommand(kCmdZoomOut) {}
-    bool IsEnabled(const CommandContext& c) const override { return !c.window.geometry.zoomOutDisabled; }
+    bool IsEnabled(const CommandContext& c) const override { return !c.window->geometry.zoomOutDisabled; }
     CommandResult Execute(const CommandContext& c) const override {
-        return ZoomOut(c.window.geometry) ? kZoomed : kIgnored;
+        return ZoomOut(c.window->geometry) ? kZoomed : kIgnored;
     }
 };
 

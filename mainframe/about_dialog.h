@@ -13,9 +13,6 @@ class wxStaticText;
 
 namespace miravel {
 
-// The About command (Help menu).
-inline constexpr int kCmdAbout = 57664;
-
 // A four-part version number, most significant part first.
 using VersionParts = std::array<unsigned, 4>;
 

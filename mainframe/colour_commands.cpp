@@ -18,12 +18,12 @@ struct CommandRole {
 };
 
 constexpr CommandRole kCommandRoles[] = {
-    {kIdColourStreamAmplitude, ColourRole::StreamAmplitude},
-    {kIdColourStreamBackground, ColourRole::StreamBackground},
-    {kIdColourMarkerAmplitude, ColourRole::MarkerAmplitude},
-    {kIdColourMarkerBackground, ColourRole::MarkerBackground},
-    {kIdColourPlayhead, ColourRole::Tonkopf},
-    {kIdColourCutEdge, ColourRole::Cutedge},
+    {kCmdColourStreamAmplitude, ColourRole::StreamAmplitude},
+    {kCmdColourStreamBackground, ColourRole::StreamBackground},
+    {kCmdColourSelectionAmplitude, ColourRole::MarkerAmplitude},
+    {kCmdColourSelectionBackground, ColourRole::MarkerBackground},
+    {kCmdColourPlayhead, ColourRole::Tonkopf},
+    {kCmdColourCutEdge, ColourRole::Cutedge},
 };
 
 // Every view of every open document gets the new colours.  Nothing is
@@ -72,7 +72,7 @@ void BindColourCommands(wxFrame& frame, EditorSession& session, ColourChooser ch
         session.Colours().Store(session.Settings(), *role, *chosen);
         RepaintAllViews(session.Documents(), repaint);
     };
-    frame.Bind(wxEVT_MENU, onCommand, WxIdOfCommand(kIdColourStreamAmplitude), WxIdOfCommand(kIdColourCutEdge));
+    frame.Bind(wxEVT_MENU, onCommand, WxIdOfCommand(kCmdColourStreamAmplitude), WxIdOfCommand(kCmdColourCutEdge));
 }
 
 }  // namespace miravel

@@ -12,6 +12,7 @@
 
 #include <wx/frame.h>
 
+#include "editor/command_ids.h"
 #include "settings/colour_set.h"
 
 class wxView;
@@ -20,15 +21,8 @@ namespace miravel {
 
 class EditorSession;
 
-// The Colors menu's command identifiers.
-inline constexpr int kIdColourStreamAmplitude = 32826;
-inline constexpr int kIdColourStreamBackground = 32827;
-inline constexpr int kIdColourMarkerAmplitude = 32828;
-inline constexpr int kIdColourMarkerBackground = 32829;
-inline constexpr int kIdColourPlayhead = 32830;
-inline constexpr int kIdColourCutEdge = 32831;
-
-// The role a colour command sets; nothing for another identifier.
+// The role a colour command (kCmdColour..., editor/command_ids.h) sets;
+// nothing for another identifier.
 std::optional<ColourRole> ColourRoleOfCommand(int id);
 
 // Asks the user for a colour, starting from `initial`, in a dialog owned by

@@ -24,9 +24,6 @@ namespace miravel {
 class SettingsStore;
 class WaveOutput;
 
-// The command that opens the dialog (File menu).
-inline constexpr int kCmdConfiguration = 147;
-
 // The device list's entries: the name of every output device whose
 // capabilities can be read, in ascending device number, then
 // `firstAvailable`, the item that lets playback pick the device.

@@ -8,11 +8,7 @@
 #include <wx/image.h>
 #include <wx/stdpaths.h>
 
-#include "editor/commands.h"
-#include "editor/play_modes.h"
-#include "mainframe/about_dialog.h"
-#include "mainframe/config_dialog.h"
-#include "mainframe/menu_bar.h"
+#include "editor/command_ids.h"
 
 namespace miravel {
 namespace {

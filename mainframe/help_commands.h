@@ -1,9 +1,10 @@
-// The Help menu's commands and the File menu's Configuration command on
-// the main window: help contents, index and the help for a command through
-// the help book of the window's language (made at its first use), the
-// About box, and the Configuration dialog on the session's settings store
-// and sound output.  The menu items are built with the main window's menus;
-// this binds their identifiers.
+// The main window's own commands (editor/main_window_commands.cpp: the Help
+// menu, About and File > Configuration) on the main window.  They need no
+// document window, so the main window runs them itself, on a context
+// without one, and answers what they ask: the help book of the window's
+// language (made at its first use), the About box, and the Configuration
+// dialog on the session's settings store and sound output.  The menu items
+// are built with the main window's menus; this binds their identifiers.
 #pragma once
 
 #include <wx/frame.h>
@@ -11,11 +12,6 @@
 namespace miravel {
 
 class EditorSession;
-
-// Help menu commands.
-inline constexpr int kCmdHelpIndex = 57666;
-inline constexpr int kCmdHelpTopics = 57667;
-inline constexpr int kCmdHelpContents = 57670;
 
 // Binds the commands on `frame`; the help book they open lives as long as
 // the frame.

@@ -1,6 +1,9 @@
 // The editor's main window.
 #include "mainframe/main_frame.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <wx/aui/auibar.h>
 #include <wx/aui/dockart.h>
 #include <wx/intl.h>
@@ -21,7 +24,7 @@ namespace miravel {
 
 namespace {
 
-constexpr int kStatusBarId = WxIdOfCommand(59393);
+constexpr int kStatusBarId = WxIdOfCommand(kCmdToggleStatusBar);
 constexpr int kMainWindowHelpId = 128;
 
 // The View menu's commands and the window ids of their bars (the status
@@ -34,6 +37,18 @@ constexpr BarToggle kBarToggles[] = {
     {kCmdToggleToolBar, kStandardBarId}, {kCmdTogglePlayBar, kPlayBarId},     {kCmdToggleZoomBar, kZoomBarId},
     {kCmdToggleInfoBar, CInfoBar::kId},   {kCmdToggleTimeBar, CTimeBar::kId}, {kCmdToggleFadeBar, kFadeBarId},
 };
+
+// The commands that show disabled while no document window is open: those
+// of a document window, except File > Split, the cue sheet items and the
+// View menu's display choice, which then keep the state they last had.
+// The main window's own commands run without a document window
+// (mainframe/help_commands.h).
+bool GreyedWithoutDocumentWindow(const EditorCommand& command) {
+    constexpr int kKeepTheirState[] = {kCmdSplit, kCmdImportCueSheet, kCmdExportCueSheet, kCmdShowLevelBars,
+                                       kCmdShowWaveform};
+    return command.NeedsDocumentWindow() &&
+           std::find(std::begin(kKeepTheirState), std::end(kKeepTheirState), command.Id()) == std::end(kKeepTheirState);
+}
 
 }  // namespace
 
@@ -55,7 +70,8 @@ CMainFrame::CMainFrame(wxDocManager* manager, const wxString& title)
     for (int id : {kCmdNewWindow, kCmdCascade, kCmdTile, kCmdArrangeIcons})
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateNeedsDocument, this, WxIdOfCommand(id));
     for (const EditorCommand* command : AllCommands())
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewCommand, this, WxIdOfCommand(command->Id()));
+        if (GreyedWithoutDocumentWindow(*command))
+            Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewCommand, this, WxIdOfCommand(command->Id()));
 
     // The View menu: always enabled, checked while the bar shows.
     for (int command : {kCmdToggleToolBar, kCmdTogglePlayBar, kCmdToggleZoomBar, kCmdToggleInfoBar,

@@ -12,13 +12,7 @@
 #include <wx/menu.h>
 #include <wx/translation.h>
 
-#include "editor/commands.h"
-#include "editor/play_modes.h"
-#include "editor/waveform_display.h"
-#include "mainframe/about_dialog.h"
-#include "mainframe/config_dialog.h"
-#include "mainframe/help_commands.h"
-#include "view/split_cue_window.h"
+#include "editor/command_ids.h"
 #include "view/window_services.h"
 
 namespace miravel {

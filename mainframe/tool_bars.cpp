@@ -8,8 +8,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/stockitem.h>
 
-#include "editor/commands.h"
-#include "editor/play_modes.h"
+#include "editor/command_ids.h"
 #include "mainframe/menu_bar.h"
 #include "mainframe/toolbar_pictures.h"
 #include "view/window_services.h"

@@ -9,6 +9,7 @@
 
 #include <wx/gdicmn.h>
 
+#include "editor/command_ids.h"
 #include "view/window_services.h"
 
 class wxAuiToolBar;
@@ -27,10 +28,10 @@ struct ToolBarLayout {
 // window ids only below 0x7FFF, so the standard bar's is moved down as its
 // command's is).
 enum ToolBarId : int {
-    kStandardBarId = WxIdOfCommand(59392),
+    kStandardBarId = WxIdOfCommand(kCmdToggleToolBar),
     kPlayBarId = 26658,
     kZoomBarId = 26659,
-    kFadeBarId = 149,
+    kFadeBarId = kCmdToggleFadeBar,
 };
 
 const ToolBarLayout& StandardBarLayout();

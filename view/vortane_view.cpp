@@ -22,11 +22,11 @@
 #include "editor/selection_keys.h"
 #include "settings/settings_store.h"
 #include "view/frame_scroll_bar.h"
-#include "view/split_cue_window.h"
 #include "view/status_readout.h"
 #include "view/system_clipboard.h"
 #include "view/view_printout.h"
 #include "view/vortane_doc.h"
+#include "view/window_command_input.h"
 
 namespace miravel {
 
@@ -109,18 +109,17 @@ bool CVortaneView::OnCreate(wxDocument* doc, long flags) {
     if (!wxView::OnCreate(doc, flags)) return false;
     state_ = std::make_unique<EditorWindowState>(&Doc().Core(), doc->GetFirstView() == this);
     state_->PlayModes().onPlayheadMoved = [this](uint32_t frame) { OnPlayheadMoved(frame); };
+    input_ = std::make_unique<WindowCommandInput>(*this);
     auto* tmpl = static_cast<VortaneDocTemplate*>(doc->GetDocumentTemplate());
     wxFrame* frame = tmpl->MakeFrame(*doc, *this);
     canvas_ = new WaveformCanvas(frame, this);
+    // The main window's own commands (help, About, configuration) are the
+    // main window's to run.
     for (const EditorCommand* command : AllCommands()) {
+        if (!command->NeedsDocumentWindow()) continue;
         Bind(wxEVT_MENU, &CVortaneView::OnMenuCommand, this, WxIdOfCommand(command->Id()));
         Bind(wxEVT_UPDATE_UI, &CVortaneView::OnUpdateCommand, this, WxIdOfCommand(command->Id()));
     }
-    for (int id : {kCmdShowLevelBars, kCmdShowWaveform}) {
-        Bind(wxEVT_MENU, &CVortaneView::OnDisplayChoice, this, WxIdOfCommand(id));
-        Bind(wxEVT_UPDATE_UI, &CVortaneView::OnUpdateDisplayChoice, this, WxIdOfCommand(id));
-    }
-    BindSplitCueCommands(*this);
     SetFrame(frame);
     frame->Show();
     CallAfter(&CVortaneView::InitialUpdate);
@@ -150,7 +149,7 @@ void CVortaneView::InitialUpdate() {
         // when it opens a file; this finds them read).
         Doc().LoadFrames();
     }
-    state_->PlayModes().m_playEnd = state_->geometry.lastFrame;
+    state_->PlayModes().SetPlayEnd(state_->geometry.lastFrame);
     SetDisplay(WaveformDisplayOf(
         Doc().Services().settings.GetProfileInt(kSettingsSection, kWaveformDisplayValue, 0)));
 }
@@ -202,7 +201,7 @@ void CVortaneView::OnDraw(wxDC* dc) { PaintClientArea(*dc, Everything()); }
 // One read per column in either display: the level word of the column's
 // first frame, or the largest figures of all the frames it covers.
 void CVortaneView::PaintColumns(wxDC& dc, const FramePaint& plan, const wxRect& clip) {
-    if (display_ == WaveformDisplay::Waveform) {
+    if (Display() == WaveformDisplay::Waveform) {
         const AudioDocument& doc = Doc().Core();
         const FigureReader read = [this, &doc](uint32_t first, uint32_t last) {
             return peaks_ ? peaks_->ColumnFigures(doc, first, last) : std::nullopt;
@@ -215,14 +214,14 @@ void CVortaneView::PaintColumns(wxDC& dc, const FramePaint& plan, const wxRect& 
 }
 
 void CVortaneView::SetDisplay(WaveformDisplay display) {
-    display_ = display;
-    if (display_ == WaveformDisplay::LevelBars) peaks_.reset();
+    state_->SetDisplay(display);
+    if (display == WaveformDisplay::LevelBars) peaks_.reset();
     MeasurePeaks();
     if (canvas_) RefreshWaveform();
 }
 
 void CVortaneView::MeasurePeaks() {
-    if (!initialised_ || display_ != WaveformDisplay::Waveform) return;
+    if (!initialised_ || Display() != WaveformDisplay::Waveform) return;
     if (!peaks_) {
         // Arrivals run on this thread (RunOnUiThread); those that show in
         // the window repaint the waveform area, whose paint reads one frame
@@ -236,19 +235,6 @@ void CVortaneView::MeasurePeaks() {
             });
     }
     peaks_->Start(Doc().Core());
-}
-
-void CVortaneView::OnDisplayChoice(wxCommandEvent& event) {
-    const WaveformDisplay chosen = CommandOfWxId(event.GetId()) == kCmdShowWaveform ? WaveformDisplay::Waveform
-                                                                                    : WaveformDisplay::LevelBars;
-    Doc().Services().settings.WriteProfileInt(kSettingsSection, kWaveformDisplayValue, static_cast<int32_t>(chosen));
-    SetDisplay(chosen);
-}
-
-void CVortaneView::OnUpdateDisplayChoice(wxUpdateUIEvent& event) {
-    const bool waveform = CommandOfWxId(event.GetId()) == kCmdShowWaveform;
-    event.Enable(true);
-    event.Check(waveform == (display_ == WaveformDisplay::Waveform));
 }
 
 void CVortaneView::PaintClientArea(wxDC& dc, const wxRect& clip) {
@@ -272,7 +258,7 @@ void CVortaneView::RefreshPlayhead() { OnPlayheadMoved(paintedPlayhead_); }
 void CVortaneView::OnPlayheadMoved(uint32_t frame) {
     if (!initialised_) return;
     const PlayheadRepaint r = MovePlayhead(state_->geometry, paintedPlayhead_, frame);
-    state_->PlayModes().m_playhead = r.playhead;
+    state_->PlayModes().SetShownPlayhead(r.playhead);
     for (const wxRect& rect : PlayheadRepaintRects(state_->geometry, r)) canvas_->RefreshRect(rect, false);
     StatusReadout* out = Doc().Services().readout;
     if (out && r.playhead < state_->geometry.lastFrame && IsActiveView()) {
@@ -302,8 +288,7 @@ void CVortaneView::OnCanvasMouse(const wxMouseEvent& event) {
     MouseContext context;
     context.activeView = IsActiveView();
     context.play = ActivityOf(*state_);
-    const int mode = state_->PlayModes().m_lastPlayMode;
-    context.loopFollowsSelection = state_->LoopMode() && mode >= kPlayToSelection && mode <= kPlaySelection;
+    context.loopFollowsSelection = state_->PlayModes().LoopFollowsSelection();
     const int x = event.GetX(), y = event.GetY();
 
     MouseOutcome out;
@@ -379,31 +364,41 @@ LevelDragResult CVortaneView::SetLevelLowFromY(int y) {
 
 // --- commands ---
 
-void CVortaneView::OnMenuCommand(wxCommandEvent& event) {
+CommandContext CVortaneView::Context(CommandInput& input) {
     CVortaneDoc& doc = Doc();
-    const CommandContext context{doc.Core(), *state_, doc.Services().clipboard, doc.Services().ui};
+    return {doc.Core(), *state_, doc.Services().clipboard, doc.Services().ui, input};
+}
+
+void CVortaneView::OnMenuCommand(wxCommandEvent& event) {
     const int command = CommandOfWxId(event.GetId());
     // Frames go on the system clipboard as our own block; once another
     // program has copied something, a paste takes that, not our frames,
     // so ours are not pasted.
     if (command == kCmdPaste && !SystemClipboardHoldsOurFrames()) return;
-    const CommandResult result = RunCommand(command, context);
+    const CommandResult result = RunCommand(command, Context(*input_));
     if ((command == kCmdCopy || command == kCmdCut) && result.outcome == CommandOutcome::Done) PublishFrameBlock();
     ShowCommandResult(result);
+}
+
+CommandResult CVortaneView::RunCommandWith(int command, CommandInput& input) {
+    CommandResult result = RunCommand(command, Context(input));
+    ShowCommandResult(result);
+    return result;
 }
 
 void CVortaneView::OnUpdateCommand(wxUpdateUIEvent& event) {
     const EditorCommand* command = FindCommand(CommandOfWxId(event.GetId()));
     if (!command) return;
-    CVortaneDoc& doc = Doc();
-    const CommandContext context{doc.Core(), *state_, doc.Services().clipboard, doc.Services().ui};
+    const CommandContext context = Context(*input_);
     event.Enable(command->IsEnabled(context));
     if (event.IsCheckable()) event.Check(command->IsChecked(context));
 }
 
 // Changes of the document repaint every view through OnUpdate; what a
-// command changed in this window alone is shown here.
+// command changed in this window alone is shown here, and why it failed
+// is told.
 void CVortaneView::ShowCommandResult(const CommandResult& result) {
+    if (result.failure) TellUser(Doc().Ui(), *result.failure, result.icon);
     if (!initialised_ || !result.redrawWindow) return;
     ShowScrollBar();
     RefreshWaveform();

@@ -28,6 +28,9 @@ namespace miravel {
 
 class CFrameScrollBar;
 class CVortaneDoc;
+class CommandInput;
+class WindowCommandInput;
+struct CommandContext;
 struct CommandResult;
 
 class CVortaneView : public wxView, public LevelSliderOwner, public PlaybackView {
@@ -84,13 +87,20 @@ public:
     CFrameScrollBar* ScrollBar() const { return scrollBar_; }
     bool IsActiveView() const;
     bool IsInitialised() const { return initialised_; }
-    // Level bars or the decoded waveform (View menu).
-    WaveformDisplay Display() const { return display_; }
+    // Level bars or the decoded waveform (View menu; the window state's
+    // choice): set, the view measures or drops the peaks and repaints.
+    WaveformDisplay Display() const { return state_->Display(); }
     void SetDisplay(WaveformDisplay display);
+    // Runs `command` on this window as its menu item does, with `input`
+    // answering in place of the window's dialogs (the window's tests answer
+    // a file dialog so: a native one has no path until it is shown).
+    CommandResult RunCommandWith(int command, CommandInput& input);
     // The decoded waveform's figures; null until the waveform is chosen.
     const WaveformPeaks* Peaks() const { return peaks_.get(); }
 
 private:
+    // The context of this window's commands, answered by `input`.
+    CommandContext Context(CommandInput& input);
     void OnMenuCommand(wxCommandEvent& event);
     void OnUpdateCommand(wxUpdateUIEvent& event);
     void ShowCommandResult(const CommandResult& result);
@@ -102,8 +112,6 @@ private:
     ColumnStyle Style() const;
     uint16_t ReadLevel(uint32_t frame) const;
     void PaintColumns(wxDC& dc, const FramePaint& plan, const wxRect& clip);
-    void OnDisplayChoice(wxCommandEvent& event);
-    void OnUpdateDisplayChoice(wxUpdateUIEvent& event);
     // Starts measuring whatever the document's frames need (waveform only).
     void MeasurePeaks();
 
@@ -118,7 +126,8 @@ private:
     CLevelSlider* slider_ = nullptr;        // owned by the canvas
     CFrameScrollBar* scrollBar_ = nullptr;  // owned by the canvas
     bool initialised_ = false;
-    WaveformDisplay display_ = WaveformDisplay::LevelBars;
+    // Answers the commands' questions with the window's dialogs.
+    std::unique_ptr<WindowCommandInput> input_;
     // Measures the source files' peaks on its worker thread while the
     // waveform is shown; dropped (cancelled and joined) when the view closes.
     std::unique_ptr<WaveformPeaks> peaks_;

@@ -30,11 +30,11 @@ struct WindowServices {
 namespace miravel {
 
 // The wx id of an editor command.  wx takes menu item and accelerator ids
-// only below 0x7FFF, and most command numbers (editor/commands.h,
-// editor/play_modes.h, the Window and Colors menus) lie above it: those
-// are moved down by a fixed distance into a range that no wx standard id
-// uses (4101..4159 and 28960..30735 for the numbers in use).  Menus,
-// accelerators, tool buttons and event handlers all go through this.
+// only below 0x7FFF, and most command numbers (editor/command_ids.h) lie
+// above it: those are moved down by a fixed distance into a range that no
+// wx standard id uses (4101..4159 and 28960..30735 for the numbers in
+// use).  Menus, accelerators, tool buttons and event handlers all go
+// through this.
 inline constexpr int kWxIdDistance = 0x7000;
 constexpr int WxIdOfCommand(int command) { return command >= 0x7FFF ? command - kWxIdDistance : command; }
 // The command number behind a wx id of an editor command.

@@ -84,7 +84,7 @@ TEST_F(CommandActions, CopyLeavesTheDocumentAndPasteInsertsBeforeThePlayhead) {
     EXPECT_EQ(doc_.Frame(5)->cutEdge, 1);
     EXPECT_EQ(doc_.Frame(14)->cutEdge, 1);
     ExpectWindow(5, 14, 5);
-    EXPECT_EQ(window_.PlayModes().m_lastFrame, 109u);
+    EXPECT_EQ(window_.PlayModes().LastFrame(), 109u);
 }
 
 TEST_F(CommandActions, PasteOfAnotherLayerShowsTheMessageAndChangesNothing) {
@@ -157,7 +157,7 @@ TEST_F(CommandActions, StructuralEditsWaitUntilStoppedWhileCopyWorks) {
         SCOPED_TRACE(state);
         FrameClipboard clipboard;
         Select(10, 19, 15);
-        window_.PlayModes().m_playState = state;
+        window_.PlayModes().ForcePlayState(state);
         const CommandContext context{doc_, window_, clipboard, ui_};
         for (int id : {kCmdCut, kCmdEraseSelection, kCmdClearUnselected, kCmdUndo}) {
             SCOPED_TRACE(id);
@@ -172,7 +172,7 @@ TEST_F(CommandActions, StructuralEditsWaitUntilStoppedWhileCopyWorks) {
         EXPECT_EQ(RunCommand(kCmdCopy, context).outcome, CommandOutcome::Done);
         ASSERT_NE(clipboard.Block(), nullptr);
         EXPECT_EQ(clipboard.Block()->count, 10u);
-        window_.PlayModes().m_playState = kPlayStopped;
+        window_.PlayModes().ForcePlayState(kPlayStopped);
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(CommandActions, AfterEveryStructuralEditSelectionAndPlayheadAreAtZero) {
         EXPECT_EQ(window.SelStart(), 0u);
         EXPECT_EQ(window.SelEnd(), 0u);
         EXPECT_EQ(window.Playhead(), 0u);
-        EXPECT_EQ(window.PlayModes().m_lastFrame, doc.GetFrameCount() - 1) << "the window knows the new length";
+        EXPECT_EQ(window.PlayModes().LastFrame(), doc.GetFrameCount() - 1) << "the window knows the new length";
     }
 }
 
@@ -290,7 +290,7 @@ TEST_F(CommandActions, UndoAndRedoOfAFadeKeepTheWindowAndRunWhilePlaying) {
     ASSERT_EQ(Run(kCmdFadeIn).outcome, CommandOutcome::Done);
     const float faded = doc_.Frame(10)->gain;
     ASSERT_LT(faded, 1.0f);
-    window_.PlayModes().m_playState = kPlaySelection;
+    window_.PlayModes().ForcePlayState(kPlaySelection);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         CommandResult r = Run(kCmdUndo);
@@ -307,10 +307,10 @@ TEST_F(CommandActions, UndoAndRedoOfAFadeKeepTheWindowAndRunWhilePlaying) {
     Run(kCmdUndo);  // the fade
     EXPECT_EQ(Run(kCmdUndo).outcome, CommandOutcome::Ignored) << "the erase waits";
     EXPECT_EQ(doc_.GetFrameCount(), 90u);
-    window_.PlayModes().m_playState = kPlayStopped;
+    window_.PlayModes().ForcePlayState(kPlayStopped);
     EXPECT_EQ(Run(kCmdUndo).outcome, CommandOutcome::Done);
     EXPECT_EQ(doc_.GetFrameCount(), 100u);
-    window_.PlayModes().m_playState = kPlaySelection;
+    window_.PlayModes().ForcePlayState(kPlaySelection);
     EXPECT_EQ(Run(kCmdRedo).outcome, CommandOutcome::NotEnabled);
     EXPECT_EQ(doc_.GetFrameCount(), 100u);
 }
@@ -363,12 +363,12 @@ TEST_F(CommandActions, KeysExtendTheSelectionAndMoveThePlayheadIntoView) {
         EXPECT_EQ(g.scrollBar.pos, g.firstVisible);
     }
     // The playhead keys wait while the window plays; the selection keys do not.
-    window_.PlayModes().m_playState = kPlayAll;
+    window_.PlayModes().ForcePlayState(kPlayAll);
     Select(40, 45, 50);
     EXPECT_EQ(Run(kCmdPlayheadToLastFrame).outcome, CommandOutcome::NotEnabled);
     EXPECT_EQ(Run(kCmdExtendSelectionRight).outcome, CommandOutcome::Done);
     ExpectWindow(40, 46, 50);
-    window_.PlayModes().m_playState = kPlayStopped;
+    window_.PlayModes().ForcePlayState(kPlayStopped);
     EXPECT_FALSE(doc_.IsModified());
 }
 

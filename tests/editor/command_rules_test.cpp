@@ -1,7 +1,9 @@
 // The enabling and check rules of every window command, through the states
 // a window goes through: a collapsed and a real selection, stopped,
 // playing, paused, a second window on the document, an empty document, a
-// document with an undo step or a step to redo, loop on, the zoom limits and each fade curve.
+// document with an undo step or a step to redo, loop on, the zoom limits,
+// each fade curve, the waveform shown, and a saved file with and without
+// markers; and the main window without a document window.
 // Each state lists the commands that must be disabled and the ones that
 // must be ticked; every other command must be enabled and unticked, so a
 // rule that is too strict fails as surely as one that is too loose.
@@ -20,7 +22,10 @@
 #include "editor/commands.h"
 #include "editor/editor_window_state.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_ui.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_frames.h"
 
 namespace miravel {
 namespace {
@@ -45,12 +50,21 @@ const std::vector<int> kEveryCommand = {
     kCmdExtendSelectionRight, kCmdExtendSelectionLeftSecond,
     kCmdExtendSelectionRightSecond, kCmdPlayheadToFirstFrame,
     kCmdPlayheadToLastFrame, kCmdSelectNextSilence,
-    kCmdMarkersAtSilences};
+    kCmdMarkersAtSilences, kCmdSplit,
+    kCmdImportCueSheet, kCmdExportCueSheet,
+    kCmdShowLevelBars,  kCmdShowWaveform,
+    kCmdHelpContents,   kCmdHelpTopics,
+    kCmdHelpIndex,      kCmdAbout,
+    kCmdConfiguration};
+
+// The main window's own commands, which need no document window.
+const std::set<int> kMainWindowCommands = {kCmdHelpContents, kCmdHelpTopics, kCmdHelpIndex, kCmdAbout,
+                                           kCmdConfiguration};
 
 const std::set<int> kPlayStarts = {kCmdPlayFromBeginning, kCmdPlayBehindSelection, kCmdPlaySelected,
                                    kCmdPlayUnselected,    kCmdPlayFromPosition,    kCmdPlayComplete};
 // Disabled without frames.
-const std::set<int> kNeedFrames = {kCmdSelectNextSilence, kCmdMarkersAtSilences};
+const std::set<int> kNeedFrames = {kCmdSelectNextSilence, kCmdMarkersAtSilences, kCmdSplit, kCmdImportCueSheet};
 // Disabled while the selection is collapsed.
 const std::set<int> kOverASpan = {kCmdClearUnselected, kCmdUnselect, kCmdFadeIn, kCmdFadeOut,
                                   kCmdFadeAuto,        kCmdFadeDelete, kCmdLevelDown, kCmdLevelUp};
@@ -66,6 +80,19 @@ std::set<int> Join(std::initializer_list<std::set<int>> parts) {
     std::set<int> all;
     for (const auto& p : parts) all.insert(p.begin(), p.end());
     return all;
+}
+
+// A file of 50 hand-built frames, written once.
+const std::string& FileOfFrames() {
+    static testsupport::ScratchDir dir;
+    static const std::string path = [] {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 50; ++i) testing::Append(bytes, testing::BuildFrame(testing::TestFrame{}));
+        const std::string p = dir.File("frames.mp3");
+        testsupport::WriteAll(p, bytes);
+        return p;
+    }();
+    return path;
 }
 
 // The window under test, on a document of 100 frames or an empty one.
@@ -110,48 +137,57 @@ TEST_P(CommandRules, EnabledAndTickedExactlyAsTheStateSays) {
 }
 
 void Select(Scene& s, uint32_t a, uint32_t b) { s.window->SetSelection(a, b); }
-void SetPlayState(EditorWindowState& w, int state) { w.PlayModes().m_playState = state; }
+void SetPlayState(EditorWindowState& w, int state) { w.PlayModes().ForcePlayState(state); }
 
 INSTANTIATE_TEST_SUITE_P(
     States, CommandRules,
     ::testing::Values(
         // Nothing to undo, stopped: stop, pause and undo are grey.
         RuleCase{"collapsed_selection", true, [](Scene& s) { Select(s, 10, 10); },
-                 Join({kOverASpan, {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve1}},
+                 Join({kOverASpan, {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1}},
         RuleCase{"real_selection", true, [](Scene& s) { Select(s, 10, 20); },
-                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1}},
+                 {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause},
+                 {kCmdShowLevelBars, kCmdFadeCurve1}},
         RuleCase{"with_an_undo_step", true,
                  [](Scene& s) {
                      s.doc.EraseFrames(0, 4);
                      Select(s, 10, 20);
                  },
-                 {kCmdRedo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1}},
+                 {kCmdExportCueSheet, kCmdRedo, kCmdPlayStop, kCmdPlayPause}, {kCmdShowLevelBars, kCmdFadeCurve1}},
         RuleCase{"playing_the_selection", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
                      SetPlayState(s.first, kPlaySelection);
                  },
-                 Join({kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlaySelected}},
+                 Join({kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo, kCmdRedo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlaySelected}},
         RuleCase{"playing_from_the_beginning", true, [](Scene& s) { SetPlayState(s.first, kPlayToSelection); },
-                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayFromBeginning}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo, kCmdRedo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlayFromBeginning}},
         RuleCase{"playing_behind_the_selection", true, [](Scene& s) { SetPlayState(s.first, kPlayBehindSelection); },
-                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayBehindSelection}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo, kCmdRedo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlayBehindSelection}},
         RuleCase{"playing_from_the_playhead", true, [](Scene& s) { SetPlayState(s.first, kPlayFromPlayhead); },
-                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayFromPosition}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo, kCmdRedo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlayFromPosition}},
         RuleCase{"playing_everything", true, [](Scene& s) { SetPlayState(s.first, kPlayAll); },
-                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayComplete}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo, kCmdRedo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlayComplete}},
         // Around the selection is ticked through both of its ranges.
         RuleCase{"playing_before_the_selection", true, [](Scene& s) { SetPlayState(s.first, kPlayAroundSelection); },
-                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayUnselected}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo, kCmdRedo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlayUnselected}},
         RuleCase{"playing_after_the_selection", true, [](Scene& s) { SetPlayState(s.first, kPlayAfterSelection); },
-                 Join({kOverASpan, kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayUnselected}},
+                 Join({kOverASpan, kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo, kCmdRedo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlayUnselected}},
         RuleCase{"paused", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
-                     s.first.PlayModes().m_pausedState = kPlaySelection;
-                     SetPlayState(s.first, kPlayPaused);
+                     s.first.PlayModes().ForcePlayState(kPlayPaused, kPlaySelection);
                  },
-                 Join({kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlayPause}},
+                 Join({kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo, kCmdRedo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlayPause}},
         // A second window may not start a play; its stop and pause follow
         // its own play state, stopped, even while the first window plays.
         RuleCase{"second_window", true,
@@ -160,41 +196,48 @@ INSTANTIATE_TEST_SUITE_P(
                      s.window = &s.second;
                      Select(s, 10, 20);
                  },
-                 Join({kPlayStarts, {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve1}},
+                 Join({kPlayStarts, {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1}},
         // A selection over an empty document: only the automatic fade,
         // deleting a fade and the keys look at the frames.
         RuleCase{"empty_document", false, [](Scene& s) { Select(s, 0, 5); },
                  Join({kKeyCommands, kNeedFrames,
-                       {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdFadeAuto, kCmdFadeDelete}}),
-                 {kCmdFadeCurve1}},
+                       {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdFadeAuto,
+                        kCmdFadeDelete}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1}},
         RuleCase{"empty_document_collapsed", false, [](Scene&) {},
-                 Join({kOverASpan, kKeyCommands, kNeedFrames, {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}),
-                 {kCmdFadeCurve1}},
+                 Join({kOverASpan, kKeyCommands, kNeedFrames,
+                       {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1}},
         // Markers at silences needs room for one more marker.
         RuleCase{"markers_full", true,
                  [](Scene& s) {
                      for (uint32_t i = 0; i < kMaxMarkers; ++i) s.doc.Mark(i);
                      Select(s, 10, 20);
                  },
-                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdMarkersAtSilences}, {kCmdFadeCurve1}},
+                 {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdMarkersAtSilences},
+                 {kCmdShowLevelBars, kCmdFadeCurve1}},
         RuleCase{"loop_on", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
                      s.first.PlayModes().ToggleLoop();
                  },
-                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1, kCmdPlayLoop}},
+                 {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause},
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlayLoop}},
         RuleCase{"zoomed_in_fully", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
                      s.first.geometry.zoomInDisabled = true;
                  },
-                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdZoomIn}, {kCmdFadeCurve1}},
+                 {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdZoomIn},
+                 {kCmdShowLevelBars, kCmdFadeCurve1}},
         RuleCase{"zoomed_out_fully", true,
                  [](Scene& s) {
                      Select(s, 10, 20);
                      s.first.geometry.zoomOutDisabled = true;
                  },
-                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdZoomOut}, {kCmdFadeCurve1}},
+                 {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause, kCmdZoomOut},
+                 {kCmdShowLevelBars, kCmdFadeCurve1}},
         // Undone steps to redo: grey only while this window plays and the
         // step moves frames.
         RuleCase{"an_erase_to_redo", true,
@@ -203,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.doc.Undo();
                      Select(s, 10, 20);
                  },
-                 {kCmdUndo, kCmdPlayStop, kCmdPlayPause}, {kCmdFadeCurve1}},
+                 {kCmdExportCueSheet, kCmdUndo, kCmdPlayStop, kCmdPlayPause}, {kCmdShowLevelBars, kCmdFadeCurve1}},
         RuleCase{"an_erase_to_redo_while_playing", true,
                  [](Scene& s) {
                      s.doc.EraseFrames(0, 4);
@@ -211,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                      Select(s, 10, 20);
                      SetPlayState(s.first, kPlaySelection);
                  },
-                 Join({kPlayheadKeys, {kCmdUndo, kCmdRedo}}), {kCmdFadeCurve1, kCmdPlaySelected}},
+                 Join({kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo, kCmdRedo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlaySelected}},
         RuleCase{"a_fade_to_redo_while_playing", true,
                  [](Scene& s) {
                      s.doc.FadeIn(0, 9);
@@ -219,13 +263,40 @@ INSTANTIATE_TEST_SUITE_P(
                      Select(s, 10, 20);
                      SetPlayState(s.first, kPlaySelection);
                  },
-                 Join({kPlayheadKeys, {kCmdUndo}}), {kCmdFadeCurve1, kCmdPlaySelected}},
+                 Join({kPlayheadKeys, {kCmdExportCueSheet, kCmdUndo}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve1, kCmdPlaySelected}},
         RuleCase{"curve_2", true, [](Scene& s) { s.doc.SetFadeCurve(1); },
-                 Join({kOverASpan, {kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve2}},
+                 Join({kOverASpan, {kCmdExportCueSheet, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve2}},
         RuleCase{"curve_3", true, [](Scene& s) { s.doc.SetFadeCurve(2); },
-                 Join({kOverASpan, {kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve3}},
+                 Join({kOverASpan, {kCmdExportCueSheet, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve3}},
         RuleCase{"curve_4", true, [](Scene& s) { s.doc.SetFadeCurve(3); },
-                 Join({kOverASpan, {kCmdRedo, kCmdPlayStop, kCmdPlayPause}}), {kCmdFadeCurve4}}),
+                 Join({kOverASpan, {kCmdExportCueSheet, kCmdRedo, kCmdPlayStop, kCmdPlayPause}}),
+                 {kCmdShowLevelBars, kCmdFadeCurve4}},
+        // The display choice is ticked by the window's own state.
+        RuleCase{"waveform_shown", true,
+                 [](Scene& s) {
+                     Select(s, 10, 20);
+                     s.first.SetDisplay(WaveformDisplay::Waveform);
+                 },
+                 {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause},
+                 {kCmdShowWaveform, kCmdFadeCurve1}},
+        // Export cue sheet needs markers and a file the sheet can name.
+        RuleCase{"a_file_without_markers", false,
+                 [](Scene& s) {
+                     EXPECT_TRUE(s.doc.Load(FileOfFrames()));
+                     Select(s, 10, 20);
+                 },
+                 {kCmdExportCueSheet, kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause},
+                 {kCmdShowLevelBars, kCmdFadeCurve1}},
+        RuleCase{"a_file_with_markers", false,
+                 [](Scene& s) {
+                     EXPECT_TRUE(s.doc.Load(FileOfFrames()));
+                     s.doc.Mark(10);
+                     Select(s, 10, 20);
+                 },
+                 {kCmdUndo, kCmdRedo, kCmdPlayStop, kCmdPlayPause}, {kCmdShowLevelBars, kCmdFadeCurve1}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The lookup holds each command once, under its own identifier, and
@@ -242,6 +313,28 @@ TEST(CommandLookup, EveryCommandOnceAndNothingElse) {
     Scene scene(true);
     EXPECT_EQ(FindCommand(0), nullptr);
     EXPECT_EQ(RunCommand(0, scene.Context()).outcome, CommandOutcome::NotEnabled);
+}
+
+// The main window without a document window runs its own commands, always
+// enabled and never ticked, and nothing else: a document window's command
+// has nothing to act on and is not run.
+TEST(CommandLookup, WithoutADocumentWindowOnlyTheMainWindowsCommandsRun) {
+    testing::RecordingUserInterface ui;
+    const CommandContext context(ui, NoCommandInput());
+    for (int id : kEveryCommand) {
+        SCOPED_TRACE(id);
+        const EditorCommand* command = FindCommand(id);
+        ASSERT_NE(command, nullptr);
+        const bool mainWindow = kMainWindowCommands.count(id) == 1;
+        EXPECT_EQ(command->NeedsDocumentWindow(), !mainWindow);
+        if (mainWindow) {
+            EXPECT_TRUE(command->IsEnabled(context));
+            EXPECT_FALSE(command->IsChecked(context));
+        }
+        // Nothing answers here, so the main window's commands show nothing.
+        EXPECT_EQ(RunCommand(id, context).outcome, mainWindow ? CommandOutcome::Ignored : CommandOutcome::NotEnabled);
+    }
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ protected:
         while (std::chrono::steady_clock::now() < until) {
             ui_.WaitForTask(5ms);
             ui_.Pump();
-            if (state_->m_playState == kPlayStopped && !doc_->IsPlaying() && doc_->BuffersInExistence() == 1 &&
+            if (state_->PlayState() == kPlayStopped && !doc_->IsPlaying() && doc_->BuffersInExistence() == 1 &&
                 output_.OpenDevices() == 0) {
                 ui_.Pump();
                 return true;
@@ -107,7 +107,7 @@ TEST_F(PlayModesTest, EachModePlaysItsRanges) {
         moves_.clear();
         state_->SetSelection(c.selStart, c.selEnd);
         ASSERT_EQ(Run(c.command).outcome, CommandOutcome::Done);
-        EXPECT_EQ(state_->m_playStart, c.playStart);
+        EXPECT_EQ(state_->PlayStart(), c.playStart);
         ASSERT_FALSE(moves_.empty());
         EXPECT_EQ(moves_.front(), c.playStart);
         ASSERT_TRUE(RunUntilStopped());
@@ -121,28 +121,28 @@ TEST_F(PlayModesTest, EachModePlaysItsRanges) {
 TEST_F(PlayModesTest, AroundTheSelectionThePlayheadJumpsToItsEnd) {
     state_->SetSelection(300, 400);
     Run(kCmdPlayUnselected);
-    EXPECT_EQ(state_->m_playState, kPlayAroundSelection);
+    EXPECT_EQ(state_->PlayState(), kPlayAroundSelection);
     EXPECT_TRUE(Checked(kCmdPlayUnselected));
     ASSERT_TRUE(RunUntilStopped());
     // Moves 1..200 advance from 100 to 300; the 201st buffer jumps to 400.
     const auto jumps = Jumps();
     ASSERT_GE(jumps.size(), 1u);
     EXPECT_EQ(jumps[0], (std::pair<size_t, uint32_t>{201, 400}));
-    EXPECT_EQ(state_->m_lastPlayMode, kPlayStopped);
+    EXPECT_EQ(state_->LastPlayMode(), kPlayStopped);
 }
 
 TEST_F(PlayModesTest, LoopRepeatsTheWholeDocumentUntilStop) {
     output_.SetSpeed(40.0);
     Run(kCmdPlayLoop);
     Run(kCmdPlayComplete);
-    EXPECT_EQ(state_->m_playState, kPlayAll);
+    EXPECT_EQ(state_->PlayState(), kPlayAll);
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (output_.BuffersPlayed() < 2300 && std::chrono::steady_clock::now() < until) {
         ui_.WaitForTask(5ms);
         ui_.Pump();
     }
     Run(kCmdPlayStop);
-    EXPECT_EQ(state_->m_playState, kPlayStopped);
+    EXPECT_EQ(state_->PlayState(), kPlayStopped);
     ASSERT_TRUE(RunUntilStopped());
     const auto jumps = Jumps();
     ASSERT_GE(jumps.size(), 2u);
@@ -152,25 +152,25 @@ TEST_F(PlayModesTest, LoopRepeatsTheWholeDocumentUntilStop) {
 
 TEST_F(PlayModesTest, PauseTogglesAndAPlayCommandStopsAPausedPlay) {
     Run(kCmdPlayPause);  // stopped: nothing
-    EXPECT_EQ(state_->m_playState, kPlayStopped);
+    EXPECT_EQ(state_->PlayState(), kPlayStopped);
 
     output_.SetManual(true);
     state_->SetSelection(100, 600);
     Run(kCmdPlaySelected);
     output_.PlayBuffers(2);
     Run(kCmdPlayPause);
-    EXPECT_EQ(state_->m_playState, kPlayPaused);
-    EXPECT_EQ(state_->m_pausedState, kPlaySelection);
+    EXPECT_EQ(state_->PlayState(), kPlayPaused);
+    EXPECT_EQ(state_->PausedState(), kPlaySelection);
     EXPECT_TRUE(Checked(kCmdPlayPause));
     EXPECT_EQ(output_.PlayBuffers(3), 0u);
     Run(kCmdPlayPause);
-    EXPECT_EQ(state_->m_playState, kPlaySelection);
+    EXPECT_EQ(state_->PlayState(), kPlaySelection);
     EXPECT_EQ(output_.PlayBuffers(3), 3u);
     ASSERT_TRUE(output_.WaitFor([&] { return output_.BuffersQueued() == size_t(kBuffersAhead); }, 5s));
 
     Run(kCmdPlayPause);
     Run(kCmdPlayComplete);  // stops the paused play first
-    EXPECT_EQ(state_->m_playState, kPlayAll);
+    EXPECT_EQ(state_->PlayState(), kPlayAll);
     EXPECT_EQ(output_.Sessions().at(0).discarded, size_t(kBuffersAhead));
     Run(kCmdPlayStop);
     output_.SetManual(false);
@@ -182,20 +182,20 @@ TEST_F(PlayModesTest, WithLoopOnANewSelectionRestartsTheSelectedPlay) {
     Run(kCmdPlayLoop);
     state_->SetSelection(100, 300);
     Run(kCmdPlaySelected);
-    EXPECT_EQ(state_->m_playhead, 100u);
+    EXPECT_EQ(state_->Playhead(), 100u);
     state_->SetSelection(500, 700);  // the mouse selected anew
     state_->ReplayLastMode();
-    EXPECT_EQ(state_->m_playState, kPlaySelection);
-    EXPECT_EQ(state_->m_playStart, 500u);
-    EXPECT_EQ(state_->m_playhead, 500u);
+    EXPECT_EQ(state_->PlayState(), kPlaySelection);
+    EXPECT_EQ(state_->PlayStart(), 500u);
+    EXPECT_EQ(state_->Playhead(), 500u);
 
     // Playing everything: a new selection changes nothing.
     Run(kCmdPlayComplete);
     state_->SetSelection(800, 900);
-    const uint32_t playhead = state_->m_playhead;
+    const uint32_t playhead = state_->Playhead();
     state_->ReplayLastMode();
-    EXPECT_EQ(state_->m_playState, kPlayAll);
-    EXPECT_EQ(state_->m_playhead, playhead);
+    EXPECT_EQ(state_->PlayState(), kPlayAll);
+    EXPECT_EQ(state_->Playhead(), playhead);
     Run(kCmdPlayStop);
     output_.SetSpeed(0.0);
     ASSERT_TRUE(RunUntilStopped());

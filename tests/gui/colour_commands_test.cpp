@@ -196,7 +196,7 @@ TEST(ColourCommandsOnViews, AChosenColourReachesEveryOpenView) {
     }
     for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);
 
-    wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(kIdColourStreamBackground));
+    wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(kCmdColourStreamBackground));
     event.SetEventObject(&session.MainFrame());
     session.MainFrame().ProcessWindowEvent(event);
     for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);

@@ -1,7 +1,8 @@
 // The silence, split and cue sheet commands in the window: the Edit menu's
 // "Select next silence" and "Markers at silences" on a file with two
 // silences, then File > Export cue sheet, Import cue sheet and Split
-// through their dialogs (answered by wx's modal dialog hook), with the
+// through their dialogs (answered by wx's modal dialog hook, or, for the
+// native file dialogs, by a command input of the test's own), with the
 // files they write checked on disk.
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -13,7 +14,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "document/audio_document.h"
 #include "editor/commands.h"
@@ -23,7 +27,6 @@
 #include "settings/settings_store.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
-#include "view/split_cue_window.h"
 #include "view/split_dialog.h"
 #include "view/vortane_doc.h"
 #include "view/vortane_view.h"
@@ -59,6 +62,14 @@ void SendMenuCommand(wxWindow& window, int command) {
     window.GetEventHandler()->ProcessEvent(event);
     wxTheApp->ProcessPendingEvents();
 }
+
+// A file dialog answered with `path`.
+struct FileAnswer : CommandInput {
+    explicit FileAnswer(std::string answer) : path(std::move(answer)) {}
+    std::optional<std::string> CueSheetToRead(const AudioDocument&) override { return path; }
+    std::optional<std::string> CueSheetToWrite(const AudioDocument&) override { return path; }
+    std::string path;
+};
 
 bool Enabled(wxWindow& window, int command) {
     wxUpdateUIEvent event(WxIdOfCommand(command));
@@ -100,8 +111,8 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
 
     // The menus hold the commands.
     wxMenuBar* bar = session.MainFrame().GetMenuBar();
-    for (int command : {int(kCmdSelectNextSilence), int(kCmdMarkersAtSilences), int(kCmdSplit), int(kCmdImportCueSheet),
-                        int(kCmdExportCueSheet)})
+    for (int command :
+         {kCmdSelectNextSilence, kCmdMarkersAtSilences, kCmdSplit, kCmdImportCueSheet, kCmdExportCueSheet})
         EXPECT_NE(bar->FindItem(WxIdOfCommand(command)), nullptr) << command;
 
     // Select next silence: the first, then the second.
@@ -126,11 +137,13 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     ASSERT_TRUE(Enabled(window, kCmdExportCueSheet));
     const std::string cue = dir.File("marked.cue");
     // The menu asks for the sheet's file (cancelled here: a native file
-    // dialog that is not shown has no path to give); the action writes it.
+    // dialog that is not shown has no path to give); answered, the command
+    // writes it.
     wxTEST_DIALOG(SendMenuCommand(window, kCmdExportCueSheet),
                   wxExpectModal<wxFileDialog>(wxString::FromUTF8(cue), wxID_CANCEL));
     EXPECT_FALSE(std::filesystem::exists(cue));
-    ASSERT_TRUE(ExportCueSheetTo(*doc, cue));
+    FileAnswer cueFile(cue);
+    ASSERT_EQ(view->RunCommandWith(kCmdExportCueSheet, cueFile).outcome, CommandOutcome::Done);
     std::stringstream text;
     text << std::ifstream(cue).rdbuf();
     const Result<CueSheet> sheet = ParseCueSheet(text.str());
@@ -144,14 +157,15 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     wxTEST_DIALOG(SendMenuCommand(window, kCmdImportCueSheet),
                   wxExpectModal<wxFileDialog>(wxString::FromUTF8(cue), wxID_CANCEL));
     EXPECT_EQ(core.GetMarkerCount(), 0u);
-    ASSERT_TRUE(ImportCueSheetFrom(*doc, cue));
+    ASSERT_EQ(view->RunCommandWith(kCmdImportCueSheet, cueFile).outcome, CommandOutcome::Done);
     ASSERT_EQ(core.GetMarkerCount(), 2u);
     for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(core.GetMarkerPos(i), before[i].position);
 
     // A hostile sheet: one message, the markers as they were.
     const std::string hostile = dir.File("hostile.cue");
     std::ofstream(hostile) << "TRACK 01 AUDIO\nTITLE \"no end\nINDEX 01 00:00:00\n";
-    wxTEST_DIALOG(EXPECT_FALSE(ImportCueSheetFrom(*doc, hostile)),
+    FileAnswer hostileFile(hostile);
+    wxTEST_DIALOG(EXPECT_EQ(view->RunCommandWith(kCmdImportCueSheet, hostileFile).outcome, CommandOutcome::Failed),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the cue sheet's error"));
     EXPECT_EQ(core.Markers().size(), 2u);
 

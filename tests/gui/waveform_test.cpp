@@ -15,6 +15,7 @@
 #include <string>
 
 #include "document/audio_document.h"
+#include "editor/command_ids.h"
 #include "editor/waveform_display.h"
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"

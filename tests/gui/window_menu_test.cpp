@@ -1,8 +1,9 @@
 // The main window's menus and keys: the menus come in the language chosen
 // (German and French from our catalogs, each label in its own menu's
 // sense), the second keys of a command reach it, New Window gives a second
-// view on the document, and a view command shows disabled while no
-// document window is open.
+// view on the document, a view command shows disabled while no document
+// window is open, and the main window's own commands run with or without
+// one.
 #include <map>
 #include <set>
 #include <string>
@@ -10,11 +11,14 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/testing.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "editor/commands.h"
 #include "editor/play_modes.h"
+#include "mainframe/about_dialog.h"
+#include "mainframe/config_dialog.h"
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/menu_bar.h"
@@ -150,6 +154,38 @@ TEST(GuiWindowMenus, ViewCommandsAreDisabledWithoutADocumentWindow) {
     ASSERT_NE(w.doc, nullptr);
     EXPECT_TRUE(EnabledInFrame(w.session.MainFrame(), kCmdCut));
     EXPECT_TRUE(EnabledInFrame(w.session.MainFrame(), kCmdNewWindow));
+}
+
+void SendMenuCommand(wxFrame& frame, int command) {
+    wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(command));
+    event.SetEventObject(&frame);
+    frame.GetEventHandler()->ProcessEvent(event);
+}
+
+// About and Configuration open their dialogs from the main window's menu
+// whether a document window is open or not; without one, Split, the cue
+// sheet items and the display choice are not greyed either.
+TEST(GuiWindowMenus, TheMainWindowsCommandsRunWithAndWithoutADocumentWindow) {
+    const int mainWindows[] = {kCmdAbout, kCmdConfiguration, kCmdHelpContents, kCmdHelpTopics, kCmdHelpIndex};
+    {
+        SettingsStore settings{kSettingsInMemory};
+        EditorSession session(settings);
+        session.MainFrame().Show();
+        for (int id : mainWindows) EXPECT_TRUE(EnabledInFrame(session.MainFrame(), id)) << id;
+        for (int id : {kCmdSplit, kCmdImportCueSheet, kCmdExportCueSheet, kCmdShowLevelBars, kCmdShowWaveform})
+            EXPECT_TRUE(EnabledInFrame(session.MainFrame(), id)) << id;
+        wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdAbout),
+                      wxExpectDismissableModal<CAboutDialog>(wxID_CANCEL));
+        wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdConfiguration),
+                      wxExpectDismissableModal<CConfigDialog>(wxID_CANCEL));
+    }
+    OpenWindow w;
+    ASSERT_NE(w.doc, nullptr);
+    for (int id : mainWindows) EXPECT_TRUE(EnabledInFrame(w.session.MainFrame(), id)) << id;
+    wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdAbout),
+                  wxExpectDismissableModal<CAboutDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdConfiguration),
+                  wxExpectDismissableModal<CConfigDialog>(wxID_CANCEL));
 }
 
 // The keys that are a command's second key, or the key of a command
