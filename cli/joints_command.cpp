@@ -52,7 +52,12 @@ std::string Ranges(const std::vector<uint64_t>& frames) {
         while (j + 1 < frames.size() && frames[j + 1] == frames[j] + 1) ++j;
         if (!out.empty()) out += ", ";
         out += std::to_string(frames[i]);
-        if (j > i) out += "-" + std::to_string(frames[j]);
+        if (j > i) {
+            // Appended in two steps: g++ 12 at -O3 warns wrongly (-Wrestrict)
+            // about "-" + std::to_string(...), which stops a Release build.
+            out += '-';
+            out += std::to_string(frames[j]);
+        }
         i = j + 1;
     }
     return out;
