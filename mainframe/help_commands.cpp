@@ -42,7 +42,7 @@ public:
         return true;
     }
     bool ShowAbout() override {
-        CAboutDialog about(&frame_);
+        AboutDialog about(&frame_);
         about.ShowModal();
         return true;
     }

@@ -175,7 +175,7 @@ TEST(GuiWindowMenus, TheMainWindowsCommandsRunWithAndWithoutADocumentWindow) {
         for (int id : {kCmdSplit, kCmdImportCueSheet, kCmdExportCueSheet, kCmdShowLevelBars, kCmdShowWaveform})
             EXPECT_TRUE(EnabledInFrame(session.MainFrame(), id)) << id;
         wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdAbout),
-                      wxExpectDismissableModal<CAboutDialog>(wxID_CANCEL));
+                      wxExpectDismissableModal<AboutDialog>(wxID_CANCEL));
         wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdConfiguration),
                       wxExpectDismissableModal<CConfigDialog>(wxID_CANCEL));
     }
@@ -183,7 +183,7 @@ TEST(GuiWindowMenus, TheMainWindowsCommandsRunWithAndWithoutADocumentWindow) {
     ASSERT_NE(w.doc, nullptr);
     for (int id : mainWindows) EXPECT_TRUE(EnabledInFrame(w.session.MainFrame(), id)) << id;
     wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdAbout),
-                  wxExpectDismissableModal<CAboutDialog>(wxID_CANCEL));
+                  wxExpectDismissableModal<AboutDialog>(wxID_CANCEL));
     wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdConfiguration),
                   wxExpectDismissableModal<CConfigDialog>(wxID_CANCEL));
 }
