@@ -47,7 +47,7 @@ public:
         return true;
     }
     bool ShowConfiguration() override {
-        CConfigDialog config(&frame_, session_.Settings(), session_.Template().Services().sound);
+        ConfigDialog config(&frame_, session_.Settings(), session_.Template().Services().sound);
         config.ShowModal();
         return true;
     }

@@ -177,7 +177,7 @@ TEST(GuiWindowMenus, TheMainWindowsCommandsRunWithAndWithoutADocumentWindow) {
         wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdAbout),
                       wxExpectDismissableModal<AboutDialog>(wxID_CANCEL));
         wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdConfiguration),
-                      wxExpectDismissableModal<CConfigDialog>(wxID_CANCEL));
+                      wxExpectDismissableModal<ConfigDialog>(wxID_CANCEL));
     }
     OpenWindow w;
     ASSERT_NE(w.doc, nullptr);
@@ -185,7 +185,7 @@ TEST(GuiWindowMenus, TheMainWindowsCommandsRunWithAndWithoutADocumentWindow) {
     wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdAbout),
                   wxExpectDismissableModal<AboutDialog>(wxID_CANCEL));
     wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdConfiguration),
-                  wxExpectDismissableModal<CConfigDialog>(wxID_CANCEL));
+                  wxExpectDismissableModal<ConfigDialog>(wxID_CANCEL));
 }
 
 // The keys that are a command's second key, or the key of a command
