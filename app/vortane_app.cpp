@@ -36,7 +36,7 @@
 
 namespace miravel {
 
-class CVortaneApp : public wxApp {
+class VortaneApp : public wxApp {
 public:
     bool Initialize(int& count, wxChar** values) override {
         {
@@ -164,4 +164,4 @@ private:
 
 }  // namespace miravel
 
-wxIMPLEMENT_APP(miravel::CVortaneApp);
+wxIMPLEMENT_APP(miravel::VortaneApp);

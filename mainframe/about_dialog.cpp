@@ -22,7 +22,7 @@ wxString AboutText(const wxString& appName, const std::optional<VersionParts>& v
     return text;
 }
 
-CAboutDialog::CAboutDialog(wxWindow* parent)
+AboutDialog::AboutDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, _("Info"), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU) {
     auto* column = new wxBoxSizer(wxVERTICAL);
     const wxBitmap icon = ProgramIcon(48);
@@ -41,6 +41,6 @@ CAboutDialog::CAboutDialog(wxWindow* parent)
     });
 }
 
-wxString CAboutDialog::Text() const { return text_->GetLabel(); }
+wxString AboutDialog::Text() const { return text_->GetLabel(); }
 
 }  // namespace miravel

@@ -24,10 +24,10 @@ VersionParts BuildVersion();
 // release date.
 wxString AboutText(const wxString& appName, const std::optional<VersionParts>& version);
 
-class CAboutDialog : public wxDialog {
+class AboutDialog : public wxDialog {
 public:
     // The text from the application's display name and this build's version.
-    explicit CAboutDialog(wxWindow* parent);
+    explicit AboutDialog(wxWindow* parent);
 
     wxString Text() const;
 

@@ -64,7 +64,7 @@ int32_t LeadingDecimal(std::string_view text) {
     return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
 }
 
-CConfigDialog::CConfigDialog(wxWindow* parent, SettingsStore& settings, WaveOutput& sound)
+ConfigDialog::ConfigDialog(wxWindow* parent, SettingsStore& settings, WaveOutput& sound)
     : wxDialog(parent, wxID_ANY, _("Configuration")), settings_(settings) {
     fadeDepth_ = DecimalText(settings_.GetProfileInt(kSettingsSection, kFadeDepthValue, kFadeDepthDefault));
     leadIn_ = DecimalText(settings_.GetProfileInt(kSettingsSection, kLeadInValue, kLeadInDefault));
@@ -98,7 +98,7 @@ CConfigDialog::CConfigDialog(wxWindow* parent, SettingsStore& settings, WaveOutp
     TransferDataToWindow();
 }
 
-bool CConfigDialog::TransferDataFromWindow() {
+bool ConfigDialog::TransferDataFromWindow() {
     if (!wxDialog::TransferDataFromWindow()) return false;
     settings_.WriteProfileInt(kSettingsSection, kAudioDeviceValue, devices_->GetSelection());
     settings_.WriteProfileInt(kSettingsSection, kFadeDepthValue, LeadingDecimal(fadeDepth_.utf8_string()));

@@ -34,9 +34,9 @@ std::vector<std::string> DeviceListEntries(WaveOutput& sound, const std::string&
 // the nearest 32-bit value.
 int32_t LeadingDecimal(std::string_view text);
 
-class CConfigDialog : public wxDialog {
+class ConfigDialog : public wxDialog {
 public:
-    CConfigDialog(wxWindow* parent, SettingsStore& settings, WaveOutput& sound);
+    ConfigDialog(wxWindow* parent, SettingsStore& settings, WaveOutput& sound);
 
     // The validators' values back from the controls, then the five values
     // into the store.  False when an edit holds something other than digits.

@@ -42,12 +42,12 @@ public:
         return true;
     }
     bool ShowAbout() override {
-        CAboutDialog about(&frame_);
+        AboutDialog about(&frame_);
         about.ShowModal();
         return true;
     }
     bool ShowConfiguration() override {
-        CConfigDialog config(&frame_, session_.Settings(), session_.Template().Services().sound);
+        ConfigDialog config(&frame_, session_.Settings(), session_.Template().Services().sound);
         config.ShowModal();
         return true;
     }

@@ -39,7 +39,7 @@ TEST(About, TextHasTheNameTheVersionWhenKnownAndTheReleaseMark) {
 
 TEST(About, TheBoxShowsTheBuildsVersion) {
     wxTheApp->SetAppDisplayName("Miravel Editor");
-    CAboutDialog about(nullptr);
+    AboutDialog about(nullptr);
     EXPECT_EQ(about.GetTitle(), "Info");
     // The project's version, with the fourth part 0 when the project names three.
     std::string version = MIRAVEL_PROJECT_VERSION;

@@ -50,7 +50,7 @@ TEST(ConfigDialog, LeadingDecimalReadsTheNumberAtTheStart) {
 TEST(ConfigDialog, AnEmptyStoreShowsTheDefaultsAndTheFirstDevice) {
     SettingsStore settings{kSettingsInMemory};
     VirtualWaveOutput sound(2);
-    CConfigDialog dialog(nullptr, settings, sound);
+    ConfigDialog dialog(nullptr, settings, sound);
     EXPECT_EQ(dialog.LeadInEdit().GetValue(), "20");
     EXPECT_EQ(dialog.LeadOutEdit().GetValue(), "20");
     EXPECT_EQ(dialog.FadeDepthEdit().GetValue(), "2");
@@ -79,7 +79,7 @@ TEST(ConfigDialog, OkStoresTheFourValuesAndANewDialogReadsThemBack) {
         SettingsStore settings{kSettingsInMemory};
         VirtualWaveOutput sound(3);
         {
-            CConfigDialog dialog(nullptr, settings, sound);
+            ConfigDialog dialog(nullptr, settings, sound);
             dialog.DeviceList().SetSelection(c.device);
             dialog.LeadInEdit().ChangeValue(c.leadIn);
             dialog.LeadOutEdit().ChangeValue(c.leadOut);
@@ -91,7 +91,7 @@ TEST(ConfigDialog, OkStoresTheFourValuesAndANewDialogReadsThemBack) {
         EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kLeadOutValue, -99), c.storedLeadOut);
         EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kFadeDepthValue, -99), c.storedDepth);
 
-        CConfigDialog again(nullptr, settings, sound);
+        ConfigDialog again(nullptr, settings, sound);
         EXPECT_EQ(again.DeviceList().GetSelection(), c.device);
         EXPECT_EQ(again.LeadInEdit().GetValue(), std::to_string(c.storedLeadIn));
         EXPECT_EQ(again.LeadOutEdit().GetValue(), std::to_string(c.storedLeadOut));
@@ -101,7 +101,7 @@ TEST(ConfigDialog, OkStoresTheFourValuesAndANewDialogReadsThemBack) {
 
 // Clicks the dialog's button `id` as a user would: the button's event goes
 // up to the dialog, whose OK runs the validators and stores, Cancel not.
-void Click(CConfigDialog& dialog, int id) {
+void Click(ConfigDialog& dialog, int id) {
     auto* button = wxDynamicCast(dialog.FindWindow(id), wxButton);
     ASSERT_NE(button, nullptr) << id;
     wxCommandEvent click(wxEVT_BUTTON, id);
@@ -133,7 +133,7 @@ TEST(ConfigDialog, KeepTagsShowsTheStoredValueOkStoresTheBoxAndCancelStoresNothi
         if (c.stored != kNone) settings.WriteProfileInt(kSettingsSection, kKeepTagsValue, c.stored);
         VirtualWaveOutput sound(1);
         {
-            CConfigDialog dialog(nullptr, settings, sound);
+            ConfigDialog dialog(nullptr, settings, sound);
             EXPECT_EQ(dialog.KeepTagsBox().GetValue(), c.shown);
             dialog.KeepTagsBox().SetValue(c.ticked);
             Click(dialog, c.button);
@@ -144,7 +144,7 @@ TEST(ConfigDialog, KeepTagsShowsTheStoredValueOkStoresTheBoxAndCancelStoresNothi
             EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kLeadInValue, kNone), kNone);
         }
 
-        CConfigDialog again(nullptr, settings, sound);
+        ConfigDialog again(nullptr, settings, sound);
         EXPECT_EQ(again.KeepTagsBox().GetValue(), c.after == kNone ? true : c.after != 0);
     }
 }
@@ -153,7 +153,7 @@ TEST(ConfigDialog, AStoredDeviceOutsideTheListSelectsNothingAndOkStoresMinusOne)
     SettingsStore settings{kSettingsInMemory};
     settings.WriteProfileInt(kSettingsSection, kAudioDeviceValue, 9);
     VirtualWaveOutput sound(2);
-    CConfigDialog dialog(nullptr, settings, sound);
+    ConfigDialog dialog(nullptr, settings, sound);
     EXPECT_EQ(dialog.DeviceList().GetSelection(), wxNOT_FOUND);
     ASSERT_TRUE(dialog.TransferDataFromWindow());
     EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kAudioDeviceValue, 0), -1);

@@ -59,7 +59,7 @@ TEST_P(WindowLanguages, MenusDialogsAndMessagesComeInTheLanguageChosen) {
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->GetMenuLabel(0), wxString::FromUTF8(c.fileMenu));
     {
-        CConfigDialog dialog(&session.MainFrame(), settings, session.Sound());
+        ConfigDialog dialog(&session.MainFrame(), settings, session.Sound());
         EXPECT_EQ(dialog.GetTitle(), wxString::FromUTF8(c.configCaption));
     }
     EXPECT_TRUE(SaveWindowPicture(session.MainFrame(), wxString::Format("main_window_%s.png", c.name)));

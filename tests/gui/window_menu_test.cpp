@@ -175,17 +175,17 @@ TEST(GuiWindowMenus, TheMainWindowsCommandsRunWithAndWithoutADocumentWindow) {
         for (int id : {kCmdSplit, kCmdImportCueSheet, kCmdExportCueSheet, kCmdShowLevelBars, kCmdShowWaveform})
             EXPECT_TRUE(EnabledInFrame(session.MainFrame(), id)) << id;
         wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdAbout),
-                      wxExpectDismissableModal<CAboutDialog>(wxID_CANCEL));
+                      wxExpectDismissableModal<AboutDialog>(wxID_CANCEL));
         wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdConfiguration),
-                      wxExpectDismissableModal<CConfigDialog>(wxID_CANCEL));
+                      wxExpectDismissableModal<ConfigDialog>(wxID_CANCEL));
     }
     OpenWindow w;
     ASSERT_NE(w.doc, nullptr);
     for (int id : mainWindows) EXPECT_TRUE(EnabledInFrame(w.session.MainFrame(), id)) << id;
     wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdAbout),
-                  wxExpectDismissableModal<CAboutDialog>(wxID_CANCEL));
+                  wxExpectDismissableModal<AboutDialog>(wxID_CANCEL));
     wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdConfiguration),
-                  wxExpectDismissableModal<CConfigDialog>(wxID_CANCEL));
+                  wxExpectDismissableModal<ConfigDialog>(wxID_CANCEL));
 }
 
 // The keys that are a command's second key, or the key of a command
