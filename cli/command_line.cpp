@@ -1,6 +1,8 @@
 #include "cli/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/printable_text.h"
 
@@ -187,6 +189,12 @@ CommandLineExit BadValue(const char* command, const std::string& option, const s
 int Fail(const char* command, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", command, Printable(message).c_str());
     return 1;
+}
+
+int PrintFailure(const char* command, const Failure& failure) {
+    const bool bareOutOfMemory = failure.kind == FailureKind::OutOfMemory && failure.error == ENOMEM &&
+                                 failure.reason == std::strerror(ENOMEM);
+    return Fail(command, bareOutOfMemory ? std::string("out of memory") : failure.reason);
 }
 
 }  // namespace miravel::cli

@@ -28,6 +28,8 @@
 #include <variant>
 #include <vector>
 
+#include "resources/result.h"
+
 namespace miravel::cli {
 
 // "--help" or "-h".
@@ -165,5 +167,11 @@ CommandLineExit BadValue(const char* command, const std::string& option, const s
 
 // Prints "COMMAND: MESSAGE" and returns 1.
 int Fail(const char* command, const std::string& message);
+
+// How a subcommand tells a failure that came back to it: prints the
+// failure's reason as its line, "COMMAND: REASON", and returns 1.  A
+// failure of kind OutOfMemory that gives no more than the system's text
+// for it (OutOfMemoryFailure) reads "out of memory".
+int PrintFailure(const char* command, const Failure& failure);
 
 }  // namespace miravel::cli

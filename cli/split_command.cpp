@@ -128,7 +128,7 @@ int RunSplit(int argc, char** argv) {
     const bool fast = parsed->fast;
     const Way way = parsed->way;
     const int minutes = parsed->minutes, keepTags = parsed->keepTags;
-    if (!OpensForReading(kCommand, in)) return 1;
+    if (Status readable = OpensForReading(in); !readable) return PrintFailure(kCommand, readable.failure());
     files::InstallSignalCleanup();  // a signal during a part's save removes its temporary file
 
     TerminalUserInterface ui;
