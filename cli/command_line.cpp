@@ -94,13 +94,13 @@ std::optional<CommandLineExit> ReadCommandLine(const CommandLineTable& table, in
             if (i + 1 >= argc) return MissingValue(table.command, arg);
             value = argv[++i];
         }
-        OptionOutcome outcome = option->set(value);
-        switch (outcome.kind) {
-            case OptionOutcome::Kind::Taken: break;
-            case OptionOutcome::Kind::BadValue: return BadValue(table.command, arg, value, outcome.text);
-            case OptionOutcome::Kind::UsageError: return UsageError(table.command, outcome.text);
-            case OptionOutcome::Kind::Stop: return std::nullopt;
+        const OptionOutcome outcome = option->set(value);
+        if (!outcome) {
+            const Failure& refused = outcome.failure();
+            if (refused.kind == FailureKind::Refused) return UsageError(table.command, refused.reason);
+            return BadValue(table.command, arg, value, refused.reason);
         }
+        if (*outcome == AfterOption::Stop) return std::nullopt;
     }
     return std::nullopt;
 }

@@ -62,7 +62,7 @@ Parsed<SplitCommandLine> ParseSplitCommandLine(int argc, char** argv) {
     for (Option& row : silenceRows)
         row.set = [&silenceOptionGiven, set = std::move(row.set)](const std::string& value) {
             OptionOutcome outcome = set(value);
-            if (outcome.kind == OptionOutcome::Kind::Taken) silenceOptionGiven = true;
+            if (outcome.ok() && *outcome == AfterOption::Next) silenceOptionGiven = true;
             return outcome;
         };
     CommandLineTable table{
