@@ -1,6 +1,8 @@
 #include "cli/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/printable_text.h"
 
@@ -92,13 +94,13 @@ std::optional<CommandLineExit> ReadCommandLine(const CommandLineTable& table, in
             if (i + 1 >= argc) return MissingValue(table.command, arg);
             value = argv[++i];
         }
-        OptionOutcome outcome = option->set(value);
-        switch (outcome.kind) {
-            case OptionOutcome::Kind::Taken: break;
-            case OptionOutcome::Kind::BadValue: return BadValue(table.command, arg, value, outcome.text);
-            case OptionOutcome::Kind::UsageError: return UsageError(table.command, outcome.text);
-            case OptionOutcome::Kind::Stop: return std::nullopt;
+        const OptionOutcome outcome = option->set(value);
+        if (!outcome) {
+            const Failure& refused = outcome.failure();
+            if (refused.kind == FailureKind::Refused) return UsageError(table.command, refused.reason);
+            return BadValue(table.command, arg, value, refused.reason);
         }
+        if (*outcome == AfterOption::Stop) return std::nullopt;
     }
     return std::nullopt;
 }
@@ -187,6 +189,12 @@ CommandLineExit BadValue(const char* command, const std::string& option, const s
 int Fail(const char* command, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", command, Printable(message).c_str());
     return 1;
+}
+
+int PrintFailure(const char* command, const Failure& failure) {
+    const bool bareOutOfMemory = failure.kind == FailureKind::OutOfMemory && failure.error == ENOMEM &&
+                                 failure.reason == std::strerror(ENOMEM);
+    return Fail(command, bareOutOfMemory ? std::string("out of memory") : failure.reason);
 }
 
 }  // namespace miravel::cli

@@ -28,27 +28,29 @@
 #include <variant>
 #include <vector>
 
+#include "resources/result.h"
+
 namespace miravel::cli {
 
 // "--help" or "-h".
 bool IsHelp(std::string_view arg);
 
-// What an option made of its value (or of being given, for one without).
-struct OptionOutcome {
-    enum class Kind {
-        Taken,       // read; the next argument follows
-        BadValue,    // "OPTION VALUE: WHY", with `text` the why
-        UsageError,  // `text` is the whole complaint
-        Stop,        // read; the arguments after it are not read at all
-    };
-    Kind kind = Kind::Taken;
-    std::string text;
+// Where the reading goes on after an option it took.
+enum class AfterOption {
+    Next,  // the next argument follows
+    Stop,  // the arguments after it are not read at all
 };
 
-inline OptionOutcome Taken() { return {}; }
-inline OptionOutcome RefuseValue(std::string why) { return {OptionOutcome::Kind::BadValue, std::move(why)}; }
-inline OptionOutcome RefuseOption(std::string text) { return {OptionOutcome::Kind::UsageError, std::move(text)}; }
-inline OptionOutcome StopReading() { return {OptionOutcome::Kind::Stop, {}}; }
+// What an option made of its value (or of being given, for one without):
+// taken, or refused.  A value the option does not read fails as BadInput,
+// its reason the why of the line "OPTION VALUE: WHY"; an option that may
+// not be given here fails as Refused, its reason the whole complaint.
+using OptionOutcome = Result<AfterOption>;
+
+inline OptionOutcome Taken() { return AfterOption::Next; }
+inline OptionOutcome RefuseValue(std::string why) { return miravel::Fail(FailureKind::BadInput, std::move(why)); }
+inline OptionOutcome RefuseOption(std::string text) { return miravel::Fail(FailureKind::Refused, std::move(text)); }
+inline OptionOutcome StopReading() { return AfterOption::Stop; }
 
 // How an option shows in the usage's list of options.
 enum class Shown {
@@ -165,5 +167,11 @@ CommandLineExit BadValue(const char* command, const std::string& option, const s
 
 // Prints "COMMAND: MESSAGE" and returns 1.
 int Fail(const char* command, const std::string& message);
+
+// How a subcommand tells a failure that came back to it: prints the
+// failure's reason as its line, "COMMAND: REASON", and returns 1.  A
+// failure of kind OutOfMemory that gives no more than the system's text
+// for it (OutOfMemoryFailure) reads "out of memory".
+int PrintFailure(const char* command, const Failure& failure);
 
 }  // namespace miravel::cli

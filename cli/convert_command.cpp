@@ -18,7 +18,6 @@
 // why in the system's words.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -40,18 +39,21 @@ namespace {
 constexpr const char* kCommand = "miravel convert";
 
 // Why the temporary file could not be made, or could not replace OUT.
-int ReplaceFailed(const files::DurableReplace& replace, const char* out) {
-    const std::string reason = std::strerror(replace.Error());
+Failure ReplaceFailure(const files::DurableReplace& replace, const std::string& out) {
+    using Step = files::DurableReplace::Step;
+    Failure failure = replace.FailedStep() == Step::Target
+                          ? miravel::Fail(FailureKind::Refused, DescribeFileType(replace.TargetType()))
+                          : SystemFailure(replace.Error());
     switch (replace.FailedStep()) {
-        case files::DurableReplace::Step::Target:
-            return Fail(kCommand, "cannot write " + std::string(out) + ": " + DescribeFileType(replace.TargetType()));
-        case files::DurableReplace::Step::Create:
-            return Fail(kCommand, "cannot create a temporary file next to " + replace.ReplacedPath() + ": " + reason);
-        case files::DurableReplace::Step::Flush:
-            return Fail(kCommand, "writing " + std::string(out) + " failed: " + reason);
-        default:
-            return Fail(kCommand, "cannot replace " + std::string(out) + ": " + reason);
+        case Step::Target: failure.reason = "cannot write " + out + ": " + failure.reason; break;
+        case Step::Create:
+            failure.reason = "cannot create a temporary file next to " + replace.ReplacedPath() + ": " + failure.reason;
+            break;
+        case Step::Flush: failure.reason = "writing " + out + " failed: " + failure.reason; break;
+        default: failure.reason = "cannot replace " + out + ": " + failure.reason; break;
     }
+    failure.argument = out;
+    return failure;
 }
 
 // The export failed.  What is wrong with a source the exporter has told
@@ -68,7 +70,7 @@ int ExportFailed(const StreamExporter& exporter, const char* out) {
 // Replaces OUT by the temporary file.  A replacement that does not get
 // here, or fails here, removes the temporary file as it is destroyed.
 int Finish(files::DurableReplace& replace, const char* out, uint32_t frames) {
-    if (!replace.Commit()) return ReplaceFailed(replace, out);
+    if (!replace.Commit()) return PrintFailure(kCommand, ReplaceFailure(replace, out));
     std::printf("%u frames written to %s\n", frames, out);
     return 0;
 }
@@ -96,9 +98,9 @@ int ConvertRaw(const char* in, const char* out, bool riff, bool keepTags, UserIn
         // What is wrong with IN is told first, as when IN is indexed
         // before OUT is written.
         LoadedFile loaded;
-        if (!loaded.Load(kCommand, in, ui)) return 1;
+        if (Status opened = loaded.Load(in, ui); !opened) return PrintFailure(kCommand, opened.failure());
     }
-    if (!created) return ReplaceFailed(replace, out);
+    if (!created) return PrintFailure(kCommand, ReplaceFailure(replace, out));
     if (!ok) return ExportFailed(exporter, out);
     // IN cut short, overwritten or replaced meanwhile: what was copied is
     // not the file.
@@ -142,13 +144,13 @@ int RunConvert(int argc, char** argv) {
     Form form = parsed->form;
     const bool keepTags = parsed->keepTags;
     const char* paths[2] = {parsed->in.c_str(), parsed->out.c_str()};
-    if (!CheckOutput(kCommand, paths[1])) return 1;
+    if (Status writable = CheckOutput(paths[1]); !writable) return PrintFailure(kCommand, writable.failure());
     files::InstallSignalCleanup();
     TerminalUserInterface ui;
     if (IsRawFile(paths[0])) return ConvertRaw(paths[0], paths[1], form == Form::Riff, keepTags, ui);
 
     LoadedFile in;
-    if (!in.Load(kCommand, paths[0], ui)) return 1;
+    if (Status loaded = in.Load(paths[0], ui); !loaded) return PrintFailure(kCommand, loaded.failure());
     if (form == Form::Same) form = in.container == Container::RiffIndexed ? Form::Riff : Form::Raw;
 
     const FrameIndex& index = *in.index;
@@ -156,7 +158,7 @@ int RunConvert(int argc, char** argv) {
     const uint64_t end = index.BitOffsetAt(index.Count() - 1);
     // Removes the temporary file on every way out that does not replace OUT.
     files::DurableReplace replace(paths[1]);
-    if (!replace.Create()) return ReplaceFailed(replace, paths[1]);
+    if (!replace.Create()) return PrintFailure(kCommand, ReplaceFailure(replace, paths[1]));
     StreamExporter exporter(ui);
     exporter.SetWriteBehind(true);  // the file is flushed before the rename: start its disk writes early
     exporter.KeepTags(keepTags, paths[0]);

@@ -6,10 +6,10 @@
 
 namespace miravel::cli {
 
-// Prints the failure of a cue sheet command and returns 1: "COMMAND: PATH:
-// WHY" for a sheet that cannot be read, with the path as given for one
-// that does not fit the document, and "COMMAND: cannot write PATH: WHY"
-// for one that cannot be written.
-int FailCueSheet(const char* command, const Failure& failure);
+// The failure of a cue sheet command with the tool's line as its reason:
+// "PATH: WHY" for a sheet that cannot be read, with the path as given for
+// one that does not fit the document, and "cannot write PATH: WHY" for one
+// that cannot be written.
+Failure CueSheetFailure(Failure failure);
 
 }  // namespace miravel::cli

@@ -148,10 +148,11 @@ int RunEdit(int argc, char** argv) {
     const std::vector<Operation>& ops = parsed->ops;
     const int form = parsed->form, depth = parsed->depth, leadIn = parsed->leadIn, leadOut = parsed->leadOut,
               keepTags = parsed->keepTags;
-    if (!OpensForReading(kCommand, in)) return 1;
+    if (Status readable = OpensForReading(in); !readable) return PrintFailure(kCommand, readable.failure());
 
-    if (!CheckOutput(kCommand, out)) return 1;
-    if (!cueOut.empty() && !CheckOutput(kCommand, cueOut)) return 1;
+    if (Status writable = CheckOutput(out); !writable) return PrintFailure(kCommand, writable.failure());
+    if (Status writable = cueOut.empty() ? Status() : CheckOutput(cueOut); !writable)
+        return PrintFailure(kCommand, writable.failure());
     files::InstallSignalCleanup();  // a signal during the save removes its temporary file
 
     TerminalUserInterface ui;
@@ -191,7 +192,8 @@ int RunEdit(int argc, char** argv) {
             if (colon == std::string::npos)
                 return Fail(kCommand, "--copy-from needs FILE:A-B with an existing FILE, not " + op.argument);
             const std::string file = op.argument.substr(0, colon);
-            if (!OpensForReading(kCommand, file)) return 1;
+            if (Status readable = OpensForReading(file); !readable)
+                return PrintFailure(kCommand, readable.failure());
             AudioDocument other(ui, settings.Store(), &clipboard);
             if (!other.Load(file) || other.GetFrameCount() == 0) return 1;
             const Result<FrameRange> range = ParseRange({other, file}, op.argument.substr(colon + 1));
@@ -217,7 +219,7 @@ int RunEdit(int argc, char** argv) {
             // document changes no marker.
             input.cueSheetToRead = op.argument;
             const CommandResult r = Run(kCmdImportCueSheet, context);
-            if (r.failure) return FailCueSheet(kCommand, *r.failure);
+            if (r.failure) return PrintFailure(kCommand, CueSheetFailure(*r.failure));
         } else if (op.name == "--undo") {
             if (!FindCommand(kCmdUndo)->IsEnabled(context)) return Fail(kCommand, "--undo: nothing to undo");
             Run(kCmdUndo, context);
@@ -236,7 +238,8 @@ int RunEdit(int argc, char** argv) {
         // The document is OUT now, saved: the sheet names OUT's file.
         input.cueSheetToWrite = cueOut;
         const CommandResult r = Run(kCmdExportCueSheet, context);
-        if (r.outcome != CommandOutcome::Done) return r.failure ? FailCueSheet(kCommand, *r.failure) : 1;
+        if (r.outcome != CommandOutcome::Done)
+            return r.failure ? PrintFailure(kCommand, CueSheetFailure(*r.failure)) : 1;
         std::printf("%u tracks written to %s\n", std::min<uint32_t>(doc.GetMarkerCount(), 99), cueOut.c_str());
     }
     return 0;

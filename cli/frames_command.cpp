@@ -38,7 +38,7 @@ int RunFrames(int argc, char** argv) {
     const bool json = parsed->json;
     TerminalUserInterface ui;
     LoadedFile file;
-    if (!file.Load(kCommand, path, ui)) return 1;
+    if (Status loaded = file.Load(path, ui); !loaded) return PrintFailure(kCommand, loaded.failure());
     const FrameIndex& index = *file.index;
     if (json) std::fputs("[\n", stdout);
     for (uint32_t i = 0; i < index.Count(); ++i) {

@@ -59,7 +59,7 @@ int RunInfo(int argc, char** argv) {
     const char* path = parsed->c_str();
     TerminalUserInterface ui;
     LoadedFile file;
-    if (!file.Load(kCommand, path, ui)) return 1;
+    if (Status loaded = file.Load(path, ui); !loaded) return PrintFailure(kCommand, loaded.failure());
     const FrameIndex& index = *file.index;
     uint16_t minRate = UINT16_MAX, maxRate = 0;
     for (uint32_t i = 0; i < index.Count(); ++i) {

@@ -1,9 +1,7 @@
 #include "cli/loaded_file.h"
 
-#include <cstdio>
 
 #include "bitstream/file_io.h"
-#include "cli/command_line.h"
 #include "cli/readable_file.h"
 #include "stream/riff_chunk_file.h"
 #include "stream/stream_loader.h"
@@ -13,6 +11,20 @@ namespace miravel::cli {
 namespace {
 
 constexpr uint32_t kMarkerCapacity = 100 * 108;
+
+// `failure` about the file at `path`, in the words "cannot open PATH: WHY".
+Failure CannotOpen(Failure failure, const std::string& path) {
+    failure.reason = "cannot open " + path + ": " + failure.reason;
+    failure.argument = path;
+    return failure;
+}
+
+// Memory ran out while `path` was opened or indexed.
+Failure OutOfMemoryOpening(const std::string& path) {
+    Failure failure = OutOfMemoryFailure();
+    failure.reason = "out of memory";
+    return CannotOpen(std::move(failure), path);
+}
 
 }  // namespace
 
@@ -34,18 +46,17 @@ bool IsRawFile(const char* path) {
     return !riff.OpenRead(path, "WAVE") && !riff.OpenRead(path, "MPEG");
 }
 
-bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& ui) {
+Status LoadedFile::Load(const char* filePath, UserInterface& ui) {
     path = filePath;
-    if (!OpensForReading(command, path)) return false;
+    if (Status readable = OpensForReading(path); !readable) return readable;
 
     // Nobody keeps the frames one by one: the index counts no entry references.
     StreamLoader loader(ui, nullptr, EntryReferences::None);
     markers.assign(kMarkerCapacity, 0);
     uint32_t markerBytes = kMarkerCapacity;
     if (!loader.Open(filePath, markers.data(), markerBytes)) {
-        Fail(command, "cannot open " + path + ": " +
-                          (loader.RanOutOfMemory() ? "out of memory" : "not an MPEG audio file this program reads"));
-        return false;
+        if (loader.RanOutOfMemory()) return OutOfMemoryOpening(path);
+        return CannotOpen(Fail(FailureKind::BadInput, "not an MPEG audio file this program reads"), path);
     }
     markers.resize(markerBytes / 108 * 108);
     if (loader.IndexChunkMode()) {
@@ -63,15 +74,15 @@ bool LoadedFile::Load(const char* command, const char* filePath, UserInterface& 
     // An index cut short by a lack of memory is not the file's.
     if (!index || loader.RanOutOfMemory()) {
         index.reset();
-        Fail(command, "cannot open " + path + ": out of memory");
-        return false;
+        return OutOfMemoryOpening(path);
     }
     if (fromIndexChunk) index->SetSourceName(filePath);
     if (index->Count() == 0) {
-        Fail(command, path + " has a bad format: no MPEG audio Layer III frames");
-        return false;
+        Failure failure = Fail(FailureKind::BadInput, path + " has a bad format: no MPEG audio Layer III frames");
+        failure.argument = path;
+        return failure;
     }
-    return true;
+    return {};
 }
 
 }  // namespace miravel::cli

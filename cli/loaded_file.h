@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/result.h"
 #include "resources/user_interface.h"
 #include "stream/frame_index.h"
 
@@ -25,9 +26,10 @@ public:
     LoadedFile(const LoadedFile&) = delete;
     LoadedFile& operator=(const LoadedFile&) = delete;
 
-    // Opens and indexes `path`.  On failure prints a one-line error
-    // (prefixed with `command`) and returns false.
-    bool Load(const char* command, const char* path, UserInterface& ui);
+    // Opens and indexes `path`; on failure, why not, its reason the tool's
+    // line ("cannot open PATH: WHY", "PATH has a bad format: WHY") and its
+    // argument the path.
+    Status Load(const char* path, UserInterface& ui);
 
     FrameIndexRef index;  // held while this object lives, even when empty
     Container container = Container::Raw;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/printable_text.h"
 #include "cli/terminal_ui.h"
@@ -61,9 +62,8 @@ int main(int argc, char** argv) {
         } catch (const std::bad_alloc&) {
             // The core reports a failed allocation itself; one that
             // escapes (a string, a vector of the tool's own) ends the run
-            // with one line and the status of every other failure.
-            std::fputs("miravel: out of memory\n", stderr);
-            return 1;
+            // as any other failure does: its one line, status 1.
+            return miravel::cli::PrintFailure("miravel", miravel::OutOfMemoryFailure());
         }
     }
     std::fprintf(stderr, "miravel: unknown command '%s'\n", miravel::cli::Printable(argv[1]).c_str());

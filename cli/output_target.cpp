@@ -2,10 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstring>
-
-#include "cli/command_line.h"
-
 namespace miravel::cli {
 
 std::string DescribeFileType(mode_t type) {
@@ -19,13 +15,16 @@ std::string DescribeFileType(mode_t type) {
     }
 }
 
-bool CheckOutput(const char* command, const std::string& out) {
+Status CheckOutput(const std::string& out) {
     const files::ReplacedFile found = files::FindReplacedFile(out);
-    if (found.Replaceable()) return true;
-    std::string reason = found.error != 0 ? std::strerror(found.error) : DescribeFileType(found.type);
-    if (found.path != out) reason += " (" + found.path + ", where the link leads)";
-    Fail(command, "cannot write " + out + ": " + reason);
-    return false;
+    if (found.Replaceable()) return {};
+    // Links that do not end, or what stands where they lead.
+    Failure failure =
+        found.error != 0 ? SystemFailure(found.error) : Fail(FailureKind::Refused, DescribeFileType(found.type));
+    failure.reason = "cannot write " + out + ": " + failure.reason;
+    if (found.path != out) failure.reason += " (" + found.path + ", where the link leads)";
+    failure.argument = out;
+    return failure;
 }
 
 }  // namespace miravel::cli

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/durable_replace.h"
+#include "resources/result.h"
 
 namespace miravel::cli {
 
@@ -17,8 +18,9 @@ namespace miravel::cli {
 // not a regular file" and the like.
 std::string DescribeFileType(mode_t type);
 
-// True when OUT can be replaced by a file; otherwise prints
-// "COMMAND: cannot write OUT: REASON" and returns false.
-bool CheckOutput(const char* command, const std::string& out);
+// Nothing when OUT can be replaced by a file; otherwise the failure whose
+// reason is the tool's line "cannot write OUT: WHY", with OUT as its
+// argument.
+Status CheckOutput(const std::string& out);
 
 }  // namespace miravel::cli

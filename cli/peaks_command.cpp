@@ -49,7 +49,7 @@ int RunPeaks(int argc, char** argv) {
     const bool json = parsed->json;
     TerminalUserInterface ui;
     LoadedFile file;
-    if (!file.Load(kCommand, path, ui)) return 1;
+    if (Status loaded = file.Load(path, ui); !loaded) return PrintFailure(kCommand, loaded.failure());
     std::vector<FramePeak> peaks;
     const SourcePeaksResult result = LoadOrMeasurePeaks(*file.index, PeaksOptions{}, peaks);
     if (result.status != PeaksStatus::Done) return Fail(kCommand, PeaksStatusText(result.status));

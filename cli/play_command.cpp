@@ -161,7 +161,7 @@ int RunPlay(int argc, char** argv) {
     const std::string &file = parsed->file, &from = parsed->from, &to = parsed->to;
     const int playCommand = parsed->playCommand, device = parsed->device;
     const bool loop = parsed->loop;
-    if (!OpensForReading(kCommand, file)) return 1;
+    if (Status readable = OpensForReading(file); !readable) return PrintFailure(kCommand, readable.failure());
 
     PlayTerminal ui;
     SettingsStore user;

@@ -4,19 +4,23 @@
 #include <cstring>
 
 #include "bitstream/file_io.h"
-#include "cli/command_line.h"
 
 namespace miravel::cli {
 
-bool OpensForReading(const char* command, const std::string& path) {
+Status OpensForReading(const std::string& path) {
     const bitstream::FileHandle probe = bitstream::OpenForRead(path.c_str());
     if (probe == bitstream::kNoFile) {
         const int error = errno;
-        Fail(command, "cannot open " + path + ": " + (error == EINVAL ? "not a regular file" : std::strerror(error)));
-        return false;
+        // The opener refuses what is not a regular file with EINVAL.
+        Failure failure = error == EINVAL ? Fail(FailureKind::Refused, "not a regular file")
+                                          : SystemFailure(error, error == ENOENT ? FailureKind::NotFound
+                                                                                 : FailureKind::Io);
+        failure.reason = "cannot open " + path + ": " + failure.reason;
+        failure.argument = path;
+        return failure;
     }
     bitstream::CloseFile(probe);
-    return true;
+    return {};
 }
 
 }  // namespace miravel::cli

@@ -6,11 +6,14 @@
 
 #include <string>
 
+#include "resources/result.h"
+
 namespace miravel::cli {
 
-// True when `path` opens for reading as a regular file; otherwise prints
-// "COMMAND: cannot open PATH: REASON" (the system's error text, or "not a
-// regular file" for a device, FIFO or socket) and returns false.
-bool OpensForReading(const char* command, const std::string& path);
+// Nothing when `path` opens for reading as a regular file; otherwise the
+// failure whose reason is the tool's line "cannot open PATH: WHY" (the
+// system's error text, or "not a regular file" for a device, FIFO or
+// socket), with the path as its argument.
+Status OpensForReading(const std::string& path);
 
 }  // namespace miravel::cli

@@ -60,7 +60,7 @@ int RunSilences(int argc, char** argv) {
     const std::string& path = parsed->path;
     const bool json = parsed->json, fast = parsed->fast;
     const SilenceOptions& options = parsed->options;
-    if (!OpensForReading(kCommand, path)) return 1;
+    if (Status readable = OpensForReading(path); !readable) return PrintFailure(kCommand, readable.failure());
     TerminalUserInterface ui;
     AudioDocument doc(ui);
     if (!doc.Load(path) || doc.GetFrameCount() == 0) return 1;  // the message is out

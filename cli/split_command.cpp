@@ -62,7 +62,7 @@ Parsed<SplitCommandLine> ParseSplitCommandLine(int argc, char** argv) {
     for (Option& row : silenceRows)
         row.set = [&silenceOptionGiven, set = std::move(row.set)](const std::string& value) {
             OptionOutcome outcome = set(value);
-            if (outcome.kind == OptionOutcome::Kind::Taken) silenceOptionGiven = true;
+            if (outcome.ok() && *outcome == AfterOption::Next) silenceOptionGiven = true;
             return outcome;
         };
     CommandLineTable table{
@@ -128,7 +128,7 @@ int RunSplit(int argc, char** argv) {
     const bool fast = parsed->fast;
     const Way way = parsed->way;
     const int minutes = parsed->minutes, keepTags = parsed->keepTags;
-    if (!OpensForReading(kCommand, in)) return 1;
+    if (Status readable = OpensForReading(in); !readable) return PrintFailure(kCommand, readable.failure());
     files::InstallSignalCleanup();  // a signal during a part's save removes its temporary file
 
     TerminalUserInterface ui;

@@ -1,7 +1,6 @@
 #include "operations/decoded_loudness.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <map>
 #include <string>
@@ -16,20 +15,17 @@ namespace {
 
 // Why a source file's peaks could not be measured.
 Failure PeaksFailure(PeaksStatus status) {
-    FailureKind kind = FailureKind::Io;
-    int error = 0;
+    Failure failure{FailureKind::Io, {}, 0, {}, {}};
     switch (status) {
-        case PeaksStatus::Cancelled: kind = FailureKind::Cancelled; break;
-        case PeaksStatus::SourceChanged: kind = FailureKind::Changed; break;
-        case PeaksStatus::NoDecoder: kind = FailureKind::Device; break;
-        case PeaksStatus::OutOfMemory:
-            kind = FailureKind::OutOfMemory;
-            error = ENOMEM;
-            break;
+        case PeaksStatus::Cancelled: failure.kind = FailureKind::Cancelled; break;
+        case PeaksStatus::SourceChanged: failure.kind = FailureKind::Changed; break;
+        case PeaksStatus::NoDecoder: failure.kind = FailureKind::Device; break;
+        case PeaksStatus::OutOfMemory: failure = OutOfMemoryFailure(); break;
         case PeaksStatus::Done:
         case PeaksStatus::CannotOpen: break;
     }
-    return Failure{kind, std::string("cannot measure the peaks: ") + PeaksStatusText(status), error, {}, {}};
+    failure.reason = std::string("cannot measure the peaks: ") + PeaksStatusText(status);
+    return failure;
 }
 
 }  // namespace
