@@ -11,6 +11,7 @@
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 
@@ -254,7 +255,8 @@ struct PortAudioDevice::Impl {
     // Stops the stream and posts Done for everything held, oldest first.
     // Called with both mutexes held.
     PaError Discard();
-    void NotifierLoop();
+    void NotifierLoop(const std::stop_token& stop);
+    // Asks the notifier to stop (its stop token) and joins it.
     void StopNotifier();
 
     const PortAudioFunctions pa;  // a copy: the functions stay mapped until the process ends
@@ -270,9 +272,10 @@ struct PortAudioDevice::Impl {
     std::condition_variable idle;  // `held` fell (with notifyMutex)
     std::atomic<size_t> held{0};   // written, Done not yet posted
     bool closed = false;           // with writeMutex
-    bool stopNotifier = false;     // with notifyMutex
-    std::condition_variable notifierWake;  // ends the notifier's wait for a buffer's time (with notifyMutex)
-    std::thread notifier;
+    // Ends the notifier's wait for a buffer's time (with notifyMutex); a
+    // stop request too, through the notifier's stop callback.
+    std::condition_variable notifierWake;
+    std::jthread notifier;  // last: ended before what it uses goes
 };
 
 bool PortAudioDevice::Impl::Start(WaveNotify* n, PaStream* s, double rate, double latency) {
@@ -281,9 +284,9 @@ bool PortAudioDevice::Impl::Start(WaveNotify* n, PaStream* s, double rate, doubl
     cb.sampleRate = rate;
     cb.latency = latency;
     try {
-        notifier = std::thread([this] {
+        notifier = std::jthread([this](std::stop_token stop) {
             pthread_setname_np(pthread_self(), "pa-notifier");
-            NotifierLoop();
+            NotifierLoop(stop);
         });
     } catch (...) {
         return false;
@@ -327,10 +330,20 @@ PaError PortAudioDevice::Impl::Discard() {
     return result;
 }
 
-void PortAudioDevice::Impl::NotifierLoop() {
+void PortAudioDevice::Impl::NotifierLoop(const std::stop_token& stop) {
+    // A stop request ends either wait: the one for a buffer's time (woken
+    // under notifyMutex, so the wake cannot fall between the look at the
+    // token and the wait) and the one for the callback's post.
+    const std::stop_callback wake(stop, [this] {
+        {
+            std::lock_guard lock(notifyMutex);
+            notifierWake.notify_all();
+        }
+        sem_post(&cb.wake);
+    });
     std::unique_lock lock(notifyMutex);
     for (;;) {
-        if (stopNotifier) return;
+        if (stop.stop_requested()) return;
         // Posts that came while waiting for a time are spent here: the ring
         // is looked at below.  A post after this keeps its count, so nothing
         // pushed from here on goes unnoticed.
@@ -350,7 +363,7 @@ void PortAudioDevice::Impl::NotifierLoop() {
         if (waiting) {
             // Until the oldest buffer is due (and kDoneSlack more).  The
             // callback's posts do not end this wait: what it pushes is due
-            // later.  StopNotifier and Discard do end it.
+            // later.  A stop request and Discard do end it.
             using std::chrono::steady_clock;  // CLOCK_MONOTONIC, as MonotonicSeconds
             const steady_clock::time_point until(
                 std::chrono::ceil<steady_clock::duration>(std::chrono::duration<double>(f.due + kDoneSlack)));
@@ -369,12 +382,7 @@ void PortAudioDevice::Impl::NotifierLoop() {
 
 void PortAudioDevice::Impl::StopNotifier() {
     if (!notifier.joinable()) return;
-    {
-        std::lock_guard lock(notifyMutex);
-        stopNotifier = true;
-    }
-    notifierWake.notify_all();
-    sem_post(&cb.wake);
+    notifier.request_stop();  // wakes its waits
     notifier.join();
 }
 
