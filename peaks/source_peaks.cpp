@@ -15,7 +15,7 @@ namespace {
 
 using namespace bitstream;
 
-bool Cancelled(const PeaksOptions& o) { return o.cancel && o.cancel->load(std::memory_order_relaxed); }
+bool Cancelled(const PeaksOptions& o) { return o.cancel.stop_requested(); }
 
 // Feeds one frame's bytes to the decoder and measures what it gives back.
 FramePeak DecodeFrame(Decoder& decoder, const uint8_t* bytes, size_t count) {

@@ -10,14 +10,14 @@
 // stores what it measured there.  Both run on any thread, never touch a
 // toolkit, and report through their result and the callbacks: the chunk
 // callback hands out the figures in file order as they are measured (a
-// window draws them as they come), the cancel flag stops the work between
-// two frames.
+// window draws them as they come), a stop request on the cancel token
+// stops the work between two frames.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "peaks/frame_peaks.h"
@@ -28,7 +28,7 @@ namespace miravel {
 
 enum class PeaksStatus {
     Done,           // every frame measured (or read from the cache)
-    Cancelled,      // the cancel flag was set; `out` holds what was measured
+    Cancelled,      // a stop was requested; `out` holds what was measured
     CannotOpen,     // the source file cannot be read
     SourceChanged,  // the file is not, or no longer holds, what was indexed
     NoDecoder,      // the decoder factory made no decoder
@@ -37,7 +37,7 @@ enum class PeaksStatus {
 
 struct PeaksOptions {
     DecoderFactory decoderFactory = CreateMpg123Decoder;
-    const std::atomic<bool>* cancel = nullptr;  // set: stop at the next frame
+    std::stop_token cancel;  // stop requested: stop at the next frame
     // Called with figures of frames first .. first + size - 1, in order and
     // without gaps, every `chunkFrames` frames and at the end.
     std::function<void(uint32_t first, std::span<const FramePeak> peaks)> onChunk;

@@ -268,21 +268,21 @@ TEST_F(PeakCacheTest, AFileChangedAfterIndexingIsNotMeasured) {
 TEST_F(PeakCacheTest, MeasuringStopsWhenCancelledAndReportsChunksInOrder) {
     doc_ = std::make_unique<AudioDocument>();
     ASSERT_TRUE(doc_->Load(path_));
-    std::atomic<bool> cancel{false};
+    std::stop_source cancel;
     PeaksOptions options;
-    options.cancel = &cancel;
+    options.cancel = cancel.get_token();
     options.chunkFrames = 10;
     uint32_t expectedFirst = 0;
     options.onChunk = [&](uint32_t first, std::span<const FramePeak> peaks) {
         EXPECT_EQ(first, expectedFirst);
         expectedFirst = first + static_cast<uint32_t>(peaks.size());
-        if (expectedFirst >= 30) cancel = true;
+        if (expectedFirst >= 30) cancel.request_stop();
     };
     std::vector<FramePeak> out;
     EXPECT_EQ(MeasureSourcePeaks(Index(), options, out), PeaksStatus::Cancelled);
     EXPECT_EQ(expectedFirst, 30u);
 
-    cancel = false;
+    options.cancel = {};  // never stops
     expectedFirst = 0;
     options.onChunk = [&](uint32_t first, std::span<const FramePeak> peaks) {
         EXPECT_EQ(first, expectedFirst);
