@@ -55,7 +55,7 @@ PaError InitializeLibrary(const PortAudioLibrary& library) {
     std::lock_guard lock(LibraryMutex());
     static std::once_flag quiet;
     std::call_once(quiet, [&library] { SilenceLibraries(library); });
-    return library.Functions().Initialize();
+    return library.Functions()->Initialize();
 }
 
 void TerminateLibrary(const PortAudioFunctions& pa) {
@@ -522,7 +522,7 @@ PortAudioOutput::PortAudioOutput(const PortAudioLibrary& library)
     : library_(library), underruns_(std::make_shared<std::atomic<uint64_t>>(0)) {
     initResult_ = InitializeLibrary(library_);
     if (initResult_ != paNoError) return;
-    const PortAudioFunctions& pa = library_.Functions();
+    const PortAudioFunctions& pa = *library_.Functions();
     const PaDeviceIndex count = pa.GetDeviceCount();
     const PaDeviceIndex standard = pa.GetDefaultOutputDevice();
     for (PaDeviceIndex i = 0; i < count; ++i) {
@@ -533,14 +533,14 @@ PortAudioOutput::PortAudioOutput(const PortAudioLibrary& library)
 }
 
 PortAudioOutput::~PortAudioOutput() {
-    if (initResult_ == paNoError) TerminateLibrary(library_.Functions());
+    if (initResult_ == paNoError) TerminateLibrary(*library_.Functions());
 }
 
 unsigned PortAudioOutput::DeviceCount() { return static_cast<unsigned>(devices_.size()); }
 
 bool PortAudioOutput::GetDeviceName(unsigned device, std::string& name) {
     if (device >= devices_.size()) return false;
-    const PaDeviceInfo* info = library_.Functions().GetDeviceInfo(devices_[device]);
+    const PaDeviceInfo* info = library_.Functions()->GetDeviceInfo(devices_[device]);
     if (!info || !info->name) return false;
     name = info->name;
     return true;
@@ -552,7 +552,7 @@ WaveResult PortAudioOutput::Open(unsigned device, uint32_t sampleRate, WaveNotif
     if (initResult_ != paNoError) return initResult_;
     if (!notify || sampleRate == 0) return kWaveBadParameter;
     if (device >= devices_.size()) return kWaveBadDevice;
-    const PortAudioFunctions& pa = library_.Functions();
+    const PortAudioFunctions& pa = *library_.Functions();
     const PaDeviceInfo* info = pa.GetDeviceInfo(devices_[device]);
     if (!info) return kWaveBadDevice;
 
@@ -613,10 +613,13 @@ std::string PortAudioOutput::ErrorText(WaveResult error) {
         case kWaveDeviceClosed: text = "The device has been closed"; break;
         case kWaveStreamStopped: text = "The audio stream stopped by itself"; break;
         case kWaveNoMemory: text = "Not enough memory"; break;
-        case kWaveNoLibrary: text = "The sound library could not be loaded (" + library_.Error() + ")"; break;
+        case kWaveNoLibrary:
+            text = "The sound library could not be loaded (" +
+                   (library_.Loaded() ? std::string() : library_.Functions().failure().reason) + ")";
+            break;
         default:
             if (error < 0 && library_.Loaded()) {
-                const char* pa = library_.Functions().GetErrorText(error);
+                const char* pa = library_.Functions()->GetErrorText(error);
                 text = pa ? pa : "";
             }
             if (text.empty()) text = "Unknown audio error " + std::to_string(error);
