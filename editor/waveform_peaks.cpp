@@ -98,8 +98,8 @@ void WaveformPeaks::Run(const std::vector<const FrameIndex*>& work, const std::s
             });
         };
         std::vector<FramePeak> out;
-        const SourcePeaksResult result = LoadOrMeasurePeaks(*index, options, out);
-        if (result.status == PeaksStatus::Cancelled) break;
+        const Result<PeaksOrigin> result = LoadOrMeasurePeaks(*index, options, out);
+        if (!result && result.failure().kind == FailureKind::Cancelled) break;
         mailbox_.Post([this, index] { Finished(index); });
     }
     mailbox_.Post([this] { WorkerDone(); });

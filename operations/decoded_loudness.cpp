@@ -1,7 +1,6 @@
 #include "operations/decoded_loudness.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <map>
 #include <string>
@@ -15,21 +14,9 @@ namespace miravel {
 namespace {
 
 // Why a source file's peaks could not be measured.
-Failure PeaksFailure(PeaksStatus status) {
-    FailureKind kind = FailureKind::Io;
-    int error = 0;
-    switch (status) {
-        case PeaksStatus::Cancelled: kind = FailureKind::Cancelled; break;
-        case PeaksStatus::SourceChanged: kind = FailureKind::Changed; break;
-        case PeaksStatus::NoDecoder: kind = FailureKind::Device; break;
-        case PeaksStatus::OutOfMemory:
-            kind = FailureKind::OutOfMemory;
-            error = ENOMEM;
-            break;
-        case PeaksStatus::Done:
-        case PeaksStatus::CannotOpen: break;
-    }
-    return Failure{kind, std::string("cannot measure the peaks: ") + PeaksStatusText(status), error, {}, {}};
+Failure PeaksFailure(Failure failure) {
+    failure.reason = "cannot measure the peaks: " + failure.reason;
+    return failure;
 }
 
 }  // namespace
@@ -41,8 +28,8 @@ Result<std::vector<float>> DecodedLoudness(const AudioDocument& doc, const Peaks
     for (const Segment& s : doc.Segments()) {
         if (sources.count(s.index)) continue;
         std::vector<FramePeak>& peaks = sources[s.index];
-        const SourcePeaksResult r = LoadOrMeasurePeaks(*s.index, options, peaks);
-        if (r.status != PeaksStatus::Done) return PeaksFailure(r.status);
+        Result<PeaksOrigin> r = LoadOrMeasurePeaks(*s.index, options, peaks);
+        if (!r) return PeaksFailure(std::move(r).failure());
     }
     std::vector<float> loudness(doc.GetFrameCount(), kSilentDb);
     for (uint32_t i = 0; i < doc.GetFrameCount(); ++i) {
