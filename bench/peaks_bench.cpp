@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         std::vector<FramePeak> peaks;
         const double cpu0 = ThreadCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
-        if (MeasureSourcePeaks(index, options, peaks) != PeaksStatus::Done) {
+        if (!MeasureSourcePeaks(index, options, peaks).ok()) {
             std::fprintf(stderr, "peaks_bench: measuring failed\n");
             return 1;
         }

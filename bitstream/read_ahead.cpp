@@ -12,7 +12,7 @@ ReadAheadFile::ReadAheadFile(FileHandle file) : file_(file) {
     blocks_.reset(new (std::nothrow) uint8_t[kBlockBytes * kBlocks]);
     if (!blocks_) return;
     try {
-        thread_ = std::thread(&ReadAheadFile::Run, this);
+        thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
     } catch (const std::system_error&) {
         blocks_.reset();
     }
@@ -20,20 +20,23 @@ ReadAheadFile::ReadAheadFile(FileHandle file) : file_(file) {
 
 ReadAheadFile::~ReadAheadFile() {
     if (!thread_.joinable()) return;
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        stop_ = true;
-    }
-    changed_.notify_all();
+    thread_.request_stop();  // wakes its wait for a free block
     thread_.join();
 }
 
-void ReadAheadFile::Run() {
+void ReadAheadFile::Run(const std::stop_token& stop) {
+    // A stop request wakes the wait for a free block.  Under the lock, so
+    // the wake cannot fall between the wait's look at the token and its
+    // sleep.  Registered once: a block costs no more than it did.
+    const std::stop_callback wake(stop, [this] {
+        const std::lock_guard<std::mutex> hold(lock_);
+        changed_.notify_all();
+    });
     for (uint64_t block = 0;; ++block) {
         {
             std::unique_lock<std::mutex> hold(lock_);
-            changed_.wait(hold, [&] { return stop_ || block - consumed_ < kBlocks; });
-            if (stop_) return;
+            changed_.wait(hold, [&] { return stop.stop_requested() || block - consumed_ < kBlocks; });
+            if (stop.stop_requested()) return;
         }
         const size_t slot = block % kBlocks;
         uint8_t* to = blocks_.get() + slot * kBlockBytes;

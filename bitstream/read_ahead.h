@@ -12,8 +12,8 @@
 // on; call Read (one thread only) until it returns 0 (the end of the file)
 // or -1 (a read error, with the errno of the failed call available from
 // Error()).  The descriptor stays the caller's; destroy the ReadAheadFile
-// before closing it.  Destruction stops the thread without reading the
-// rest.
+// before closing it.  Destruction asks the thread to stop (its stop
+// token) and joins it, without reading the rest.
 #pragma once
 
 #include <condition_variable>
@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "bitstream/file_io.h"
@@ -54,7 +55,7 @@ public:
     int Error() const { return error_; }
 
 private:
-    void Run();
+    void Run(const std::stop_token& stop);
     size_t CopyOut(uint8_t* out, size_t count);
 
     FileHandle file_;
@@ -62,10 +63,12 @@ private:
     size_t length_[kBlocks] = {};  // bytes in each block; 0 marks the end
 
     std::mutex lock_;
+    // Also woken by a stop request, through Run's stop callback: a
+    // condition variable that waits on the token itself would take a lock
+    // of its own at every notice.
     std::condition_variable changed_;
     uint64_t filled_ = 0;    // blocks the thread has finished
     uint64_t consumed_ = 0;  // blocks the reader has finished with
-    bool stop_ = false;
     int error_ = 0;
     bool failedBlock_ = false;  // the block after the last filled one failed
 
@@ -75,7 +78,7 @@ private:
     bool available_ = false; // current_ < filled_ is known
     bool ended_ = false;
 
-    std::thread thread_;
+    std::jthread thread_;  // last: ended before what it uses goes
 };
 
 }  // namespace miravel::bitstream

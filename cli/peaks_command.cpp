@@ -51,8 +51,8 @@ int RunPeaks(int argc, char** argv) {
     LoadedFile file;
     if (Status loaded = file.Load(path, ui); !loaded) return PrintFailure(kCommand, loaded.failure());
     std::vector<FramePeak> peaks;
-    const SourcePeaksResult result = LoadOrMeasurePeaks(*file.index, PeaksOptions{}, peaks);
-    if (result.status != PeaksStatus::Done) return Fail(kCommand, PeaksStatusText(result.status));
+    const Result<PeaksOrigin> measured = LoadOrMeasurePeaks(*file.index, PeaksOptions{}, peaks);
+    if (!measured) return Fail(kCommand, measured.failure().reason);
     if (json) std::fputs("[\n", stdout);
     for (size_t i = 0; i < peaks.size(); ++i) {
         if (json) {

@@ -67,14 +67,13 @@ void WaveformPeaks::Start(const AudioDocument& doc) {
         work.push_back(s.index);
     }
     if (work.empty()) return;
-    cancel_.store(false);
-    worker_ = std::thread(&WaveformPeaks::Run, this, std::move(work));
+    worker_ = std::jthread([this, work = std::move(work)](std::stop_token stop) { Run(work, stop); });
 }
 
 void WaveformPeaks::Stop() {
     rescan_ = nullptr;
     if (!worker_.joinable()) return;
-    cancel_.store(true);
+    worker_.request_stop();  // cancels the measuring at the next frame
     worker_.join();
     // Chunks still on their way belong to the cancelled run: they are
     // dropped, and what was not finished is measured again by the next
@@ -86,21 +85,21 @@ void WaveformPeaks::Stop() {
 }
 
 // On the worker thread: measure each file in turn, posting its figures.
-void WaveformPeaks::Run(std::vector<const FrameIndex*> work) {
+void WaveformPeaks::Run(const std::vector<const FrameIndex*>& work, const std::stop_token& stop) {
     // Background work: the window's thread comes first for the processor.
     setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
     for (const FrameIndex* index : work) {
-        if (cancel_.load()) break;
+        if (stop.stop_requested()) break;
         PeaksOptions options = options_;
-        options.cancel = &cancel_;
+        options.cancel = stop;
         options.onChunk = [this, index](uint32_t first, std::span<const FramePeak> peaks) {
             mailbox_.Post([this, index, first, chunk = std::vector<FramePeak>(peaks.begin(), peaks.end())]() mutable {
                 Arrived(index, first, std::move(chunk));
             });
         };
         std::vector<FramePeak> out;
-        const SourcePeaksResult result = LoadOrMeasurePeaks(*index, options, out);
-        if (result.status == PeaksStatus::Cancelled) break;
+        const Result<PeaksOrigin> result = LoadOrMeasurePeaks(*index, options, out);
+        if (!result && result.failure().kind == FailureKind::Cancelled) break;
         mailbox_.Post([this, index] { Finished(index); });
     }
     mailbox_.Post([this] { WorkerDone(); });

@@ -9,7 +9,8 @@
 // user-interface thread through a mailbox (resources/ui_mailbox.h).  A
 // chunk that arrives after its WaveformPeaks is gone, or after the run
 // that measured it was stopped, is dropped.  Stop, and the destructor,
-// cancel the worker and join it.
+// ask the worker to stop (its stop token, which cancels the measuring at
+// the next frame) and join it.
 //
 // Painting reads one set of figures per column (ColumnFigures): the
 // largest peak and the largest RMS of all the frames the column covers,
@@ -22,11 +23,11 @@
 // figures update only the frames they belong to.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -62,8 +63,8 @@ public:
     // `onArrived` runs on the user-interface thread whenever figures
     // arrived (the window repaints what they show), and once with count 0
     // when the worker is done.  `options` are the defaults of every
-    // measuring (decoder, cache); their cancel flag and chunk callback are
-    // this object's own.
+    // measuring (decoder, cache); their cancel token and chunk callback
+    // are this object's own.
     WaveformPeaks(UserInterface& ui, PeaksArrived onArrived, PeaksOptions options = {});
     ~WaveformPeaks();
     WaveformPeaks(const WaveformPeaks&) = delete;
@@ -106,7 +107,7 @@ private:
         uint32_t count;
     };
 
-    void Run(std::vector<const FrameIndex*> work);
+    void Run(const std::vector<const FrameIndex*>& work, const std::stop_token& stop);
     void Arrived(const FrameIndex* index, uint32_t first, std::vector<FramePeak> peaks);
     void Finished(const FrameIndex* index);
     void WorkerDone();
@@ -115,8 +116,7 @@ private:
     PeaksOptions options_;
     std::map<const FrameIndex*, Source> sources_;
     UiMailbox mailbox_;  // the worker's reports
-    std::atomic<bool> cancel_{false};
-    std::thread worker_;
+    std::jthread worker_;  // after the mailbox it posts to
     const AudioDocument* rescan_ = nullptr;  // Start asked for while the worker ran
     ColumnPeaks columns_;
     std::vector<Arrival> unrefreshed_;

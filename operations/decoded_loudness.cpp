@@ -14,17 +14,8 @@ namespace miravel {
 namespace {
 
 // Why a source file's peaks could not be measured.
-Failure PeaksFailure(PeaksStatus status) {
-    Failure failure{FailureKind::Io, {}, 0, {}, {}};
-    switch (status) {
-        case PeaksStatus::Cancelled: failure.kind = FailureKind::Cancelled; break;
-        case PeaksStatus::SourceChanged: failure.kind = FailureKind::Changed; break;
-        case PeaksStatus::NoDecoder: failure.kind = FailureKind::Device; break;
-        case PeaksStatus::OutOfMemory: failure = OutOfMemoryFailure(); break;
-        case PeaksStatus::Done:
-        case PeaksStatus::CannotOpen: break;
-    }
-    failure.reason = std::string("cannot measure the peaks: ") + PeaksStatusText(status);
+Failure PeaksFailure(Failure failure) {
+    failure.reason = "cannot measure the peaks: " + failure.reason;
     return failure;
 }
 
@@ -37,8 +28,8 @@ Result<std::vector<float>> DecodedLoudness(const AudioDocument& doc, const Peaks
     for (const Segment& s : doc.Segments()) {
         if (sources.count(s.index)) continue;
         std::vector<FramePeak>& peaks = sources[s.index];
-        const SourcePeaksResult r = LoadOrMeasurePeaks(*s.index, options, peaks);
-        if (r.status != PeaksStatus::Done) return PeaksFailure(r.status);
+        Result<PeaksOrigin> r = LoadOrMeasurePeaks(*s.index, options, peaks);
+        if (!r) return PeaksFailure(std::move(r).failure());
     }
     std::vector<float> loudness(doc.GetFrameCount(), kSilentDb);
     for (uint32_t i = 0; i < doc.GetFrameCount(); ++i) {

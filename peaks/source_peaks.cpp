@@ -3,6 +3,7 @@
 #include "peaks/source_peaks.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "bitstream/bitstream_parser.h"
@@ -15,7 +16,14 @@ namespace {
 
 using namespace bitstream;
 
-bool Cancelled(const PeaksOptions& o) { return o.cancel && o.cancel->load(std::memory_order_relaxed); }
+bool Cancelled(const PeaksOptions& o) { return o.cancel.stop_requested(); }
+
+// Why a measuring stopped short, in this module's words.
+Failure Stopped() { return Fail(FailureKind::Cancelled, "stopped"); }
+Failure CannotRead() { return Fail(FailureKind::Io, "cannot read the file"); }
+Failure SourceChanged() { return Fail(FailureKind::Changed, "the file changed while it was read"); }
+Failure NoDecoder() { return Fail(FailureKind::Device, "no decoder could be made"); }
+Failure NoMemory() { return Failure{FailureKind::OutOfMemory, "out of memory", ENOMEM, {}, {}}; }
 
 // Feeds one frame's bytes to the decoder and measures what it gives back.
 FramePeak DecodeFrame(Decoder& decoder, const uint8_t* bytes, size_t count) {
@@ -45,24 +53,24 @@ void Deliver(const PeaksOptions& o, const std::vector<FramePeak>& out, uint32_t 
 
 }  // namespace
 
-PeaksStatus MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, std::vector<FramePeak>& out) {
+Status MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, std::vector<FramePeak>& out) {
     const uint32_t count = index.Count();
     try {
         out.assign(count, FramePeak{});
     } catch (const std::bad_alloc&) {
-        return PeaksStatus::OutOfMemory;
+        return NoMemory();
     }
-    if (count == 0) return PeaksStatus::Done;
+    if (count == 0) return {};
 
     const std::string name = index.SourceName();
     UniqueFile file(OpenForRead(name.c_str()));
-    if (!file) return PeaksStatus::CannotOpen;
+    if (!file) return CannotRead();
     IndexedFrameCheck check(&index, 0, count - 1);
-    if (!check.SourceMatches(file.get())) return PeaksStatus::SourceChanged;
+    if (!check.SourceMatches(file.get())) return SourceChanged();
     ParserHandle parser = MakeParser(kStreamRingSize);
-    if (!parser) return PeaksStatus::OutOfMemory;
+    if (!parser) return NoMemory();
     std::unique_ptr<Decoder> decoder = options.decoderFactory ? options.decoderFactory() : nullptr;
-    if (!decoder) return PeaksStatus::NoDecoder;
+    if (!decoder) return NoDecoder();
 
     BitstreamParser* p = parser.get();
     Reposition(p, file.get(), static_cast<int64_t>(index.BitOffsetAt(0) / 8));
@@ -79,7 +87,7 @@ PeaksStatus MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& opti
         if (r == NoFrame) continue;
         const FrameHeader& h = p->header;
         const auto verdict = check.Judge(p->lastFramePosition, h.layer == kLayerIII, SamplingRateHz(h));
-        if (verdict == IndexedFrameCheck::Verdict::Mismatch) return PeaksStatus::SourceChanged;
+        if (verdict == IndexedFrameCheck::Verdict::Mismatch) return SourceChanged();
         if (verdict == IndexedFrameCheck::Verdict::PassOver) continue;
         const unsigned bytes = CopyFrameBytes(p, frame);
         out[next++] = DecodeFrame(*decoder, frame, bytes);
@@ -87,15 +95,15 @@ PeaksStatus MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& opti
             Deliver(options, out, delivered, next);
             delivered = next;
         }
-        if (Cancelled(options)) return PeaksStatus::Cancelled;
+        if (Cancelled(options)) return Stopped();
     }
-    if (next < count) return PeaksStatus::SourceChanged;  // the file ended before its last indexed frame
+    if (next < count) return SourceChanged();  // the file ended before its last indexed frame
     Deliver(options, out, delivered, next);
-    return PeaksStatus::Done;
+    return {};
 }
 
-SourcePeaksResult LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptions& options,
-                                     std::vector<FramePeak>& out) {
+Result<PeaksOrigin> LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptions& options,
+                                       std::vector<FramePeak>& out) {
     // The cache is keyed by the file as it was indexed; a file changed
     // since is not what the index describes, cache or not.
     const std::optional<SourceIdentity>& indexed = index.Identity();
@@ -104,21 +112,12 @@ SourcePeaksResult LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptions
     const bool cacheable = options.useCache && indexed && now && *indexed == *now;
     if (cacheable && ReadPeakCache(*indexed, index.Count(), out)) {
         Deliver(options, out, 0, static_cast<uint32_t>(out.size()));
-        return {PeaksStatus::Done, true};
+        return PeaksOrigin::Cache;
     }
-    const PeaksStatus status = MeasureSourcePeaks(index, options, out);
-    if (status == PeaksStatus::Done && cacheable) WritePeakCache(*indexed, out);
-    return {status, false};
-}
-
-const char* PeaksStatusText(PeaksStatus status) {
-    switch (status) {
-        case PeaksStatus::CannotOpen: return "cannot read the file";
-        case PeaksStatus::SourceChanged: return "the file changed while it was read";
-        case PeaksStatus::NoDecoder: return "no decoder could be made";
-        case PeaksStatus::OutOfMemory: return "out of memory";
-        default: return "stopped";
-    }
+    Status measured = MeasureSourcePeaks(index, options, out);
+    if (!measured) return std::move(measured).failure();
+    if (cacheable) WritePeakCache(*indexed, out);
+    return PeaksOrigin::Measured;
 }
 
 }  // namespace miravel

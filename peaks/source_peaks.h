@@ -8,36 +8,29 @@
 //
 // LoadOrMeasurePeaks first asks the per-user cache (peak_cache.h) and
 // stores what it measured there.  Both run on any thread, never touch a
-// toolkit, and report through their result and the callbacks: the chunk
+// toolkit, and report through their result (a Failure saying why, in a few
+// words, when they stop short) and the callbacks: the chunk
 // callback hands out the figures in file order as they are measured (a
-// window draws them as they come), the cancel flag stops the work between
-// two frames.
+// window draws them as they come), a stop request on the cancel token
+// stops the work between two frames.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "peaks/frame_peaks.h"
 #include "playback/decoder.h"
+#include "resources/result.h"
 #include "stream/frame_index.h"
 
 namespace miravel {
 
-enum class PeaksStatus {
-    Done,           // every frame measured (or read from the cache)
-    Cancelled,      // the cancel flag was set; `out` holds what was measured
-    CannotOpen,     // the source file cannot be read
-    SourceChanged,  // the file is not, or no longer holds, what was indexed
-    NoDecoder,      // the decoder factory made no decoder
-    OutOfMemory,
-};
-
 struct PeaksOptions {
     DecoderFactory decoderFactory = CreateMpg123Decoder;
-    const std::atomic<bool>* cancel = nullptr;  // set: stop at the next frame
+    std::stop_token cancel;  // stop requested: stop at the next frame
     // Called with figures of frames first .. first + size - 1, in order and
     // without gaps, every `chunkFrames` frames and at the end.
     std::function<void(uint32_t first, std::span<const FramePeak> peaks)> onChunk;
@@ -45,22 +38,23 @@ struct PeaksOptions {
     bool useCache = true;  // LoadOrMeasurePeaks: read and write the cache file
 };
 
-// What went wrong, in a few words ("cannot read the file"); "stopped" for
-// a cancelled measuring.
-const char* PeaksStatusText(PeaksStatus status);
-
 // Decodes every indexed frame of `index`'s source file; `out` gets one
-// entry per index entry.
-PeaksStatus MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, std::vector<FramePeak>& out);
+// entry per index entry.  A failure's kind and reason:
+//   - Cancelled, "stopped": a stop was requested; `out` holds what was
+//     measured;
+//   - Io, "cannot read the file": the source file cannot be opened;
+//   - Changed, "the file changed while it was read": the file is not, or
+//     no longer holds, what was indexed;
+//   - Device, "no decoder could be made": the decoder factory made none;
+//   - OutOfMemory, "out of memory".
+Status MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, std::vector<FramePeak>& out);
 
-struct SourcePeaksResult {
-    PeaksStatus status = PeaksStatus::Done;
-    bool fromCache = false;
-};
+// Where LoadOrMeasurePeaks found the figures.
+enum class PeaksOrigin { Measured, Cache };
 
 // The cache file's figures when it holds the file as it now is, else
 // MeasureSourcePeaks, whose complete result then goes to the cache.
-SourcePeaksResult LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptions& options,
-                                     std::vector<FramePeak>& out);
+Result<PeaksOrigin> LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptions& options,
+                                       std::vector<FramePeak>& out);
 
 }  // namespace miravel

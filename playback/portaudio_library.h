@@ -11,9 +11,9 @@
 // PortAudio's headers still give the types and constants at compile time.
 //
 // Loading fails when the library is not installed or lacks one of the
-// functions; the library then says why in one line (the loader's own text,
-// naming the file or the function) and hands out no table, and the device
-// has no output devices to offer.
+// functions; the library then hands out, instead of the table, a failure
+// that says why in one line (the loader's own text, naming the file or the
+// function), and the device has no output devices to offer.
 //
 // A PortAudioLibrary closes its handle when it is destroyed, but the code
 // stays mapped (RTLD_NODELETE) until the process ends: PortAudio's and
@@ -25,7 +25,7 @@
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
 
-#include <string>
+#include "resources/result.h"
 
 namespace miravel {
 
@@ -66,12 +66,11 @@ public:
     PortAudioLibrary(const PortAudioLibrary&) = delete;
     PortAudioLibrary& operator=(const PortAudioLibrary&) = delete;
 
+    // The table, or why loading failed: a failure of kind NotFound whose
+    // reason is one line.
+    const Result<PortAudioFunctions>& Functions() const { return functions_; }
     // True when the library was loaded and every function found.
-    bool Loaded() const { return loaded_; }
-    // The table; only when Loaded().
-    const PortAudioFunctions& Functions() const { return functions_; }
-    // Why loading failed, in one line; empty when Loaded().
-    const std::string& Error() const { return error_; }
+    bool Loaded() const { return functions_.ok(); }
 
     // A symbol of the library or of a library it brought in (ALSA, JACK),
     // or null when there is none (or the library is not loaded).
@@ -79,9 +78,7 @@ public:
 
 private:
     void* handle_ = nullptr;
-    bool loaded_ = false;
-    PortAudioFunctions functions_;
-    std::string error_;
+    Result<PortAudioFunctions> functions_;  // after the handle it is looked up in
 };
 
 }  // namespace miravel

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <mutex>
 #include <new>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 
@@ -54,7 +55,7 @@ PaError InitializeLibrary(const PortAudioLibrary& library) {
     std::lock_guard lock(LibraryMutex());
     static std::once_flag quiet;
     std::call_once(quiet, [&library] { SilenceLibraries(library); });
-    return library.Functions().Initialize();
+    return library.Functions()->Initialize();
 }
 
 void TerminateLibrary(const PortAudioFunctions& pa) {
@@ -254,7 +255,8 @@ struct PortAudioDevice::Impl {
     // Stops the stream and posts Done for everything held, oldest first.
     // Called with both mutexes held.
     PaError Discard();
-    void NotifierLoop();
+    void NotifierLoop(const std::stop_token& stop);
+    // Asks the notifier to stop (its stop token) and joins it.
     void StopNotifier();
 
     const PortAudioFunctions pa;  // a copy: the functions stay mapped until the process ends
@@ -270,9 +272,10 @@ struct PortAudioDevice::Impl {
     std::condition_variable idle;  // `held` fell (with notifyMutex)
     std::atomic<size_t> held{0};   // written, Done not yet posted
     bool closed = false;           // with writeMutex
-    bool stopNotifier = false;     // with notifyMutex
-    std::condition_variable notifierWake;  // ends the notifier's wait for a buffer's time (with notifyMutex)
-    std::thread notifier;
+    // Ends the notifier's wait for a buffer's time (with notifyMutex); a
+    // stop request too, through the notifier's stop callback.
+    std::condition_variable notifierWake;
+    std::jthread notifier;  // last: ended before what it uses goes
 };
 
 bool PortAudioDevice::Impl::Start(WaveNotify* n, PaStream* s, double rate, double latency) {
@@ -281,9 +284,9 @@ bool PortAudioDevice::Impl::Start(WaveNotify* n, PaStream* s, double rate, doubl
     cb.sampleRate = rate;
     cb.latency = latency;
     try {
-        notifier = std::thread([this] {
+        notifier = std::jthread([this](std::stop_token stop) {
             pthread_setname_np(pthread_self(), "pa-notifier");
-            NotifierLoop();
+            NotifierLoop(stop);
         });
     } catch (...) {
         return false;
@@ -327,10 +330,20 @@ PaError PortAudioDevice::Impl::Discard() {
     return result;
 }
 
-void PortAudioDevice::Impl::NotifierLoop() {
+void PortAudioDevice::Impl::NotifierLoop(const std::stop_token& stop) {
+    // A stop request ends either wait: the one for a buffer's time (woken
+    // under notifyMutex, so the wake cannot fall between the look at the
+    // token and the wait) and the one for the callback's post.
+    const std::stop_callback wake(stop, [this] {
+        {
+            std::lock_guard lock(notifyMutex);
+            notifierWake.notify_all();
+        }
+        sem_post(&cb.wake);
+    });
     std::unique_lock lock(notifyMutex);
     for (;;) {
-        if (stopNotifier) return;
+        if (stop.stop_requested()) return;
         // Posts that came while waiting for a time are spent here: the ring
         // is looked at below.  A post after this keeps its count, so nothing
         // pushed from here on goes unnoticed.
@@ -350,7 +363,7 @@ void PortAudioDevice::Impl::NotifierLoop() {
         if (waiting) {
             // Until the oldest buffer is due (and kDoneSlack more).  The
             // callback's posts do not end this wait: what it pushes is due
-            // later.  StopNotifier and Discard do end it.
+            // later.  A stop request and Discard do end it.
             using std::chrono::steady_clock;  // CLOCK_MONOTONIC, as MonotonicSeconds
             const steady_clock::time_point until(
                 std::chrono::ceil<steady_clock::duration>(std::chrono::duration<double>(f.due + kDoneSlack)));
@@ -369,12 +382,7 @@ void PortAudioDevice::Impl::NotifierLoop() {
 
 void PortAudioDevice::Impl::StopNotifier() {
     if (!notifier.joinable()) return;
-    {
-        std::lock_guard lock(notifyMutex);
-        stopNotifier = true;
-    }
-    notifierWake.notify_all();
-    sem_post(&cb.wake);
+    notifier.request_stop();  // wakes its waits
     notifier.join();
 }
 
@@ -514,7 +522,7 @@ PortAudioOutput::PortAudioOutput(const PortAudioLibrary& library)
     : library_(library), underruns_(std::make_shared<std::atomic<uint64_t>>(0)) {
     initResult_ = InitializeLibrary(library_);
     if (initResult_ != paNoError) return;
-    const PortAudioFunctions& pa = library_.Functions();
+    const PortAudioFunctions& pa = *library_.Functions();
     const PaDeviceIndex count = pa.GetDeviceCount();
     const PaDeviceIndex standard = pa.GetDefaultOutputDevice();
     for (PaDeviceIndex i = 0; i < count; ++i) {
@@ -525,14 +533,14 @@ PortAudioOutput::PortAudioOutput(const PortAudioLibrary& library)
 }
 
 PortAudioOutput::~PortAudioOutput() {
-    if (initResult_ == paNoError) TerminateLibrary(library_.Functions());
+    if (initResult_ == paNoError) TerminateLibrary(*library_.Functions());
 }
 
 unsigned PortAudioOutput::DeviceCount() { return static_cast<unsigned>(devices_.size()); }
 
 bool PortAudioOutput::GetDeviceName(unsigned device, std::string& name) {
     if (device >= devices_.size()) return false;
-    const PaDeviceInfo* info = library_.Functions().GetDeviceInfo(devices_[device]);
+    const PaDeviceInfo* info = library_.Functions()->GetDeviceInfo(devices_[device]);
     if (!info || !info->name) return false;
     name = info->name;
     return true;
@@ -544,7 +552,7 @@ WaveResult PortAudioOutput::Open(unsigned device, uint32_t sampleRate, WaveNotif
     if (initResult_ != paNoError) return initResult_;
     if (!notify || sampleRate == 0) return kWaveBadParameter;
     if (device >= devices_.size()) return kWaveBadDevice;
-    const PortAudioFunctions& pa = library_.Functions();
+    const PortAudioFunctions& pa = *library_.Functions();
     const PaDeviceInfo* info = pa.GetDeviceInfo(devices_[device]);
     if (!info) return kWaveBadDevice;
 
@@ -605,10 +613,13 @@ std::string PortAudioOutput::ErrorText(WaveResult error) {
         case kWaveDeviceClosed: text = "The device has been closed"; break;
         case kWaveStreamStopped: text = "The audio stream stopped by itself"; break;
         case kWaveNoMemory: text = "Not enough memory"; break;
-        case kWaveNoLibrary: text = "The sound library could not be loaded (" + library_.Error() + ")"; break;
+        case kWaveNoLibrary:
+            text = "The sound library could not be loaded (" +
+                   (library_.Loaded() ? std::string() : library_.Functions().failure().reason) + ")";
+            break;
         default:
             if (error < 0 && library_.Loaded()) {
-                const char* pa = library_.Functions().GetErrorText(error);
+                const char* pa = library_.Functions()->GetErrorText(error);
                 text = pa ? pa : "";
             }
             if (text.empty()) text = "Unknown audio error " + std::to_string(error);

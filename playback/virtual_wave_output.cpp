@@ -12,13 +12,14 @@ constexpr WaveResult kWriteRefused = 35;
 
 }  // namespace
 
-// One open device: its queue, its pause state and the thread that plays it.
-// All its state is guarded by the output's mutex.
+// One open device: its queue, its pause state and the thread that plays it,
+// which Close asks to stop (its stop token) and joins.  All its state is
+// guarded by the output's mutex.
 class VirtualWaveOutput::Device : public WaveOutDevice {
 public:
     Device(VirtualWaveOutput* output, size_t session, WaveNotify* notify)
         : output_(output), session_(session), notify_(notify) {
-        thread_ = std::thread([this] { output_->Pump(this); });
+        thread_ = std::jthread([this](std::stop_token stop) { output_->Pump(this, stop); });
     }
     ~Device() override { Close(); }
 
@@ -70,7 +71,10 @@ public:
             closing_ = true;
             output_->changed_.notify_all();
         }
-        if (thread_.joinable()) thread_.join();
+        if (thread_.joinable()) {
+            thread_.request_stop();  // wakes its waits
+            thread_.join();
+        }
         std::lock_guard<std::mutex> lock(output_->mutex_);
         auto& open = output_->open_;
         open.erase(std::remove(open.begin(), open.end(), this), open.end());
@@ -102,7 +106,7 @@ private:
     bool paused_ = false;
     bool closing_ = false;
     bool closed_ = false;
-    std::thread thread_;
+    std::jthread thread_;  // last: ended before what it uses goes
 };
 
 VirtualWaveOutput::VirtualWaveOutput(unsigned devices)
@@ -186,21 +190,21 @@ void VirtualWaveOutput::PlayOneLocked(std::unique_lock<std::mutex>&, Device* dev
 }
 
 // The device thread: plays the buffer at the head of the queue, in real
-// time (scaled by the speed) or at once.
-void VirtualWaveOutput::Pump(Device* device) {
+// time (scaled by the speed) or at once, until it is asked to stop.
+void VirtualWaveOutput::Pump(Device* device, const std::stop_token& stop) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return device->closing_ || (!manual_ && !device->paused_ && !device->queue_.empty()); });
-        if (device->closing_) return;
+        changed_.wait(lock, stop, [&] { return !manual_ && !device->paused_ && !device->queue_.empty(); });
+        if (stop.stop_requested()) return;
         if (speed_ > 0.0) {
             WaveHeader* head = device->queue_.front();
             const double seconds =
                 head->length / 4.0 / sessions_[device->session_].sampleRate / speed_;
             const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-            changed_.wait_until(lock, until, [&] { return device->closing_ || device->queue_.empty() ||
-                                                          device->queue_.front() != head; });
-            // Paused, reset or closed meanwhile: look again.
-            if (device->closing_ || device->paused_ || manual_ || device->queue_.empty() ||
+            changed_.wait_until(lock, stop, until,
+                                [&] { return device->queue_.empty() || device->queue_.front() != head; });
+            // Paused, reset or stopped meanwhile: look again.
+            if (stop.stop_requested() || device->paused_ || manual_ || device->queue_.empty() ||
                 device->queue_.front() != head)
                 continue;
         }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,10 +85,10 @@ private:
     };
 
     void PlayOneLocked(std::unique_lock<std::mutex>& lock, Device* device);
-    void Pump(Device* device);
+    void Pump(Device* device, const std::stop_token& stop);
 
     mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
+    mutable std::condition_variable_any changed_;  // also wakes a device thread asked to stop
     unsigned devices_;
     double speed_ = 0.0;
     bool manual_ = false;

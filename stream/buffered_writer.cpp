@@ -89,15 +89,22 @@ bool BufferedWriter::Attach(FileHandle file, uint64_t offset) {
     return true;
 }
 
-void BufferedWriter::RunThread() {
+void BufferedWriter::RunThread(const std::stop_token& stop) {
+    // A stop request wakes the wait for a job.  Under the lock, so the wake
+    // cannot fall between the wait's look at the token and its sleep.
+    // Registered once: a buffer costs no more than it did.
+    const std::stop_callback wake(stop, [this] {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        changed_.notify_all();
+    });
     // Bytes written since the disk writes were last started.
     constexpr size_t kWriteBehindBytes = size_t{8} << 20;
     size_t pending = 0;
     FileHandle pendingFile = kNoFile;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return job_ != nullptr || stop_; });
-        if (!job_) return;
+        changed_.wait(lock, [&] { return job_ != nullptr || stop.stop_requested(); });
+        if (!job_) return;  // stopped, with nothing left to write
         const uint8_t* bytes = job_;
         const size_t n = jobBytes_;
         const FileHandle file = jobFile_;
@@ -131,13 +138,8 @@ void BufferedWriter::RunThread() {
 
 void BufferedWriter::StopThread() {
     if (!thread_.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-    }
-    changed_.notify_all();
+    thread_.request_stop();  // wakes its wait for a job
     thread_.join();
-    stop_ = false;
 }
 
 bool BufferedWriter::Drain() {
@@ -152,7 +154,7 @@ bool BufferedWriter::Submit() {
     if (used_ == 0) return true;
     if (!thread_.joinable()) {
         try {
-            thread_ = std::thread(&BufferedWriter::RunThread, this);
+            thread_ = std::jthread([this](std::stop_token stop) { RunThread(stop); });
         } catch (...) {
             // No thread: the buffer is written here.
         }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "bitstream/file_io.h"
@@ -84,7 +85,7 @@ private:
     // Waits until the writing thread has written what it was handed.
     bool Drain();
     void StopThread();
-    void RunThread();
+    void RunThread(const std::stop_token& stop);
     // Adds the bytes of the current buffer from `bufferStart` (the offset
     // of its first byte) to `used` to the running checksum, here.
     void SumHere(const uint8_t* bytes, uint64_t bufferStart, size_t used);
@@ -105,8 +106,10 @@ private:
 
     // Shared with the writing thread, under mutex_.
     std::mutex mutex_;
+    // Also woken by a stop request, through RunThread's stop callback: a
+    // condition variable that waits on the token itself would take a lock
+    // of its own at every buffer's notice.
     std::condition_variable changed_;
-    std::thread thread_;
     const uint8_t* job_ = nullptr;  // a buffer being written
     size_t jobBytes_ = 0;
     bitstream::FileHandle jobFile_ = bitstream::kNoFile;
@@ -116,7 +119,9 @@ private:
     Checksum jobChecksum_ = nullptr;  // sums the job's bytes from jobSumFrom_ on into sum_
     size_t jobSumFrom_ = 0;
     uint16_t sum_ = 0;
-    bool stop_ = false;
+
+    // Ended by its stop token once it has written what it was handed.
+    std::jthread thread_;  // last: ended before what it uses goes
 };
 
 }  // namespace miravel

@@ -45,7 +45,7 @@ TEST(PeaksCommand, PrintsTheCoresFiguresInDecibelsAndFillsTheCache) {
     PeaksOptions options;
     options.useCache = false;
     std::vector<FramePeak> core;
-    ASSERT_EQ(MeasureSourcePeaks(index, options, core), PeaksStatus::Done);
+    ASSERT_TRUE(MeasureSourcePeaks(index, options, core).ok());
 
     const RunResult text = RunProgram({MIRAVEL_CLI_PATH, "peaks", mp3});
     ASSERT_EQ(text.exitStatus, 0) << Describe(text);

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "document/audio_document.h"
+#include "resources/result.h"
 #include "tests/roundtrip/roundtrip_support.h"
 #include "tests/support/recording_ui.h"
 
@@ -87,17 +88,15 @@ struct SourceFile {
 };
 
 // Reads the frames the document indexed from the file's bytes.
-bool Describe(SourceFile& s, std::string& why) {
+Status Describe(SourceFile& s) {
     const std::vector<uint8_t> bytes = ReadAll(s.path);
     const FrameIndex* index = s.doc->Frame(0)->index;
     for (uint32_t e = 0; e < index->Count(); ++e) {
         const uint64_t bit = index->BitOffsetAt(e);
         const size_t at = static_cast<size_t>(bit / 8);
         const size_t n = bit % 8 == 0 && at + 4 <= bytes.size() ? roundtrip::Layer3FrameBytes(bytes.data() + at) : 0;
-        if (n == 0 || at + n > bytes.size()) {
-            why = "entry " + std::to_string(e) + " is not a Layer III frame";
-            return false;
-        }
+        if (n == 0 || at + n > bytes.size())
+            return Fail(FailureKind::BadInput, "entry " + std::to_string(e) + " is not a Layer III frame");
         const uint8_t* p = bytes.data() + at;
         const bool mpeg1 = ((p[1] >> 3) & 3u) == 3;
         const bool mono = (p[3] >> 6) == 3;
@@ -118,7 +117,7 @@ bool Describe(SourceFile& s, std::string& why) {
         s.channels = mono ? 1 : 2;
     }
     s.firstAudio = !s.frames.empty() && s.frames[0].info ? 1 : 0;
-    return true;
+    return {};
 }
 
 struct Decoded {
@@ -212,8 +211,8 @@ TEST_P(SavedAudio, DecodesLikeItsSources) {
         ASSERT_TRUE(s.doc->Load(s.path)) << s.path;
         ASSERT_GT(s.doc->GetFrameCount(), 100u);
         s.index = s.doc->Frame(0)->index;
-        std::string why;
-        ASSERT_TRUE(Describe(s, why)) << s.path << ": " << why;
+        const Status described = Describe(s);
+        ASSERT_TRUE(described.ok()) << s.path << ": " << described.failure().reason;
         const Decoded d = Decode(s.path);
         ASSERT_TRUE(d.ok) << s.path << "\n" << d.complaints;
         s.pcm = d.pcm;

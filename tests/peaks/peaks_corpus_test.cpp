@@ -38,7 +38,7 @@ TEST_P(CorpusPeaks, EqualThePeaksOfMpg123sDecodeFrameByFrame) {
     PeaksOptions options;
     options.useCache = false;
     std::vector<FramePeak> ours;
-    ASSERT_EQ(MeasureSourcePeaks(index, options, ours), PeaksStatus::Done);
+    ASSERT_TRUE(MeasureSourcePeaks(index, options, ours).ok());
 
     const testsupport::RunResult decoded =
         testsupport::RunProgram({"mpg123", "--no-gapless", "--no-infoframe", "-q", "-e", "s16", "-s", path});

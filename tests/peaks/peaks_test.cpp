@@ -33,6 +33,15 @@ using testsupport::ReadAll;
 using testsupport::ScratchDir;
 using testsupport::WriteAll;
 
+// Whether the figures came from the cache (not when there are none).
+bool FromCache(const Result<PeaksOrigin>& r) { return r.ok() && *r == PeaksOrigin::Cache; }
+
+// Whether `r` failed, with a failure of `kind`.
+template <class R>
+bool FailedWith(const R& r, FailureKind kind) {
+    return !r.ok() && r.failure().kind == kind;
+}
+
 // ---- Figures of PCM ---------------------------------------------------------
 
 struct PcmCase {
@@ -93,9 +102,9 @@ protected:
 
     // Opens the file as the editor does and measures its peaks through the
     // cache with the counting decoder.
-    SourcePeaksResult Measure(std::vector<FramePeak>& out) {
+    Result<PeaksOrigin> Measure(std::vector<FramePeak>& out) {
         doc_ = std::make_unique<AudioDocument>();
-        if (!doc_->Load(path_) || doc_->GetFrameCount() == 0) return {PeaksStatus::CannotOpen, false};
+        if (!doc_->Load(path_) || doc_->GetFrameCount() == 0) return Fail(FailureKind::Io, "cannot read the file");
         PeaksOptions options;
         options.decoderFactory = peakstest::CountingDecoderFactory;
         g_decodersMade = 0;
@@ -113,9 +122,9 @@ protected:
 
 TEST_F(PeakCacheTest, SecondOpenReadsTheCacheWithoutDecoding) {
     std::vector<FramePeak> first, second;
-    SourcePeaksResult r = Measure(first);
-    ASSERT_EQ(r.status, PeaksStatus::Done);
-    EXPECT_FALSE(r.fromCache);
+    Result<PeaksOrigin> r = Measure(first);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(FromCache(r));
     EXPECT_EQ(g_decodersMade, 1);
     EXPECT_EQ(g_framesDecoded, static_cast<long>(Index().Count()));
     ASSERT_EQ(first.size(), Index().Count());
@@ -129,8 +138,8 @@ TEST_F(PeakCacheTest, SecondOpenReadsTheCacheWithoutDecoding) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     r = Measure(second);
-    ASSERT_EQ(r.status, PeaksStatus::Done);
-    EXPECT_TRUE(r.fromCache);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(FromCache(r));
     EXPECT_EQ(g_decodersMade, 0);
     EXPECT_EQ(g_framesDecoded, 0);
     EXPECT_EQ(first, second);
@@ -138,7 +147,7 @@ TEST_F(PeakCacheTest, SecondOpenReadsTheCacheWithoutDecoding) {
 
 TEST_F(PeakCacheTest, AChangedFileIsMeasuredAgainAndItsCacheRewritten) {
     std::vector<FramePeak> before, after, again;
-    ASSERT_EQ(Measure(before).status, PeaksStatus::Done);
+    ASSERT_TRUE(Measure(before).ok());
     const std::string oldCache = CachePath();
 
     // New contents in the same file (same device and inode), quieter.
@@ -147,9 +156,9 @@ TEST_F(PeakCacheTest, AChangedFileIsMeasuredAgainAndItsCacheRewritten) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later modification time
     WriteAll(path_, ReadAll(other));
 
-    SourcePeaksResult r = Measure(after);
-    ASSERT_EQ(r.status, PeaksStatus::Done);
-    EXPECT_FALSE(r.fromCache);
+    Result<PeaksOrigin> r = Measure(after);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(FromCache(r));
     EXPECT_EQ(g_decodersMade, 1);
     EXPECT_EQ(CachePath(), oldCache);  // the same file, so the same cache file
     ASSERT_EQ(after.size(), Index().Count());
@@ -157,13 +166,13 @@ TEST_F(PeakCacheTest, AChangedFileIsMeasuredAgainAndItsCacheRewritten) {
     EXPECT_NE(before, after);
 
     r = Measure(again);
-    EXPECT_TRUE(r.fromCache);
+    EXPECT_TRUE(FromCache(r));
     EXPECT_EQ(after, again);
 }
 
 TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
     std::vector<FramePeak> good;
-    ASSERT_EQ(Measure(good).status, PeaksStatus::Done);
+    ASSERT_TRUE(Measure(good).ok());
     const std::string cache = CachePath();
     const std::vector<uint8_t> valid = ReadAll(cache);
     ASSERT_EQ(valid.size(), 64 + 8 * good.size());
@@ -205,9 +214,9 @@ TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
         std::vector<FramePeak> read;
         EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
         std::vector<FramePeak> measured;
-        const SourcePeaksResult r = Measure(measured);
-        EXPECT_EQ(r.status, PeaksStatus::Done);
-        EXPECT_FALSE(r.fromCache);
+        const Result<PeaksOrigin> r = Measure(measured);
+        EXPECT_TRUE(r.ok());
+        EXPECT_FALSE(FromCache(r));
         EXPECT_EQ(measured, good);
         EXPECT_EQ(ReadAll(cache), valid);  // rewritten
     }
@@ -235,8 +244,8 @@ TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
         EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
         WriteAll(victim, Bytes{'k', 'e', 'e', 'p'});
         std::vector<FramePeak> measured;
-        const SourcePeaksResult r = Measure(measured);
-        EXPECT_FALSE(r.fromCache);
+        const Result<PeaksOrigin> r = Measure(measured);
+        EXPECT_FALSE(FromCache(r));
         EXPECT_EQ(ReadAll(victim), (Bytes{'k', 'e', 'e', 'p'}));
         struct stat st;
         ASSERT_EQ(::lstat(cache.c_str(), &st), 0);
@@ -248,9 +257,9 @@ TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
     ASSERT_EQ(::unlink(cache.c_str()), 0);
     ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
     std::vector<FramePeak> measured;
-    const SourcePeaksResult r = Measure(measured);
-    EXPECT_EQ(r.status, PeaksStatus::Done);
-    EXPECT_FALSE(r.fromCache);
+    const Result<PeaksOrigin> r = Measure(measured);
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(FromCache(r));
     EXPECT_EQ(measured, good);
     ::rmdir(cache.c_str());
 }
@@ -260,7 +269,7 @@ TEST_F(PeakCacheTest, AFileChangedAfterIndexingIsNotMeasured) {
     ASSERT_TRUE(doc_->Load(path_));
     WriteAll(path_, std::vector<uint8_t>(5000, 0));
     std::vector<FramePeak> out;
-    EXPECT_EQ(LoadOrMeasurePeaks(Index(), PeaksOptions{}, out).status, PeaksStatus::SourceChanged);
+    EXPECT_TRUE(FailedWith(LoadOrMeasurePeaks(Index(), PeaksOptions{}, out), FailureKind::Changed));
     struct stat st;
     EXPECT_NE(::stat(PeakCachePath(*Index().Identity()).c_str(), &st), 0);  // nothing cached
 }
@@ -268,27 +277,27 @@ TEST_F(PeakCacheTest, AFileChangedAfterIndexingIsNotMeasured) {
 TEST_F(PeakCacheTest, MeasuringStopsWhenCancelledAndReportsChunksInOrder) {
     doc_ = std::make_unique<AudioDocument>();
     ASSERT_TRUE(doc_->Load(path_));
-    std::atomic<bool> cancel{false};
+    std::stop_source cancel;
     PeaksOptions options;
-    options.cancel = &cancel;
+    options.cancel = cancel.get_token();
     options.chunkFrames = 10;
     uint32_t expectedFirst = 0;
     options.onChunk = [&](uint32_t first, std::span<const FramePeak> peaks) {
         EXPECT_EQ(first, expectedFirst);
         expectedFirst = first + static_cast<uint32_t>(peaks.size());
-        if (expectedFirst >= 30) cancel = true;
+        if (expectedFirst >= 30) cancel.request_stop();
     };
     std::vector<FramePeak> out;
-    EXPECT_EQ(MeasureSourcePeaks(Index(), options, out), PeaksStatus::Cancelled);
+    EXPECT_TRUE(FailedWith(MeasureSourcePeaks(Index(), options, out), FailureKind::Cancelled));
     EXPECT_EQ(expectedFirst, 30u);
 
-    cancel = false;
+    options.cancel = {};  // never stops
     expectedFirst = 0;
     options.onChunk = [&](uint32_t first, std::span<const FramePeak> peaks) {
         EXPECT_EQ(first, expectedFirst);
         expectedFirst = first + static_cast<uint32_t>(peaks.size());
     };
-    EXPECT_EQ(MeasureSourcePeaks(Index(), options, out), PeaksStatus::Done);
+    EXPECT_TRUE(MeasureSourcePeaks(Index(), options, out).ok());
     EXPECT_EQ(expectedFirst, Index().Count());
 }
 
@@ -296,7 +305,7 @@ TEST_F(PeakCacheTest, MeasuringStopsWhenCancelledAndReportsChunksInOrder) {
 
 TEST_F(PeakCacheTest, FadedFramesAreScaledByTheGainStepsASaveTakesOff) {
     std::vector<FramePeak> source;
-    ASSERT_EQ(Measure(source).status, PeaksStatus::Done);
+    ASSERT_TRUE(Measure(source).ok());
     AudioDocument& doc = *doc_;
     const uint32_t n = doc.GetFrameCount();
     doc.FadeIn(10, 40);
@@ -333,7 +342,7 @@ TEST_F(PeakCacheTest, FadedFramesAreScaledByTheGainStepsASaveTakesOff) {
     std::vector<FramePeak> savedPeaks;
     PeaksOptions noCache;
     noCache.useCache = false;
-    ASSERT_EQ(LoadOrMeasurePeaks(*reopened.Frame(0)->index, noCache, savedPeaks).status, PeaksStatus::Done);
+    ASSERT_TRUE(LoadOrMeasurePeaks(*reopened.Frame(0)->index, noCache, savedPeaks).ok());
     ASSERT_EQ(savedPeaks.size(), n);
     int compared = 0, lowered = 0;
     for (uint32_t i = 2; i < n; ++i) {
@@ -383,7 +392,7 @@ TEST_F(PeakCacheTest, AnArrivalShowsWhereItsEntriesLieInTheDocument) {
 
 TEST_F(PeakCacheTest, WorkerHandsTheFiguresToTheUiThreadAsTheyArrive) {
     std::vector<FramePeak> reference;
-    ASSERT_EQ(Measure(reference).status, PeaksStatus::Done);
+    ASSERT_TRUE(Measure(reference).ok());
     ASSERT_EQ(::unlink(CachePath().c_str()), 0);
     AudioDocument& doc = *doc_;
     doc.GainDown(0, 20);

@@ -36,8 +36,8 @@ TEST(RealSound, MiravelPlayDeliversAToneFileWhole) {
 
     testsupport::ScratchDir dir;
     Recorder recorder(dir.File("rec.wav"));
-    std::string error;
-    ASSERT_TRUE(recorder.Start(error)) << error;
+    const Status recording = recorder.Start();
+    ASSERT_TRUE(recording.ok()) << recording.failure().reason;
     const testsupport::RunResult run = roundtrip::Miravel({"play", tone}, 60);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const std::vector<int16_t> rec = recorder.Stop();

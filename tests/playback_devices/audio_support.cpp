@@ -91,7 +91,7 @@ off_t FileSize(const std::string& path) {
 
 }  // namespace
 
-bool Recorder::Start(std::string& error) {
+Status Recorder::Start() {
     std::vector<std::string> args = {"parec",          "--latency-msec=20", "--device=nullsink.monitor",
                                      "--format=s16le", "--rate=44100",      "--channels=2",
                                      "--file-format=wav", path_};
@@ -108,24 +108,21 @@ bool Recorder::Start(std::string& error) {
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         pid_ = -1;
-        error = std::string("cannot start parec: ") + std::strerror(rc);
-        return false;
+        return Failure{FailureKind::NotFound, std::string("cannot start parec: ") + std::strerror(rc), rc, {}, {}};
     }
     // A WAV header is 44 bytes; a second of audio is 176400.
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < deadline) {
-        if (FileSize(path_) > 44 + 8820) return true;
+        if (FileSize(path_) > 44 + 8820) return {};
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             std::ifstream in(log);
-            error = "parec exited: " + std::string(std::istreambuf_iterator<char>(in), {});
-            return false;
+            return Fail(FailureKind::Device, "parec exited: " + std::string(std::istreambuf_iterator<char>(in), {}));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    error = "parec wrote nothing for 10 s";
-    return false;
+    return Fail(FailureKind::Device, "parec wrote nothing for 10 s");
 }
 
 std::vector<int16_t> Recorder::Stop() {

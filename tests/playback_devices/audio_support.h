@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "playback/wave_output.h"
+#include "resources/result.h"
 
 namespace miravel::playback_test {
 
@@ -76,8 +77,8 @@ public:
 
     // Starts parec and waits until the file grows (the sink is then
     // running: a sink that was idle stalls a new stream for up to two
-    // seconds).  False, with the reason in `error`, when it does not.
-    bool Start(std::string& error);
+    // seconds); the failure says why when it does not.
+    Status Start();
     // Ends parec with SIGINT and returns the stereo samples it wrote.
     std::vector<int16_t> Stop();
 

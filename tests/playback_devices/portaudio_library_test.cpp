@@ -26,6 +26,11 @@ bool PortAudioMapped() {
     return handle != nullptr;
 }
 
+// Why `library` could not be loaded; empty when it was.
+std::string WhyNotLoaded(const PortAudioLibrary& library) {
+    return library.Loaded() ? std::string() : library.Functions().failure().reason;
+}
+
 TEST(PortAudioLibrary, LoadedOnlyWhenTheFirstOutputIsMade) {
     ASSERT_FALSE(PortAudioMapped()) << "PortAudio was loaded at start-up";
     {
@@ -34,8 +39,8 @@ TEST(PortAudioLibrary, LoadedOnlyWhenTheFirstOutputIsMade) {
         EXPECT_EQ(output.InitResult(), kWaveOk) << output.ErrorText(output.InitResult());
     }
     const PortAudioLibrary& shared = PortAudioLibrary::Shared();
-    EXPECT_TRUE(shared.Loaded()) << shared.Error();
-    EXPECT_TRUE(shared.Error().empty());
+    EXPECT_TRUE(shared.Loaded()) << WhyNotLoaded(shared);
+    EXPECT_TRUE(shared.Functions().ok());  // the table, no failure
     // The same library for every caller.
     EXPECT_EQ(&PortAudioLibrary::Shared(), &shared);
     // ALSA's functions are found through PortAudio, for quieting its errors.
@@ -55,8 +60,9 @@ TEST_P(PortAudioLibraryBroken, SaysWhyAndOffersNoDevice) {
     const BrokenLibrary& c = GetParam();
     const PortAudioLibrary library(c.soname);
     EXPECT_FALSE(library.Loaded());
-    EXPECT_NE(library.Error().find(c.named), std::string::npos) << library.Error();
-    EXPECT_EQ(library.Error().find('\n'), std::string::npos) << library.Error();
+    const std::string why = WhyNotLoaded(library);
+    EXPECT_NE(why.find(c.named), std::string::npos) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
     EXPECT_EQ(library.FindSymbol("Pa_Initialize"), nullptr);
 
     PortAudioOutput output(library);
@@ -71,7 +77,7 @@ TEST_P(PortAudioLibraryBroken, SaysWhyAndOffersNoDevice) {
     EXPECT_FALSE(device);
     EXPECT_TRUE(log.Snapshot().empty());
     const std::string text = output.ErrorText(r);
-    EXPECT_NE(text.find(library.Error()), std::string::npos) << text;
+    EXPECT_NE(text.find(why), std::string::npos) << text;
     EXPECT_LE(text.size(), 256u);
     // PortAudio's own errors have no text without PortAudio.
     EXPECT_NE(output.ErrorText(paInvalidDevice).find("Unknown"), std::string::npos);

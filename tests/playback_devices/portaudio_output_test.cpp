@@ -175,8 +175,8 @@ TEST_F(PulseDevice, PlaysAToneWholeWithOneDonePerBufferInOrder) {
     Buffers tone = Buffers::Tone(kLead, 115 * kFrame, 1000, kRate, kFrame);
     const double duration = FramesToSeconds(115.0 * kFrame);
     Recorder recorder(scratch_->File("tone.wav"));
-    std::string error;
-    ASSERT_TRUE(recorder.Start(error)) << error;
+    const Status recording = recorder.Start();
+    ASSERT_TRUE(recording.ok()) << recording.failure().reason;
 
     NoticeLog log;
     std::unique_ptr<WaveOutDevice> d = Open(log);
@@ -216,8 +216,8 @@ TEST_F(PulseDevice, PlaysAToneWholeWithOneDonePerBufferInOrder) {
 TEST_F(PulseDevice, DrainWaitsUntilEverythingHasBeenPlayed) {
     Buffers tone = Buffers::Tone(kLead, 20 * kFrame, 750, kRate, kFrame);
     Recorder recorder(scratch_->File("drain.wav"));
-    std::string error;
-    ASSERT_TRUE(recorder.Start(error)) << error;
+    const Status recording = recorder.Start();
+    ASSERT_TRUE(recording.ok()) << recording.failure().reason;
     NoticeLog log;
     std::unique_ptr<WaveOutDevice> d = Open(log);
     ASSERT_TRUE(d);
@@ -247,8 +247,8 @@ TEST_F(PulseDevice, DrainWaitsUntilEverythingHasBeenPlayed) {
 TEST_F(PulseDevice, PauseKeepsBuffersAndRestartGoesOn) {
     Buffers tone = Buffers::Tone(kLead, 39 * kFrame, 1000, kRate, kFrame);
     Recorder recorder(scratch_->File("pause.wav"));
-    std::string error;
-    ASSERT_TRUE(recorder.Start(error)) << error;
+    const Status recording = recorder.Start();
+    ASSERT_TRUE(recording.ok()) << recording.failure().reason;
     NoticeLog log;
     std::unique_ptr<WaveOutDevice> d = Open(log);
     ASSERT_TRUE(d);
@@ -288,8 +288,8 @@ TEST_F(PulseDevice, ResetReturnsEveryBufferAtOnceAndTheDeviceGoesOn) {
     Buffers first = Buffers::Tone(kLead, 77 * kFrame, 1000, kRate, kFrame);
     Buffers second = Buffers::Tone(0, 12 * kFrame, 500, kRate, kFrame);
     Recorder recorder(scratch_->File("reset.wav"));
-    std::string error;
-    ASSERT_TRUE(recorder.Start(error)) << error;
+    const Status recording = recorder.Start();
+    ASSERT_TRUE(recording.ok()) << recording.failure().reason;
     NoticeLog log;
     std::unique_ptr<WaveOutDevice> d = Open(log);
     ASSERT_TRUE(d);
