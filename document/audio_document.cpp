@@ -12,35 +12,6 @@ namespace miravel {
 
 namespace {
 
-using FrameTable = ChunkedPtrArray<FrameEntry>;
-
-// Deletes entries first..first+n-1 of `table` (the pointers stay).
-void DeleteEntries(FrameTable& table, size_t first, size_t n) {
-    table.ForEachRun(first, n, [](FrameEntry* const* run, size_t len) { DeleteFrameEntries(run, len); });
-}
-
-// Deletes every entry of `table` and empties it.
-void DeleteAll(FrameTable& table) {
-    DeleteEntries(table, 0, table.Count());
-    table.Truncate(0);
-}
-
-// Appends copies of entries first..first+n-1 of `from` to `to`; stops at
-// the first copy that cannot be made (memory ran out).
-void AppendCopies(FrameTable& to, const FrameTable& from, size_t first, size_t n) {
-    const size_t at = to.Count();
-    const size_t appended = to.AppendFrom(from, first, n);
-    size_t made = 0;
-    to.ForEachRun(at, appended, [&made](FrameEntry** run, size_t len) { made += CopyFrameEntries(run, len); });
-    if (made == appended) return;
-    // Keep the copies before the first that failed, as if copying had
-    // stopped there.
-    size_t firstMissing = at;
-    while (to.Get(firstMissing)) ++firstMissing;
-    DeleteEntries(to, firstMissing, at + appended - firstMissing);
-    to.Truncate(firstMissing);
-}
-
 // Removes entries s..e of `table` as AudioDocument::DeleteFrames does: the
 // frames on either side of the gap become cut edges (e = s - 1 removes
 // nothing and only marks the sides), e is limited to the last entry.  The
@@ -59,10 +30,9 @@ bool RemoveEntries(FrameTable& table, uint32_t s, uint32_t& e, FrameTable* keep,
     if (asked == 0 ? s <= last : e < last) table.Get(asked == 0 ? s : e + 1)->cutEdge = 1;
     if (asked == 0 || s > last) return false;
     const uint32_t n = e - s + 1;
-    const size_t moved = keep ? keep->AppendFrom(table, s, n) : 0;
+    const size_t moved = keep ? table.MoveOut(s, n, *keep) : 0;
     if (kept) *kept = moved;
-    DeleteEntries(table, s + moved, n - moved);
-    table.Remove(s, n);
+    if (!keep) table.Erase(s, n);
     return true;
 }
 
@@ -73,7 +43,7 @@ bool RemoveEntries(FrameTable& table, uint32_t s, uint32_t& e, FrameTable* keep,
 // frames on either side).  True when entries were removed.
 bool RemoveIntoStep(FrameTable& table, UndoRecord& step, uint32_t s, uint32_t& e) {
     size_t kept = 0;
-    const bool removed = RemoveEntries(table, s, e, step.frames.get(), &kept);
+    const bool removed = RemoveEntries(table, s, e, &step.frames, &kept);
     step.count = static_cast<uint32_t>(kept);
     return removed;
 }
@@ -92,8 +62,6 @@ AudioDocument::AudioDocument(UserInterface& ui, const SettingsStore* settings, F
 AudioDocument::~AudioDocument() {
     // Playback first: no engine callback may reach a document being torn down.
     playback_.Shutdown();
-    ClearUndo();
-    FreeFrames();
 }
 
 void AudioDocument::AddListener(DocumentListener* listener) {
@@ -113,12 +81,6 @@ void AudioDocument::Changed(DocumentChange change) {
     // A copy: a listener may remove itself while it is told.
     const std::vector<DocumentListener*> listeners = listeners_;
     for (DocumentListener* listener : listeners) listener->OnDocumentChanged(*this, change);
-}
-
-void AudioDocument::FreeFrames() {
-    appending_.reset();
-    DeleteAll(frames_);
-    segments_.clear();
 }
 
 // --- Accessors ---
@@ -236,7 +198,7 @@ void AudioDocument::CopyFrames(ClipboardBlock& block, uint32_t a, uint32_t b) co
     if (frames_.Count() == 0 || a > b || b >= frames_.Count()) return;
     ReleaseClipboardFrames(block);
     auto copies = std::make_unique<FrameTable>();
-    AppendCopies(*copies, frames_, a, size_t{b} - a + 1);
+    copies->AppendCopies(frames_, a, size_t{b} - a + 1);
     block.count = static_cast<uint32_t>(copies->Count());
     block.frames = std::move(copies);
 }
@@ -247,12 +209,10 @@ void AudioDocument::PasteFrames(const ClipboardBlock& block, uint32_t p) {
     WaitCursor wait(ui_);
     const uint32_t k = static_cast<uint32_t>(block.frames->Count());
     PushUndo(UndoInserted, p, k);
-    // The block's pointers go in first and are then replaced by copies.
-    if (!frames_.InsertFrom(p, *block.frames, 0, k)) {
+    if (!frames_.InsertCopies(p, *block.frames, 0, k)) {
         undo_.pop_front();  // memory ran out: nothing was pasted
         return;
     }
-    frames_.ForEachRun(p, k, [](FrameEntry** run, size_t len) { CopyFrameEntries(run, len); });
     // A copy that could not be made leaves no hole behind.
     for (uint32_t j = k; j-- > 0;)
         if (!frames_.Get(p + j)) DeleteFrames(p + j, p + j);
@@ -309,40 +269,26 @@ void AudioDocument::CropFrames(uint32_t a, uint32_t b) {
 
 // --- Undo ---
 
-void AudioDocument::DeleteUndoRecord(UndoRecord& r) {
-    if (r.frames) {
-        DeleteAll(*r.frames);
-        r.frames.reset();
-    }
-    r.levels.reset();
-    r.markers.clear();
-}
-
 // Puts `r` first in `list`, giving up the oldest step when the list is full.
 void AudioDocument::PushStep(std::deque<UndoRecord>& list, UndoRecord&& r) {
-    if (list.size() >= kMaxUndoSteps) {
-        DeleteUndoRecord(list.back());
-        list.pop_back();
-    }
+    if (list.size() >= kMaxUndoSteps) list.pop_back();
     list.push_front(std::move(r));
 }
 
 void AudioDocument::PushUndo(int kind, uint32_t first, uint32_t count) {
     // A new step: what was undone can no longer be carried out again.
-    for (UndoRecord& r : redo_) DeleteUndoRecord(r);
     redo_.clear();
     UndoRecord r;
     r.kind = kind;
     r.first = first;
     r.count = count;
     if (kind == UndoRemoved) {
-        r.frames = std::make_unique<FrameTable>();
         // Copies of first..first+count-1 as far as the table goes (none
         // when the end wraps around).
         const uint32_t end = first + count;
         if (first < end && first < frames_.Count())
-            AppendCopies(*r.frames, frames_, first, std::min<size_t>(end, frames_.Count()) - first);
-        r.count = static_cast<uint32_t>(r.frames->Count());
+            r.frames.AppendCopies(frames_, first, std::min<size_t>(end, frames_.Count()) - first);
+        r.count = static_cast<uint32_t>(r.frames.Count());
     }
     if (IsStructuralStep(kind)) r.markers = markers_;
     PushStep(undo_, std::move(r));
@@ -358,17 +304,14 @@ bool AudioDocument::ApplyStep(UndoRecord& r, UndoRecord& inverse) {
     if (IsStructuralStep(r.kind)) inverse.markers = markers_;
     if (r.kind == UndoRemoved) {
         const uint32_t first = std::min<uint32_t>(r.first, GetFrameCount());
-        const uint32_t count = r.frames ? static_cast<uint32_t>(r.frames->Count()) : 0;
+        const uint32_t count = static_cast<uint32_t>(r.frames.Count());
         // The step's entries pass into the table with their references.
-        if (count > 0 && !frames_.InsertFrom(first, *r.frames, 0, count)) return false;
-        if (r.frames) r.frames->Truncate(0);
-        r.frames.reset();
+        if (!frames_.MoveIn(first, r.frames)) return false;
         inverse.kind = UndoInserted;
         inverse.first = first;
         inverse.count = count;
     } else if (r.kind == UndoInserted) {
         inverse.kind = UndoRemoved;
-        inverse.frames = std::make_unique<FrameTable>();
         inverse.count = 0;
         if (r.count > 0) {
             uint32_t e = r.first + r.count - 1;
@@ -412,7 +355,6 @@ bool AudioDocument::StepAcross(std::deque<UndoRecord>& from, std::deque<UndoReco
     WaitCursor wait(ui_);
     UndoRecord inverse;
     if (!ApplyStep(from.front(), inverse)) return false;  // the step stays for another try
-    DeleteUndoRecord(from.front());
     from.pop_front();
     PushStep(to, std::move(inverse));
     Changed(IsStructuralStep(kind) ? structural
@@ -435,10 +377,8 @@ void AudioDocument::Undo() {
 void AudioDocument::Redo() { StepAcross(redo_, undo_, DocumentChange::Redone); }
 
 void AudioDocument::ClearUndo() {
-    for (std::deque<UndoRecord>* list : {&undo_, &redo_}) {
-        for (UndoRecord& r : *list) DeleteUndoRecord(r);
-        list->clear();
-    }
+    undo_.clear();
+    redo_.clear();
 }
 
 }  // namespace miravel

@@ -28,11 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "document/chunked_ptr_array.h"
 #include "document/document_listener.h"
 #include "document/document_playback.h"
 #include "document/frame_clipboard.h"
 #include "document/frame_entry.h"
+#include "document/frame_table.h"
 #include "document/marker.h"
 #include "document/progress_window.h"
 #include "document/segment.h"
@@ -84,7 +84,7 @@ struct UndoRecord {
     uint32_t first = 0;
     uint32_t count = 0;
     std::vector<Marker> markers;                         // structural steps: the marker list before the edit
-    std::unique_ptr<ChunkedPtrArray<FrameEntry>> frames;  // UndoRemoved: the removed entries (a copy for PushUndo)
+    FrameTable frames;                                    // UndoRemoved: the removed entries (a copy for PushUndo)
     std::unique_ptr<GainAndLevel[]> levels;               // UndoLevels: frames first..first+count-1 as they were
     int curve = 0;                                        // UndoCurve: the curve as it was
 };
@@ -281,7 +281,6 @@ private:
     uint16_t TargetGain(uint32_t outputFrameNumber) override;
 
     void RebuildSegments();
-    void FreeFrames();
     void PushUndo(int kind, uint32_t first, uint32_t count);
     void PushStep(std::deque<UndoRecord>& list, UndoRecord&& r);
     bool ApplyStep(UndoRecord& r, UndoRecord& inverse);
@@ -289,7 +288,6 @@ private:
     void PushLevelStep(uint32_t a, uint32_t b);
     bool FadeBounds(uint32_t& s, uint32_t& e) const;
     void DeleteFrames(uint32_t s, uint32_t e);
-    void DeleteUndoRecord(UndoRecord& r);
     void MarkersRemoved(uint32_t s, uint32_t e);
     bool Fade(uint32_t s, uint32_t e, bool fadeIn);
     float FadeDepth() const;
@@ -298,8 +296,8 @@ private:
 
     StagedSavePtr WriteStaged(const std::string& path, bool adopt);
     bool WriteFile(files::DurableReplace& replace, FrameIndex* written);
-    bool PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEntry>& table);
-    void AdoptWrittenFile(FrameIndex* written, const std::string& path, ChunkedPtrArray<FrameEntry>& table);
+    bool PrepareAdoption(FrameIndex* written, FrameTable& table);
+    void AdoptWrittenFile(FrameIndex* written, const std::string& path, FrameTable& table);
 
     UserInterface& ui_;
     const SettingsStore* settings_;
@@ -313,7 +311,7 @@ private:
     bool bigFile_ = false;   // the loaded file's size in bits needs more than 32 bits
     bool loadOutOfMemory_ = false;  // the last scan ran out of memory
     size_t saveCursor_ = 0;  // next segment handed to the exporter
-    ChunkedPtrArray<FrameEntry> frames_;
+    FrameTable frames_;
     std::unique_ptr<FrameEntryBatch> appending_;  // cells for AppendFrame, while frames are appended
     std::vector<Segment> segments_;
     std::vector<Marker> markers_;

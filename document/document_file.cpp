@@ -41,12 +41,6 @@ void KeepReadableForIndexes(const std::string& path) {
     FrameIndex::ForEachNaming(path.c_str(), [&](FrameIndex& x) { x.RetargetSource(name, keeper); });
 }
 
-// Deletes every entry of `table` and empties it.
-void DeleteTable(ChunkedPtrArray<FrameEntry>& table) {
-    table.ForEachRun(0, table.Count(), [](FrameEntry* const* run, size_t len) { DeleteFrameEntries(run, len); });
-    table.Truncate(0);
-}
-
 }  // namespace
 
 // --- Opening ---
@@ -99,7 +93,7 @@ void AudioDocument::OnScanFinished() {
     loadOutOfMemory_ = loader_.RanOutOfMemory();
     if (loadOutOfMemory_) {
         // Part of the file is no document: it stays empty.
-        FreeFrames();
+        frames_.Clear();
         markers_.clear();
         ui_.ShowMessage(kStrLoadOutOfMemory, m_strPath, MessageIcon::Warning);
     } else if (GetFrameCount() > 0) {
@@ -173,7 +167,7 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
 // The frame table of the written file, one entry per frame of `written`,
 // made before the file replaces the target; false (nothing made) when
 // memory ran out: the save then fails and the target stays as it was.
-bool AudioDocument::PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEntry>& table) {
+bool AudioDocument::PrepareAdoption(FrameIndex* written, FrameTable& table) {
     // The written index counts no entry references: each adopted frame
     // takes one.
     const uint32_t n = written->Count();
@@ -181,13 +175,13 @@ bool AudioDocument::PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEn
     for (uint32_t i = 0; i < n; ++i) {
         FrameEntry* e = batch.New(written, i, static_cast<int16_t>(written->LevelAt(i)), 0, 1.0f);
         if (!e) {
-            DeleteTable(table);
+            table.Clear();
             return false;
         }
         written->AddRef(1);
         if (!table.Append(e)) {
             DeleteFrameEntry(e);
-            DeleteTable(table);
+            table.Clear();
             return false;
         }
     }
@@ -196,11 +190,10 @@ bool AudioDocument::PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEn
 
 // The document now consists of the frames of the written file.
 void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& path,
-                                     ChunkedPtrArray<FrameEntry>& table) {
+                                     FrameTable& table) {
     written->SetSourceName(path);
     written->SetVersionCode(GetVersionId());
     written->SetLayerCode(GetLayer());
-    FreeFrames();
     frames_ = std::move(table);
     ClearUndo();
     if (clipboard_) clipboard_->Release();
@@ -212,7 +205,6 @@ void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& pat
 // after the save, until the file replaces the target.
 struct StagedSave {
     StagedSave(const std::string& target, UserInterface& tellUser) : path(target), replace(target), ui(tellUser) {}
-    ~StagedSave() { DeleteTable(adopted); }
 
     std::string path;
     // Removes the temporary file on every way out that does not replace
@@ -220,7 +212,7 @@ struct StagedSave {
     files::DurableReplace replace;
     UserInterface& ui;
     FrameIndexRef written;  // the written file's index; afterwards held only by the frames that adopt it
-    ChunkedPtrArray<FrameEntry> adopted;
+    FrameTable adopted;
 };
 
 void StagedSaveDelete::operator()(StagedSave* save) const { delete save; }
