@@ -23,13 +23,13 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "document/document_listener.h"
 #include "document/document_playback.h"
+#include "document/edit_history.h"
 #include "document/frame_clipboard.h"
 #include "document/frame_entry.h"
 #include "document/frame_table.h"
@@ -64,35 +64,6 @@ bool CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folde
 // Value of fade curve `curve` (0 straight, 1 and 2 steep then flat, 3 flat
 // then steep; any other number straight) at x in 0..1.
 float FadeCurveValue(int curve, float x);
-
-// The kinds of a step of the history.  Removed and inserted frames are the
-// structural steps (the frame table changes); a level step holds the gains
-// and levels of a range of frames, a curve step the fade curve.  Undoing a
-// step turns it into the step that redoes it: removed frames come back and
-// become an insertion, an insertion goes and becomes removed frames, and a
-// level or curve step trades the values it holds for the document's.
-enum UndoKind : int { UndoRemoved = 1, UndoInserted = 2, UndoLevels = 3, UndoCurve = 4 };
-
-// The gain of a frame entry and the level derived from it.
-struct GainAndLevel {
-    float gain = 1.0f;
-    int16_t level = 0;
-};
-
-struct UndoRecord {
-    int kind = UndoRemoved;
-    uint32_t first = 0;
-    uint32_t count = 0;
-    std::vector<Marker> markers;                         // structural steps: the marker list before the edit
-    FrameTable frames;                                    // UndoRemoved: the removed entries (a copy for PushUndo)
-    std::unique_ptr<GainAndLevel[]> levels;               // UndoLevels: frames first..first+count-1 as they were
-    int curve = 0;                                        // UndoCurve: the curve as it was
-};
-
-constexpr bool IsStructuralStep(int kind) { return kind == UndoRemoved || kind == UndoInserted; }
-
-// The most steps the history keeps to undo, and to redo.
-inline constexpr size_t kMaxUndoSteps = 15;
 
 class AudioDocument : private IndexedFrameSink, private ExportSource {
 public:
@@ -175,13 +146,13 @@ public:
     void Redo();
     // Empties both lists.
     void ClearUndo();
-    bool CanUndo() const { return !undo_.empty(); }
-    bool CanRedo() const { return !redo_.empty(); }
-    size_t UndoDepth() const { return undo_.size(); }
-    size_t RedoDepth() const { return redo_.size(); }
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    size_t UndoDepth() const { return history_.UndoDepth(); }
+    size_t RedoDepth() const { return history_.RedoDepth(); }
     // The next step to undo (to redo) moves frames; false when there is none.
-    bool UndoIsStructural() const { return !undo_.empty() && IsStructuralStep(undo_.front().kind); }
-    bool RedoIsStructural() const { return !redo_.empty() && IsStructuralStep(redo_.front().kind); }
+    bool UndoIsStructural() const { return history_.NextIsStructural(EditHistory::Direction::Undo); }
+    bool RedoIsStructural() const { return history_.NextIsStructural(EditHistory::Direction::Redo); }
 
     // --- Markers ---
     uint32_t GetMarkerCount() const { return static_cast<uint32_t>(markers_.size()); }
@@ -281,10 +252,9 @@ private:
     uint16_t TargetGain(uint32_t outputFrameNumber) override;
 
     void RebuildSegments();
-    void PushUndo(int kind, uint32_t first, uint32_t count);
-    void PushStep(std::deque<UndoRecord>& list, UndoRecord&& r);
+    UndoRecord& PushUndo(UndoKind kind, uint32_t first, uint32_t count);
     bool ApplyStep(UndoRecord& r, UndoRecord& inverse);
-    bool StepAcross(std::deque<UndoRecord>& from, std::deque<UndoRecord>& to, DocumentChange structural);
+    bool StepAcross(EditHistory::Direction direction, DocumentChange structural);
     void PushLevelStep(uint32_t a, uint32_t b);
     bool FadeBounds(uint32_t& s, uint32_t& e) const;
     void DeleteFrames(uint32_t s, uint32_t e);
@@ -315,8 +285,7 @@ private:
     std::unique_ptr<FrameEntryBatch> appending_;  // cells for AppendFrame, while frames are appended
     std::vector<Segment> segments_;
     std::vector<Marker> markers_;
-    std::deque<UndoRecord> undo_;  // newest first
-    std::deque<UndoRecord> redo_;  // the steps undone, newest first
+    EditHistory history_;
     bool modified_ = false;
     DocumentPlayback playback_;  // last: its engine reads what is above until it is shut down
 };
