@@ -84,9 +84,9 @@ int ConvertRaw(const char* in, const char* out, bool riff, bool keepTags, UserIn
     bool ok = false;
     const bool created = replace.Create();
     if (created && riff) {
-        ok = exporter.ExportRiff(in, replace.Descriptor(), in, 0, UINT64_MAX, 0, nullptr, nullptr, 0);
+        ok = exporter.ExportRiff(in, replace.Descriptor(), WholeFile(in), nullptr, nullptr, 0);
     } else if (created) {
-        ok = exporter.ExportFrames(replace.Descriptor(), in, 0, UINT64_MAX, 0, nullptr);
+        ok = exporter.ExportFrames(replace.Descriptor(), WholeFile(in), nullptr);
     }
     const uint32_t frames = exporter.FramesWritten();
     if (ok && frames == 0)
@@ -149,8 +149,6 @@ int RunConvert(int argc, char** argv) {
     if (form == Form::Same) form = in.container == Container::RiffIndexed ? Form::Riff : Form::Raw;
 
     const FrameIndex& index = *in.index;
-    const uint64_t start = index.BitOffsetAt(0);
-    const uint64_t end = index.BitOffsetAt(index.Count() - 1);
     // Removes the temporary file on every way out that does not replace OUT.
     files::DurableReplace replace(paths[1]);
     if (!replace.Create()) return ReplaceFailed(replace, paths[1]);
@@ -159,14 +157,14 @@ int RunConvert(int argc, char** argv) {
     exporter.KeepTags(keepTags, paths[0]);
     // Every frame the index lists, where it lists it, from the file it was
     // made from.
-    const IndexedFrameCheck check(&index, 0, index.Count() - 1);
+    const FileStretch all = StretchOf(index.SourceName(), index.BitOffsetAt(0), index.BitOffsetAt(index.Count() - 1),
+                                      IndexedFrameCheck(&index, 0, index.Count() - 1));
     bool ok = true;
     if (form == Form::Riff) {
-        ok = exporter.ExportRiff(paths[0], replace.Descriptor(), index.SourceName().c_str(), start, end, start,
-                                 nullptr, in.markers.data(), static_cast<uint32_t>(in.markers.size()), check);
+        ok = exporter.ExportRiff(paths[0], replace.Descriptor(), all, nullptr, in.markers.data(),
+                                 static_cast<uint32_t>(in.markers.size()));
     } else {
-        ok = exporter.ExportFrames(replace.Descriptor(), index.SourceName().c_str(), start, end, start, nullptr,
-                                   check);
+        ok = exporter.ExportFrames(replace.Descriptor(), all, nullptr);
     }
     if (!ok) return ExportFailed(exporter, paths[1]);
     return Finish(replace, paths[1], exporter.FramesWritten());

@@ -35,9 +35,9 @@
 #include "document/frame_table.h"
 #include "document/marker.h"
 #include "document/progress_window.h"
-#include "document/segment.h"
 #include "files/durable_replace.h"
 #include "stream/stream_exporter.h"
+#include "stream/segments.h"
 #include "stream/stream_loader.h"
 
 namespace miravel {
@@ -247,8 +247,7 @@ private:
                         uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps, uint16_t durationMs,
                         uint32_t endTimeMs) override;
     void OnScanFinished() override;
-    bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
-                     IndexedFrameCheck& check) override;
+    std::optional<FileStretch> NextSegment() override { return saveWalk_.Next(); }
     uint16_t TargetGain(uint32_t outputFrameNumber) override;
 
     void RebuildSegments();
@@ -280,7 +279,7 @@ private:
     int m_nFadeCurve = 0;    // 0 to 3
     bool bigFile_ = false;   // the loaded file's size in bits needs more than 32 bits
     bool loadOutOfMemory_ = false;  // the last scan ran out of memory
-    size_t saveCursor_ = 0;  // next segment handed to the exporter
+    SegmentWalker saveWalk_;  // the stretches not yet handed to the exporter
     FrameTable frames_;
     std::unique_ptr<FrameEntryBatch> appending_;  // cells for AppendFrame, while frames are appended
     std::vector<Segment> segments_;

@@ -111,18 +111,6 @@ void AudioDocument::OnScanFinished() {
 
 // --- Saving ---
 
-bool AudioDocument::NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
-                                IndexedFrameCheck& check) {
-    if (saveCursor_ >= segments_.size()) return false;
-    const Segment& s = segments_[saveCursor_++];
-    path = s.index->SourceName();
-    startBits = seekBits = s.index->BitOffsetAt(s.firstEntry);
-    endBits = s.index->BitOffsetAt(s.lastEntry);
-    // Exactly the frames the document holds are written.
-    check = IndexedFrameCheck(s.index, s.firstEntry, s.lastEntry);
-    return true;
-}
-
 uint16_t AudioDocument::TargetGain(uint32_t outputFrameNumber) {
     progress_.Update(outputFrameNumber);
     return GetFrameGain(outputFrameNumber);
@@ -131,12 +119,9 @@ uint16_t AudioDocument::TargetGain(uint32_t outputFrameNumber) {
 // Writes the frames to the temporary file of `replace` (raw or RIFF); true
 // when every frame was written.
 bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* written) {
-    const Segment& first = segments_.front();
-    const std::string source = first.index->SourceName();
-    const uint64_t start = first.index->BitOffsetAt(first.firstEntry);
-    const uint64_t end = first.index->BitOffsetAt(first.lastEntry);
-    const IndexedFrameCheck check(first.index, first.firstEntry, first.lastEntry);
-    saveCursor_ = 1;
+    // Exactly the frames the document holds are written.
+    saveWalk_ = SegmentWalker(segments_, 0, GetFrameCount() - 1);
+    const FileStretch first = *saveWalk_.Next();
     // The tags of the document's file go with it, unless the user said no.
     const bool keepTags =
         (settings_ ? settings_->GetProfileInt(kSettingsSection, kKeepTagsValue, kKeepTagsDefault) : kKeepTagsDefault) != 0;
@@ -144,8 +129,7 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
     exporter_.SetWriteBehind(true);  // the file is flushed below: start its disk writes early
     bool ok;
     if (m_bRawOutput) {
-        ok = replace.Create() &&
-             exporter_.ExportFrames(replace.Descriptor(), source.c_str(), start, end, start, written, check);
+        ok = replace.Create() && exporter_.ExportFrames(replace.Descriptor(), first, written);
     } else {
         size_t n = markers_.size();
         if (n > kMaxMarkers) {
@@ -154,9 +138,8 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
         }
         std::vector<uint8_t> records(n * kMarkerRecordBytes);
         for (size_t i = 0; i < n; ++i) EncodeMarker(markers_[i], records.data() + i * kMarkerRecordBytes);
-        ok = replace.Create() && exporter_.ExportRiff(m_strPath.c_str(), replace.Descriptor(), source.c_str(), start,
-                                                      end, start, written, records.data(),
-                                                      static_cast<uint32_t>(records.size()), check);
+        ok = replace.Create() && exporter_.ExportRiff(m_strPath.c_str(), replace.Descriptor(), first, written,
+                                                      records.data(), static_cast<uint32_t>(records.size()));
     }
     // The written index describes the file as written: a later save from
     // it checks that it is still that file.

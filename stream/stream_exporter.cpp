@@ -199,13 +199,13 @@ void StreamExporter::FramesMismatch(const IndexedFrameCheck& check, bool identit
     Fail(chunkWrong ? ExportFailure::IndexMismatch : ExportFailure::SourceChanged);
 }
 
-bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uint64_t startBits, uint64_t endBits,
-                                  uint64_t seekBits, FrameIndex* newIndex, const IndexedFrameCheck& firstCheck) {
+bool StreamExporter::ExportFrames(FileHandle output, const FileStretch& first, FrameIndex* newIndex) {
     ClearFailure();
     framesWritten_ = 0;
-    IndexedFrameCheck check = firstCheck;
+    FileStretch stretch = first;
+    IndexedFrameCheck& check = stretch.check;
     UniqueFile source;
-    if (!OpenSegmentSource(source, sourcePath, check)) return false;
+    if (!OpenSegmentSource(source, stretch.path, check)) return false;
     parser_ = MakeParser(kStreamRingSize);
     if (!parser_) {
         Fail(ExportFailure::OutOfMemory);
@@ -231,21 +231,22 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     info_.reset();
     infoPending_ = audioCrcOn_ = false;
     infoOffsets_.clear();
-    segmentPath_ = sourcePath;
+    segmentPath_ = stretch.path;
     segmentOpens_ = keepTags_;
     WriteLeadingTags();
 
     // The output starts with no joint where it starts as its source does.
     const FrameIndex* firstIndex = check.Index();
     joints_.Reset();
-    joints_.BeginStretch(sourcePath, firstIndex ? firstIndex->Count() > 0 && startBits == firstIndex->BitOffsetAt(0)
-                                                : startBits == 0);
+    joints_.BeginStretch(stretch.path, firstIndex ? firstIndex->Count() > 0 &&
+                                                        stretch.startBits == firstIndex->BitOffsetAt(0)
+                                                  : stretch.startBits == 0);
     sourceFile_ = source.get();
-    Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
-    parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
+    Reposition(parser_.get(), source.get(), static_cast<int64_t>(stretch.seekBits / 8u));
+    parser_->trustedPosition = stretch.seekBits;  // the segment's first frame, also off a byte boundary
     Fill(parser_.get(), source.get());
     // A whole file is read the way the loader scans it.
-    if (seekBits == 0) ExpectFramesAfterLeadingTag(parser_.get(), source.get());
+    if (stretch.seekBits == 0) ExpectFramesAfterLeadingTag(parser_.get(), source.get());
     while (!writeFailed_) {
         ui_.DispatchPendingMessages();
         const int rc = NextFrame(parser_.get());
@@ -255,7 +256,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             segmentDone = !Fill(parser_.get(), source.get());
         } else if (rc == FrameReady) {
             const FrameHeader& h = parser_->header;
-            if (parser_->lastFramePosition > endBits) {
+            if (parser_->lastFramePosition > stretch.endBits) {
                 segmentDone = true;
             } else if (check.Active()) {
                 // The index decides: its frames are taken, whatever a scan
@@ -268,7 +269,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
                     break;
                 }
                 if (verdict == IndexedFrameCheck::Verdict::Take) WriteFrame();
-            } else if (startBits == 0 && !layer3Taken_ && parser_->confirmedFrames == 0) {
+            } else if (stretch.startBits == 0 && !layer3Taken_ && parser_->confirmedFrames == 0) {
                 parser_->framesInSequence = 0;  // an unconfirmed frame at the start of a file
             } else {
                 WriteFrame();
@@ -284,20 +285,20 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             break;
         }
         source.reset();
-        std::string path;
-        check = IndexedFrameCheck();
-        if (!source_ || !source_->NextSegment(path, startBits, endBits, seekBits, check)) break;
-        if (!OpenSegmentSource(source, path, check)) {
+        std::optional<FileStretch> next = source_ ? source_->NextSegment() : std::nullopt;
+        if (!next) break;
+        stretch = std::move(*next);
+        if (!OpenSegmentSource(source, stretch.path, check)) {
             sourceFailed = true;
             break;
         }
         FlushRun();
-        segmentPath_ = path;
+        segmentPath_ = stretch.path;
         segmentOpens_ = keepTags_;
-        joints_.BeginStretch(path);
+        joints_.BeginStretch(stretch.path);
         sourceFile_ = source.get();
-        Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
-        parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
+        Reposition(parser_.get(), source.get(), static_cast<int64_t>(stretch.seekBits / 8u));
+        parser_->trustedPosition = stretch.seekBits;  // the segment's first frame, also off a byte boundary
         Fill(parser_.get(), source.get());
     }
     if (!sourceFailed) {
@@ -319,43 +320,38 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     return !sourceFailed && !writeFailed_;
 }
 
-bool StreamExporter::ExportRiff(const char* documentPath, const char* targetPath, const char* sourcePath,
-                                uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                                const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
+bool StreamExporter::ExportRiff(const char* documentPath, const char* targetPath, const FileStretch& first,
+                                FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes) {
     ClearFailure();
     framesWritten_ = 0;
     if (!riff_.CreateWrite(targetPath, "WAVE")) {
         FailWrite(riff_.WriteError() != 0 ? riff_.WriteError() : errno);  // the header's write, or the file's creation
         return false;
     }
-    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes,
-                     check);
+    return WriteRiff(documentPath, first, newIndex, markerRecords, markerBytes);
 }
 
-bool StreamExporter::ExportRiff(const char* documentPath, FileHandle output, const char* sourcePath,
-                                uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                                const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
+bool StreamExporter::ExportRiff(const char* documentPath, FileHandle output, const FileStretch& first,
+                                FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes) {
     ClearFailure();
     framesWritten_ = 0;
     if (!riff_.CreateWrite(output, "WAVE")) {
         FailWrite(riff_.WriteError());
         return false;
     }
-    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes,
-                     check);
+    return WriteRiff(documentPath, first, newIndex, markerRecords, markerBytes);
 }
 
 // The frames, their index, the markers and the other chunks of
 // `documentPath`, into the RIFF file just created.
-bool StreamExporter::WriteRiff(const char* documentPath, const char* sourcePath, uint64_t startBits,
-                               uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                               const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
+bool StreamExporter::WriteRiff(const char* documentPath, const FileStretch& first, FrameIndex* newIndex,
+                               const uint8_t* markerRecords, uint32_t markerBytes) {
     // The index chunk needs the written frames' index even when the caller
     // keeps none.
     FrameIndexRef own = newIndex ? FrameIndexRef() : FrameIndexRef::Create(EntryReferences::None);
     FrameIndex* index = newIndex ? newIndex : own.get();
     if (!index) Fail(ExportFailure::OutOfMemory);
-    bool ok = index && ExportFrames(kNoFile, sourcePath, startBits, endBits, seekBits, index, check);
+    bool ok = index && ExportFrames(kNoFile, first, index);
     if (ok) {
         ok = riff_.WriteIndex(*index) && riff_.WriteMarkers(markerRecords, markerBytes);
         if (ok) WriteTrailingTags();

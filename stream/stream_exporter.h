@@ -4,8 +4,9 @@
 // Each source file is re-read once through a parser; every Layer III frame
 // whose bit position lies inside the requested range is copied, after its
 // globalGain values were shifted to the level the owner asks for
-// (the ExportSource's TargetGain) and its CRC renewed.  Segments follow one
-// another through the ExportSource's NextSegment.  A range that starts at bit 0 takes a file's frames the way
+// (the ExportSource's TargetGain) and its CRC renewed.  Stretches of files
+// (stream/file_stretch.h) follow one another through the ExportSource's
+// NextSegment.  A range that starts at bit 0 takes a file's frames the way
 // the loader indexes a raw file: until the first Layer III frame has been
 // taken, a frame that no frame before it confirms (leading junk, a tag) is
 // left out, so a whole raw file is exported in one pass without indexing
@@ -64,6 +65,7 @@
 
 #include "bitstream/bitstream_parser.h"
 #include "stream/buffered_writer.h"
+#include "stream/file_stretch.h"
 #include "stream/frame_index.h"
 #include "stream/info_frame.h"
 #include "stream/joint_repair.h"
@@ -88,12 +90,9 @@ enum class ExportFailure {
 class ExportSource {
 public:
     virtual ~ExportSource() = default;
-    // The next segment after the first: its source file, the bit offsets
-    // of its first and last frame, where reading begins, and the index
-    // entries its frames must match (left inactive: written as found).
-    // False when there is none.
-    virtual bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
-                             IndexedFrameCheck& check) = 0;
+    // The stretch of a file after the first and those before; nothing when
+    // there is none.
+    virtual std::optional<FileStretch> NextSegment() = 0;
     // Target level of output frame `outputFrameNumber` (0-based), or
     // 0xFFFF for no change.
     virtual uint16_t TargetGain(uint32_t outputFrameNumber) = 0;
@@ -107,27 +106,21 @@ public:
     StreamExporter(const StreamExporter&) = delete;
     StreamExporter& operator=(const StreamExporter&) = delete;
 
-    // Writes the frames of `sourcePath` from `startBits` to `endBits` (bit
-    // offsets of the first and last frame; reading starts at `seekBits`),
-    // then those of every further segment.  `output` is an open file for a
-    // raw export (written from its start), or kNoFile in RIFF mode.
-    // `newIndex` may be null.  `check` holds the first segment's frames
-    // against its index (inactive: the frames are written as found).  True
-    // when every segment was written.
-    bool ExportFrames(bitstream::FileHandle output, const char* sourcePath, uint64_t startBits, uint64_t endBits,
-                      uint64_t seekBits, FrameIndex* newIndex, const IndexedFrameCheck& check = {});
+    // Writes the frames of the stretch `first`, then those of every further
+    // segment.  `output` is an open file for a raw export (written from its
+    // start), or kNoFile in RIFF mode.  `newIndex` may be null.  True when
+    // every segment was written.
+    bool ExportFrames(bitstream::FileHandle output, const FileStretch& first, FrameIndex* newIndex);
 
     // A RIFF MPEG file at `targetPath`: the frames, their index, the
     // markers, and the other chunks of `documentPath`.
-    bool ExportRiff(const char* documentPath, const char* targetPath, const char* sourcePath, uint64_t startBits,
-                    uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords,
-                    uint32_t markerBytes, const IndexedFrameCheck& check = {});
+    bool ExportRiff(const char* documentPath, const char* targetPath, const FileStretch& first, FrameIndex* newIndex,
+                    const uint8_t* markerRecords, uint32_t markerBytes);
     // The same through `output`, open for writing and empty (a temporary
     // file made new by whoever replaces the target with it); the handle
     // stays the caller's.
-    bool ExportRiff(const char* documentPath, bitstream::FileHandle output, const char* sourcePath,
-                    uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                    const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check = {});
+    bool ExportRiff(const char* documentPath, bitstream::FileHandle output, const FileStretch& first,
+                    FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes);
 
     // On: the next exports carry the tags of `tagSource` (none when empty)
     // and keep the info frame true.  Off (the default): the frames alone,
@@ -163,9 +156,8 @@ public:
 
 private:
     // ExportRiff once the RIFF header is written.
-    bool WriteRiff(const char* documentPath, const char* sourcePath, uint64_t startBits, uint64_t endBits,
-                   uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes,
-                   const IndexedFrameCheck& check);
+    bool WriteRiff(const char* documentPath, const FileStretch& first, FrameIndex* newIndex,
+                   const uint8_t* markerRecords, uint32_t markerBytes);
     void WriteFrame();
     // Tags and the info frame, when a tag source is set.
     void WriteLeadingTags();

@@ -177,7 +177,7 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
         StreamExporter e(SilentUi());
         FrameIndex* x = FrameIndex::Create();
         const std::vector<uint8_t> marks = MarkerRecords(101);
-        ASSERT_TRUE(e.ExportRiff(raw.c_str(), riff.c_str(), raw.c_str(), 0, 39 * 417 * 8, 0, x, marks.data(),
+        ASSERT_TRUE(e.ExportRiff(raw.c_str(), riff.c_str(), StretchOf(raw, 0, 39 * 417 * 8), x, marks.data(),
                                  static_cast<uint32_t>(marks.size())));
         x->Release(x->RefCount());
     }

@@ -302,7 +302,7 @@ TEST_F(EngineTest, ASourceThatCannotBeReadEndsTheStartWithAMessage) {
 }
 
 TEST_F(EngineTest, AStartAfterItsEndChangesNothing) {
-    PlayRange range{path_, 8000, 4000, 8000, 0, {}};
+    PlayRange range{{path_, 8000, 4000, 8000, {}}, 0};
     EXPECT_FALSE(doc_->Playback().BeginRun(range));
     EXPECT_TRUE(ui_.messages.empty());
     EXPECT_TRUE(output_.OpenAttempts().empty());

@@ -38,13 +38,10 @@ public:
     std::vector<uint32_t> asked;
 
 protected:
-    bool NextSegment(std::string& path, uint64_t& start, uint64_t& end, uint64_t& seek, IndexedFrameCheck&) override {
-        if (next_ >= later.size()) return false;
+    std::optional<FileStretch> NextSegment() override {
+        if (next_ >= later.size()) return std::nullopt;
         const Segment& s = later[next_++];
-        path = s.path;
-        start = seek = s.start;
-        end = s.end;
-        return true;
+        return StretchOf(s.path, s.start, s.end);
     }
     uint16_t TargetGain(uint32_t n) override {
         asked.push_back(n);
@@ -93,7 +90,7 @@ std::vector<uint8_t> Concat(const std::vector<TestFrame>& specs, std::vector<uin
 bool ExportRaw(ScriptedExporter& e, const char* target, const char* source, uint64_t start, uint64_t end,
                FrameIndex* index) {
     const bitstream::FileHandle out = bitstream::CreateForWrite(target);
-    const bool ok = e.ExportFrames(out, source, start, end, start, index);
+    const bool ok = e.ExportFrames(out, StretchOf(source, start, end), index);
     bitstream::CloseFile(out);
     return ok;
 }
@@ -224,7 +221,7 @@ TEST(StreamExporter, RiffExportReopensFromItsIndex) {
     TempFile in(Concat(specs, &starts)), out;
     ScriptedExporter e;
     FrameIndex* index = FrameIndex::Create();
-    ASSERT_TRUE(e.ExportRiff(in.path(), out.path(), in.path(), starts[0], starts.back(), starts[0], index, nullptr, 0));
+    ASSERT_TRUE(e.ExportRiff(in.path(), out.path(), StretchOf(in.path(), starts[0], starts.back()), index, nullptr, 0));
     const auto f = ReadFileBytes(out.path());
     ASSERT_GT(f.size(), 68u);
     // 'fmt ': MPEG-2 block alignment uses the MPEG-1 formula, 144000 x 64 / 22050.
@@ -385,15 +382,15 @@ TEST(StreamExporter, FailuresEndTheExportWithFailure) {
     ScriptedExporter diskFull;
     const bitstream::FileHandle full = bitstream::CreateForWrite("/dev/full");
     ASSERT_NE(full, bitstream::kNoFile);
-    EXPECT_FALSE(diskFull.ExportFrames(full, in.path(), starts[0], starts.back(), starts[0], nullptr));
+    EXPECT_FALSE(diskFull.ExportFrames(full, StretchOf(in.path(), starts[0], starts.back()), nullptr));
     bitstream::CloseFile(full);
 
     ScriptedExporter riffFull;
-    EXPECT_FALSE(riffFull.ExportRiff(in.path(), "/dev/full", in.path(), starts[0], starts.back(), starts[0], nullptr,
+    EXPECT_FALSE(riffFull.ExportRiff(in.path(), "/dev/full", StretchOf(in.path(), starts[0], starts.back()), nullptr,
                                      nullptr, 0));
     ScriptedExporter riffUncreatable;
-    EXPECT_FALSE(riffUncreatable.ExportRiff(in.path(), "/nonexistent/dir/x.wav", in.path(), starts[0], starts.back(),
-                                            starts[0], nullptr, nullptr, 0));
+    EXPECT_FALSE(riffUncreatable.ExportRiff(in.path(), "/nonexistent/dir/x.wav",
+                                            StretchOf(in.path(), starts[0], starts.back()), nullptr, nullptr, 0));
 }
 
 // ---- Why a write failed ------------------------------------------------------------
@@ -422,11 +419,11 @@ TEST_P(ExportWriteFailure, KeepsTheSystemsReason) {
     if (c.byHandle) {
         const bitstream::FileHandle out = bitstream::CreateForWrite(c.target);
         ASSERT_NE(out, bitstream::kNoFile);
-        ok = c.riff ? e.ExportRiff(in.path(), out, in.path(), starts[0], starts.back(), starts[0], nullptr, nullptr, 0)
-                    : e.ExportFrames(out, in.path(), starts[0], starts.back(), starts[0], nullptr);
+        ok = c.riff ? e.ExportRiff(in.path(), out, StretchOf(in.path(), starts[0], starts.back()), nullptr, nullptr, 0)
+                    : e.ExportFrames(out, StretchOf(in.path(), starts[0], starts.back()), nullptr);
         bitstream::CloseFile(out);
     } else {
-        ok = e.ExportRiff(in.path(), c.target, in.path(), starts[0], starts.back(), starts[0], nullptr, nullptr, 0);
+        ok = e.ExportRiff(in.path(), c.target, StretchOf(in.path(), starts[0], starts.back()), nullptr, nullptr, 0);
     }
     EXPECT_FALSE(ok);
     EXPECT_EQ(e.Failure(), ExportFailure::Write);
