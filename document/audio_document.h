@@ -169,8 +169,8 @@ public:
     // --- Parts (splitting) ---
     // Makes this empty document hold copies of frames first..last of
     // `source`, in the source's output form, with the source's markers in
-    // that range (moved to the part's frame numbers; RIFF output only) and
-    // the source's file as the file its tags come from, so that
+    // that range (moved to the part's frame numbers; a source saved as RIFF
+    // only) and the source's file as the file its tags come from, so that
     // OnSaveDocument writes the part as a save of the source would write
     // those frames.  False, with nothing taken, for an empty range, a
     // document that is not empty, or when memory ran out.
@@ -194,28 +194,31 @@ public:
     bool Scan();
     // OnOpenDocument and Scan.
     bool Load(const std::string& path);
-    // Writes the document to a temporary file of its own next to `path`
-    // (next to the file it names, for a symbolic link), which then replaces
-    // that file in one step.  False when there is nothing to save, the user
-    // declines the marker question, something other than a file stands at
+    // Writes the document in `form` to a temporary file of its own next to
+    // `path` (next to the file it names, for a symbolic link), which then
+    // replaces that file in one step; a raw file holds no markers, so the
+    // user is asked first when there are any.  False when there is nothing
+    // to save, the user declines the marker question, something other than a file stands at
     // `path` (kStrNotRegularFile), or the write fails (kStrCannotWrite; the
     // document then keeps its changes and its path, the file at `path` is
     // untouched).  The write fails when a source file is no longer the file
     // its frames were indexed from or does not hold them where its index
     // says (kStrSourceChanged, kStrIndexMismatch), and when memory runs out
     // (kStrSaveOutOfMemory).  On success the document refers to the written
-    // file.
-    bool OnSaveDocument(const std::string& path);
+    // file, and `form` is its form from then on.
+    bool OnSaveDocument(const std::string& path, OutputForm form);
+    // The same in the document's form.
+    bool OnSaveDocument(const std::string& path) { return OnSaveDocument(path, form_); }
 
     // The first stage of a save for a caller that writes several files
     // into one folder and flushes them to the disk together (a split into
     // parts): writes the document to a temporary file next to `path` in
-    // full and starts its disk writes, as OnSaveDocument would, with the
-    // same messages; null where OnSaveDocument would fail before its
-    // flush.  The document does not come to refer to the file, and the
+    // full in `form` and starts its disk writes, as OnSaveDocument would,
+    // with the same messages; null where OnSaveDocument would fail before
+    // its flush.  The document does not come to refer to the file, and the
     // staged save may outlive it: FlushStagedFile and CommitStagedFile
     // finish it.
-    StagedSavePtr StageFile(const std::string& path);
+    StagedSavePtr StageFile(const std::string& path, OutputForm form);
 
     // --- Playback ---
     DocumentPlayback& Playback() { return playback_; }
@@ -235,8 +238,9 @@ public:
     // --- State ---
     bool IsModified() const { return modified_; }
     const std::string& Path() const { return m_strPath; }
-
-    bool m_bRawOutput = true;  // saving writes a raw bitstream, else a RIFF MPEG file
+    // The form a save keeps: RIFF for a file opened from its index chunk,
+    // raw for any other, then the form it was last saved in.
+    OutputForm Form() const { return form_; }
 
 private:
     // The change funnel: the modified flag, then every listener.
@@ -263,8 +267,8 @@ private:
     void SetGain(FrameEntry& f, float gain);
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
-    StagedSavePtr WriteStaged(const std::string& path, bool adopt);
-    bool WriteFile(files::DurableReplace& replace, FrameIndex* written);
+    StagedSavePtr WriteStaged(const std::string& path, OutputForm form, bool adopt);
+    bool WriteFile(files::DurableReplace& replace, FrameIndex* written, OutputForm form);
     bool PrepareAdoption(FrameIndex* written, FrameTable& table);
     void AdoptWrittenFile(FrameIndex* written, const std::string& path, FrameTable& table);
 
@@ -277,6 +281,7 @@ private:
     StreamExporter exporter_;
     std::string m_strPath;
     int m_nFadeCurve = 0;    // 0 to 3
+    OutputForm form_ = OutputForm::Raw;
     bool bigFile_ = false;   // the loaded file's size in bits needs more than 32 bits
     bool loadOutOfMemory_ = false;  // the last scan ran out of memory
     SegmentWalker saveWalk_;  // the stretches not yet handed to the exporter

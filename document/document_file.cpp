@@ -88,7 +88,7 @@ void AudioDocument::OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint
 
 void AudioDocument::OnScanFinished() {
     appending_.reset();
-    m_bRawOutput = !loader_.IndexChunkMode();
+    form_ = loader_.IndexChunkMode() ? OutputForm::Riff : OutputForm::Raw;
     progress_.Hide();
     loadOutOfMemory_ = loader_.RanOutOfMemory();
     if (loadOutOfMemory_) {
@@ -118,7 +118,7 @@ uint16_t AudioDocument::TargetGain(uint32_t outputFrameNumber) {
 
 // Writes the frames to the temporary file of `replace` (raw or RIFF); true
 // when every frame was written.
-bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* written) {
+bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* written, OutputForm form) {
     // Exactly the frames the document holds are written.
     saveWalk_ = SegmentWalker(segments_, 0, GetFrameCount() - 1);
     const FileStretch first = *saveWalk_.Next();
@@ -128,7 +128,7 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
     exporter_.KeepTags(keepTags, m_strPath);
     exporter_.SetWriteBehind(true);  // the file is flushed below: start its disk writes early
     bool ok;
-    if (m_bRawOutput) {
+    if (form == OutputForm::Raw) {
         ok = replace.Create() && exporter_.ExportFrames(replace.Descriptor(), first, written);
     } else {
         size_t n = markers_.size();
@@ -229,7 +229,7 @@ bool PutInPlace(StagedSave& save, files::DurableReplace::FolderFlush folder) {
 
 }  // namespace
 
-StagedSavePtr AudioDocument::WriteStaged(const std::string& path, bool adopt) {
+StagedSavePtr AudioDocument::WriteStaged(const std::string& path, OutputForm form, bool adopt) {
     // A running play reads the segment list that a save rebuilds.
     if (segments_.empty() || IsPlaying()) return nullptr;
     StagedSavePtr save(new (std::nothrow) StagedSave(path, ui_));
@@ -238,11 +238,11 @@ StagedSavePtr AudioDocument::WriteStaged(const std::string& path, bool adopt) {
         ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
         return nullptr;
     }
-    if (m_bRawOutput && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return nullptr;
+    if (form == OutputForm::Raw && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return nullptr;
     progress_.Begin(0, GetFrameCount(), kStrSaving, path);
     // The document's frame table after the save is made before the target
     // is replaced: running out of memory for it fails the save.
-    const bool wroteFile = WriteFile(save->replace, save->written.get());
+    const bool wroteFile = WriteFile(save->replace, save->written.get(), form);
     const bool outOfMemory = wroteFile ? adopt && !PrepareAdoption(save->written.get(), save->adopted)
                                         : exporter_.Failure() == ExportFailure::OutOfMemory;
     if (!wroteFile || outOfMemory) {
@@ -259,8 +259,8 @@ StagedSavePtr AudioDocument::WriteStaged(const std::string& path, bool adopt) {
     return save;
 }
 
-StagedSavePtr AudioDocument::StageFile(const std::string& path) {
-    StagedSavePtr save = WriteStaged(path, false);
+StagedSavePtr AudioDocument::StageFile(const std::string& path, OutputForm form) {
+    StagedSavePtr save = WriteStaged(path, form, false);
     progress_.Hide();
     if (!save) return nullptr;
     save->written.reset();  // no document adopts it
@@ -278,14 +278,15 @@ bool CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folde
     return PutInPlace(save, folder);
 }
 
-bool AudioDocument::OnSaveDocument(const std::string& path) {
-    const StagedSavePtr save = WriteStaged(path, true);
+bool AudioDocument::OnSaveDocument(const std::string& path, OutputForm form) {
+    const StagedSavePtr save = WriteStaged(path, form, true);
     if (!save) return false;
     const bool ok = PutInPlace(*save, files::DurableReplace::FolderFlush::Now);
     progress_.Hide();
     if (!ok) return false;
     AdoptWrittenFile(save->written.get(), path, save->adopted);
     m_strPath = path;
+    form_ = form;
     Changed(DocumentChange::Saved);
     return true;
 }

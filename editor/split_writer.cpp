@@ -77,7 +77,7 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
             return outcome;
         }
     }
-    const bool raw = options.form == PartForm::AsSource ? source.m_bRawOutput : options.form == PartForm::Raw;
+    const bool raw = options.form == PartForm::AsSource ? source.Form() == OutputForm::Raw : options.form == PartForm::Raw;
     const std::string stem = std::filesystem::path(source.Path()).stem().string();
     const std::vector<std::string> names =
         PartFileNames(parts, options.pattern, TagTitle(source.Path()), stem, PartExtension(raw));
@@ -113,9 +113,8 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
             outcome.error = "out of memory for part " + std::to_string(i + 1);
             return outcome;
         }
-        part.m_bRawOutput = raw;
         if (raw && part.GetMarkerCount() > 0) part.ReplaceMarkers({});  // a raw file holds no markers: no question per part
-        StagedSavePtr save = part.StageFile(path);
+        StagedSavePtr save = part.StageFile(path, raw ? OutputForm::Raw : OutputForm::Riff);
         if (!save) {
             outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + path;
             outcome.told = true;

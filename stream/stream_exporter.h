@@ -76,6 +76,10 @@ namespace miravel {
 
 class UserInterface;
 
+// The form of a written file: a raw MPEG audio bitstream, or a RIFF MPEG
+// file with the frames' index and the markers (ExportFrames, ExportRiff).
+enum class OutputForm { Raw, Riff };
+
 // Why an export failed.
 enum class ExportFailure {
     None,

@@ -87,7 +87,7 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
     Document doc(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(in));
     ASSERT_EQ(doc.GetFrameCount(), 50u);
-    EXPECT_TRUE(doc.m_bRawOutput);
+    EXPECT_EQ(doc.Form(), OutputForm::Raw);
     EXPECT_EQ(doc.Frame(0)->cutEdge, 1);
     EXPECT_EQ(doc.Frame(49)->cutEdge, 1);
     EXPECT_EQ(doc.Frame(1)->cutEdge, 0);
@@ -155,7 +155,7 @@ TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
     Document doc(ui);
     ASSERT_TRUE(doc.Load(in));
     EXPECT_EQ(doc.GetMarkerCount(), 2u);
-    EXPECT_TRUE(doc.m_bRawOutput);  // no index chunk: saved raw
+    EXPECT_EQ(doc.Form(), OutputForm::Raw);  // no index chunk: saved raw
     ui.answer = Answer::Cancel;
     EXPECT_FALSE(doc.OnSaveDocument(out));
     ASSERT_EQ(ui.questions.size(), 1u);
@@ -184,7 +184,7 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
     testing::RecordingUserInterface ui;
     Document doc(ui);
     ASSERT_TRUE(doc.Load(riff));
-    EXPECT_FALSE(doc.m_bRawOutput);
+    EXPECT_EQ(doc.Form(), OutputForm::Riff);
     EXPECT_EQ(doc.GetMarkerCount(), 100u);  // the load buffer holds 100
     Marker extra;
     extra.position = 3;
@@ -196,7 +196,7 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
 
     Document again(ui);
     ASSERT_TRUE(again.Load(out));
-    EXPECT_FALSE(again.m_bRawOutput);
+    EXPECT_EQ(again.Form(), OutputForm::Riff);
     EXPECT_EQ(again.GetFrameCount(), 40u);
     ASSERT_EQ(again.GetMarkerCount(), 100u);
     char name[100];

@@ -120,9 +120,8 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     EXPECT_LT(core.GetMarkerPos(0), firstEnd);
 
     // Export needs the markers saved with the file: saved as RIFF first.
-    core.m_bRawOutput = false;
     const std::string riff = dir.File("marked.wav");
-    ASSERT_TRUE(core.OnSaveDocument(riff));
+    ASSERT_TRUE(core.OnSaveDocument(riff, OutputForm::Riff));
     ASSERT_TRUE(Enabled(window, kCmdExportCueSheet));
     const std::string cue = dir.File("marked.cue");
     // The menu asks for the sheet's file (cancelled here: a native file
