@@ -167,6 +167,21 @@ void AudioDocument::FramesAppended() {
     RebuildSegments();
 }
 
+bool AudioDocument::AppendFramesOf(FrameIndex& index, uint32_t first, uint32_t last) {
+    if (first > last || last >= index.Count() || IsPlaying()) return false;
+    const size_t before = frames_.Count();
+    bool appended = true;
+    for (uint32_t e = first; appended && e <= last; ++e) {
+        index.AddRef(1);  // for the entry, which takes it over
+        appended = AppendFrame(&index, e, static_cast<int16_t>(index.LevelAt(e)));
+        if (!appended) index.Release(1);
+    }
+    if (!appended) frames_.Erase(before, frames_.Count() - before);
+    FramesAppended();
+    if (appended) Changed(DocumentChange::Loaded);
+    return appended;
+}
+
 // --- Segments ---
 
 void AudioDocument::RebuildSegments() {

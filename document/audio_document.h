@@ -176,12 +176,13 @@ public:
     // document that is not empty, or when memory ran out.
     bool TakePartOf(const AudioDocument& source, uint32_t first, uint32_t last);
 
-    // Appends a frame of `index` at the end of the table, taking over one
-    // reference the caller holds (as loading does for each indexed frame).
-    // Whoever appends calls FramesAppended once at the end.
-    bool AppendFrame(FrameIndex* index, uint32_t entry, int16_t level);
-    // Gives back the cells AppendFrame took ahead and rebuilds the segments.
-    void FramesAppended();
+    // --- A document put together in memory ---
+    // Appends entries first..last of `index` at the end, unfaded, each
+    // taking a reference of its own, as a load appends the frames it
+    // indexes; ends in the Loaded change.  False, with nothing appended,
+    // for entries `index` does not have, while the document plays, or when
+    // memory ran out.
+    bool AppendFramesOf(FrameIndex& index, uint32_t first, uint32_t last);
 
     // --- Open and save ---
     // Opens `path` and reads its markers; the frames are indexed by Scan()
@@ -254,6 +255,12 @@ private:
     std::optional<FileStretch> NextSegment() override { return saveWalk_.Next(); }
     uint16_t TargetGain(uint32_t outputFrameNumber) override;
 
+    // Appends a frame of `index` at the end of the table, taking over one
+    // reference the caller holds (the loader's sink, for each indexed
+    // frame).  Whoever appends calls FramesAppended once at the end.
+    bool AppendFrame(FrameIndex* index, uint32_t entry, int16_t level);
+    // Gives back the cells AppendFrame took ahead and rebuilds the segments.
+    void FramesAppended();
     void RebuildSegments();
     UndoRecord& PushUndo(UndoKind kind, uint32_t first, uint32_t count);
     bool ApplyStep(UndoRecord& r, UndoRecord& inverse);

@@ -263,16 +263,13 @@ TEST(FrameTables, EntriesMoveWithTheirReferencesAndCopiesAddTheirOwn) {
 
 TEST(FrameEntries, SlabsGoBackWhenTheEntriesGo) {
     const size_t before = FrameEntrySlabBytes();
-    Source a(10);
+    // More entries than one slab holds, so that several slabs fill up and
+    // empty again.
+    const uint32_t n = 200000;
+    Source a(n);
     {
         TestDocument doc;
-        // More entries than one slab holds, so that several slabs fill up
-        // and empty again.
-        const uint32_t n = 200000;
-        for (uint32_t i = 0; i < n; ++i) {
-            a.index->AddRef(1);
-            ASSERT_TRUE(doc.AppendFrame(a.index, i % 10, 0));
-        }
+        doc.Add(a, 0, n - 1);
         EXPECT_GE(FrameEntrySlabBytes(), before + 2 * kSlabBytes);
         doc.EraseFrames(1000, n - 1000);  // into the undo step, still held
         EXPECT_GE(FrameEntrySlabBytes(), before + 2 * kSlabBytes);
