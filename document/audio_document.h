@@ -36,6 +36,7 @@
 #include "document/marker.h"
 #include "document/progress_window.h"
 #include "files/durable_replace.h"
+#include "resources/result.h"
 #include "stream/stream_exporter.h"
 #include "stream/segments.h"
 #include "stream/stream_loader.h"
@@ -56,10 +57,11 @@ using StagedSavePtr = std::unique_ptr<StagedSave, StagedSaveDelete>;
 // putting it in place (flushing it first when that was not done), leaving
 // the folder's flush to the caller when `folder` is Later
 // (files::FlushFolderOf).  Each tells why not through the document's
-// UserInterface, which must outlive the staged save.  Dropping a staged
-// save before its commit leaves the target untouched.
-bool FlushStagedFile(StagedSave& save);
-bool CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder);
+// UserInterface, which must outlive the staged save, and returns that
+// failure.  Dropping a staged save before its commit leaves the target
+// untouched.
+Status FlushStagedFile(StagedSave& save);
+Status CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder);
 
 // Value of fade curve `curve` (0 straight, 1 and 2 steep then flat, 3 flat
 // then steep; any other number straight) at x in 0..1.
@@ -185,41 +187,49 @@ public:
     bool AppendFramesOf(FrameIndex& index, uint32_t first, uint32_t last);
 
     // --- Open and save ---
+    // Each of these tells the user why it fails through the document's
+    // UserInterface, at the moment it fails, as the window and the tool
+    // show it, and returns that failure too: its kind for callers that act
+    // on it, never to be told again.
+    //
     // Opens `path` and reads its markers; the frames are indexed by Scan()
-    // (a window runs it when its first view is set up).  False, after a
-    // message, when the file cannot be opened.
-    bool OnOpenDocument(const std::string& path);
-    // Indexes the opened file's frames; ends in the Loaded change.  False
-    // when memory ran out (after a message): the document is then empty,
-    // never a part of the file.
-    bool Scan();
+    // (a window runs it when its first view is set up).  Fails when the
+    // file cannot be opened (kStrCannotOpen) or memory ran out
+    // (kStrLoadOutOfMemory).
+    Status OnOpenDocument(const std::string& path);
+    // Indexes the opened file's frames; ends in the Loaded change.  Fails
+    // when memory ran out (kStrLoadOutOfMemory): the document is then
+    // empty, never a part of the file.  A file without frames opens as an
+    // empty document after a notice (kStrBadFormat).
+    Status Scan();
     // OnOpenDocument and Scan.
-    bool Load(const std::string& path);
+    Status Load(const std::string& path);
     // Writes the document in `form` to a temporary file of its own next to
     // `path` (next to the file it names, for a symbolic link), which then
     // replaces that file in one step; a raw file holds no markers, so the
-    // user is asked first when there are any.  False when there is nothing
-    // to save, the user declines the marker question, something other than a file stands at
-    // `path` (kStrNotRegularFile), or the write fails (kStrCannotWrite; the
+    // user is asked first when there are any.  Fails when there is nothing
+    // to save or the document plays (Refused), the user declines the marker
+    // question (Cancelled), something other than a file stands at `path`
+    // (kStrNotRegularFile), or the write fails (kStrCannotWrite; the
     // document then keeps its changes and its path, the file at `path` is
     // untouched).  The write fails when a source file is no longer the file
     // its frames were indexed from or does not hold them where its index
-    // says (kStrSourceChanged, kStrIndexMismatch), and when memory runs out
-    // (kStrSaveOutOfMemory).  On success the document refers to the written
-    // file, and `form` is its form from then on.
-    bool OnSaveDocument(const std::string& path, OutputForm form);
+    // says (kStrSourceChanged, kStrIndexMismatch, told first), and when
+    // memory runs out (kStrSaveOutOfMemory).  On success the document
+    // refers to the written file, and `form` is its form from then on.
+    Status OnSaveDocument(const std::string& path, OutputForm form);
     // The same in the document's form.
-    bool OnSaveDocument(const std::string& path) { return OnSaveDocument(path, form_); }
+    Status OnSaveDocument(const std::string& path) { return OnSaveDocument(path, form_); }
 
     // The first stage of a save for a caller that writes several files
     // into one folder and flushes them to the disk together (a split into
     // parts): writes the document to a temporary file next to `path` in
     // full in `form` and starts its disk writes, as OnSaveDocument would,
-    // with the same messages; null where OnSaveDocument would fail before
+    // with the same messages; fails where OnSaveDocument would fail before
     // its flush.  The document does not come to refer to the file, and the
     // staged save may outlive it: FlushStagedFile and CommitStagedFile
     // finish it.
-    StagedSavePtr StageFile(const std::string& path, OutputForm form);
+    Result<StagedSavePtr> StageFile(const std::string& path, OutputForm form);
 
     // --- Playback ---
     DocumentPlayback& Playback() { return playback_; }
@@ -274,8 +284,12 @@ private:
     void SetGain(FrameEntry& f, float gain);
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
-    StagedSavePtr WriteStaged(const std::string& path, OutputForm form, bool adopt);
-    bool WriteFile(files::DurableReplace& replace, FrameIndex* written, OutputForm form);
+    // OnOpenDocument without telling.
+    Status OpenFile(const std::string& path);
+    // A save up to its temporary file written in full, without telling
+    // (but for a source's failure, told as the export meets it).
+    Result<StagedSavePtr> WriteStaged(const std::string& path, OutputForm form, bool adopt);
+    Status WriteFile(files::DurableReplace& replace, FrameIndex* written, OutputForm form);
     bool PrepareAdoption(FrameIndex* written, FrameTable& table);
     void AdoptWrittenFile(FrameIndex* written, const std::string& path, FrameTable& table);
 
@@ -290,7 +304,7 @@ private:
     int m_nFadeCurve = 0;    // 0 to 3
     OutputForm form_ = OutputForm::Raw;
     bool bigFile_ = false;   // the loaded file's size in bits needs more than 32 bits
-    bool loadOutOfMemory_ = false;  // the last scan ran out of memory
+    Status scanned_;         // the outcome of the last scan
     SegmentWalker saveWalk_;  // the stretches not yet handed to the exporter
     FrameTable frames_;
     std::unique_ptr<FrameEntryBatch> appending_;  // cells for AppendFrame, while frames are appended

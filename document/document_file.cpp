@@ -10,8 +10,6 @@
 // records or the clipboard that still read the old file are first pointed
 // at a descriptor of it, which keeps its contents readable after the rename
 // for as long as they live.
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -45,33 +43,41 @@ void KeepReadableForIndexes(const std::string& path) {
 
 // --- Opening ---
 
-bool AudioDocument::OnOpenDocument(const std::string& path) {
+Status AudioDocument::OpenFile(const std::string& path) {
     m_strPath = path;
     std::vector<uint8_t> markers(kMarkerBufferBytes);
     uint32_t length = kMarkerBufferBytes;
-    loadOutOfMemory_ = false;
+    scanned_ = {};
     if (!loader_.Open(path.c_str(), markers.data(), length, bitstream::kIndexRingSize)) {
-        if (loader_.RanOutOfMemory())
-            ui_.ShowMessage(kStrLoadOutOfMemory, path, MessageIcon::Warning);
-        else
-            ui_.ShowMessage(kStrCannotOpen, path, MessageIcon::Exclamation);
-        return false;
+        if (loader_.RanOutOfMemory()) return OutOfMemoryFailure().Told(kStrLoadOutOfMemory, path);
+        return Failure{FailureKind::BadInput, {}, 0, kStrCannotOpen, path};
     }
     const uint64_t bits = loader_.FileSizeBits();
     bigFile_ = (bits >> 32) != 0;
     progress_.Begin(0, static_cast<int64_t>(bigFile_ ? bits >> 16 : bits), kStrLoading, path);
     for (uint32_t at = 0; at + kMarkerRecordBytes <= length; at += kMarkerRecordBytes)
         markers_.push_back(DecodeMarker(markers.data() + at));
-    return true;
+    return {};
 }
 
-bool AudioDocument::Scan() {
+Status AudioDocument::OnOpenDocument(const std::string& path) {
+    Status opened = OpenFile(path);
+    // Running out of memory warns; a file this program does not read is an
+    // exclamation.
+    if (!opened)
+        TellUser(ui_, opened.failure(),
+                 opened.failure().kind == FailureKind::OutOfMemory ? MessageIcon::Warning : MessageIcon::Exclamation);
+    return opened;
+}
+
+Status AudioDocument::Scan() {
     loader_.Scan();
-    return !loadOutOfMemory_;
+    return scanned_;
 }
 
-bool AudioDocument::Load(const std::string& path) {
-    if (!OnOpenDocument(path)) return false;
+Status AudioDocument::Load(const std::string& path) {
+    Status opened = OnOpenDocument(path);
+    if (!opened) return opened;
     return Scan();
 }
 
@@ -90,17 +96,18 @@ void AudioDocument::OnScanFinished() {
     appending_.reset();
     form_ = loader_.IndexChunkMode() ? OutputForm::Riff : OutputForm::Raw;
     progress_.Hide();
-    loadOutOfMemory_ = loader_.RanOutOfMemory();
-    if (loadOutOfMemory_) {
+    if (loader_.RanOutOfMemory()) {
         // Part of the file is no document: it stays empty.
         frames_.Clear();
         markers_.clear();
-        ui_.ShowMessage(kStrLoadOutOfMemory, m_strPath, MessageIcon::Warning);
+        scanned_ = OutOfMemoryFailure().Told(kStrLoadOutOfMemory, m_strPath);
+        TellUser(ui_, scanned_.failure(), MessageIcon::Warning);
     } else if (GetFrameCount() > 0) {
         frames_.Get(0)->cutEdge = 1;
         frames_.Get(frames_.LastIndex())->cutEdge = 1;
         frames_.Get(0)->index->SetSourceName(m_strPath);
     } else {
+        // No failure: the file opens as an empty document, after a notice.
         ui_.ShowMessage(kStrBadFormat, m_strPath, MessageIcon::Information);
     }
     m_nFadeCurve = 0;
@@ -116,9 +123,11 @@ uint16_t AudioDocument::TargetGain(uint32_t outputFrameNumber) {
     return GetFrameGain(outputFrameNumber);
 }
 
-// Writes the frames to the temporary file of `replace` (raw or RIFF); true
-// when every frame was written.
-bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* written, OutputForm form) {
+// Writes the frames to the temporary file of `replace` (raw or RIFF);
+// succeeds when every frame was written.  What is wrong with a source is
+// told as the export meets it, naming the source; the save's own failure
+// is its caller's to tell.
+Status AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* written, OutputForm form) {
     // Exactly the frames the document holds are written.
     saveWalk_ = SegmentWalker(segments_, 0, GetFrameCount() - 1);
     const FileStretch first = *saveWalk_.Next();
@@ -127,9 +136,10 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
         (settings_ ? settings_->GetProfileInt(kSettingsSection, kKeepTagsValue, kKeepTagsDefault) : kKeepTagsDefault) != 0;
     exporter_.KeepTags(keepTags, m_strPath);
     exporter_.SetWriteBehind(true);  // the file is flushed below: start its disk writes early
-    bool ok;
+    Status exported;
     if (form == OutputForm::Raw) {
-        ok = replace.Create() && exporter_.ExportFrames(replace.Descriptor(), first, written);
+        if (!replace.Create()) return SystemFailure(replace.Error());
+        exported = exporter_.ExportFrames(replace.Descriptor(), first, written);
     } else {
         size_t n = markers_.size();
         if (n > kMaxMarkers) {
@@ -138,13 +148,18 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
         }
         std::vector<uint8_t> records(n * kMarkerRecordBytes);
         for (size_t i = 0; i < n; ++i) EncodeMarker(markers_[i], records.data() + i * kMarkerRecordBytes);
-        ok = replace.Create() && exporter_.ExportRiff(m_strPath.c_str(), replace.Descriptor(), first, written,
-                                                      records.data(), static_cast<uint32_t>(records.size()));
+        if (!replace.Create()) return SystemFailure(replace.Error());
+        exported = exporter_.ExportRiff(m_strPath.c_str(), replace.Descriptor(), first, written, records.data(),
+                                        static_cast<uint32_t>(records.size()));
+    }
+    if (!exported) {
+        TellUser(ui_, exported.failure(), MessageIcon::Warning);
+        return exported;
     }
     // The written index describes the file as written: a later save from
     // it checks that it is still that file.
-    if (ok) written->SetSourceIdentity(IdentityOfPath(replace.TempPath().c_str()));
-    return ok;
+    written->SetSourceIdentity(IdentityOfPath(replace.TempPath().c_str()));
+    return {};
 }
 
 // The frame table of the written file, one entry per frame of `written`,
@@ -202,18 +217,16 @@ void StagedSaveDelete::operator()(StagedSave* save) const { delete save; }
 
 namespace {
 
-// Tells why the flush or the replacement of a staged save failed.
-void ReportReplaceFailure(const StagedSave& save) {
+// Why the flush or the replacement of a staged save failed.
+Failure ReplaceFailure(const StagedSave& save) {
     if (save.replace.FailedStep() == files::DurableReplace::Step::Target)
-        save.ui.ShowMessage(kStrNotRegularFile, save.path, MessageIcon::Warning);
-    else
-        save.ui.ShowMessageWithReason(kStrCannotWrite, save.path, std::strerror(save.replace.Error()),
-                                      MessageIcon::Warning);
+        return Failure{FailureKind::Refused, "not a file", 0, kStrNotRegularFile, save.path};
+    return SystemFailure(save.replace.Error()).Told(kStrCannotWrite, save.path);
 }
 
 // Flushes a staged save's file unless done, puts it in place and flushes
-// its folder unless `folder` is Later; tells why not.
-bool PutInPlace(StagedSave& save, files::DurableReplace::FolderFlush folder) {
+// its folder unless `folder` is Later.
+Status PutInPlace(StagedSave& save, files::DurableReplace::FolderFlush folder) {
     const std::string& path = save.path;
     files::DurableReplace& replace = save.replace;
     const bool ok = replace.Commit(
@@ -223,72 +236,76 @@ bool PutInPlace(StagedSave& save, files::DurableReplace::FolderFlush folder) {
             if (replace.ReplacedPath() != path) KeepReadableForIndexes(replace.ReplacedPath());
         },
         folder);
-    if (!ok) ReportReplaceFailure(save);
-    return ok;
+    if (!ok) return ReplaceFailure(save);
+    return {};
 }
 
 }  // namespace
 
-StagedSavePtr AudioDocument::WriteStaged(const std::string& path, OutputForm form, bool adopt) {
+Result<StagedSavePtr> AudioDocument::WriteStaged(const std::string& path, OutputForm form, bool adopt) {
     // A running play reads the segment list that a save rebuilds.
-    if (segments_.empty() || IsPlaying()) return nullptr;
+    if (segments_.empty()) return Fail(FailureKind::Refused, "the document holds no frames");
+    if (IsPlaying()) return Fail(FailureKind::Refused, "the document is playing");
     StagedSavePtr save(new (std::nothrow) StagedSave(path, ui_));
     if (save) save->written = FrameIndexRef::Create(EntryReferences::None);
-    if (!save || !save->written) {
-        ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
-        return nullptr;
-    }
-    if (form == OutputForm::Raw && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return nullptr;
+    if (!save || !save->written) return OutOfMemoryFailure().Told(kStrSaveOutOfMemory, path);
+    if (form == OutputForm::Raw && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok)
+        return Fail(FailureKind::Cancelled, "the user kept the markers");
     progress_.Begin(0, GetFrameCount(), kStrSaving, path);
     // The document's frame table after the save is made before the target
     // is replaced: running out of memory for it fails the save.
-    const bool wroteFile = WriteFile(save->replace, save->written.get(), form);
-    const bool outOfMemory = wroteFile ? adopt && !PrepareAdoption(save->written.get(), save->adopted)
-                                        : exporter_.Failure() == ExportFailure::OutOfMemory;
-    if (!wroteFile || outOfMemory) {
+    Status wrote = WriteFile(save->replace, save->written.get(), form);
+    const bool outOfMemory = wrote ? adopt && !PrepareAdoption(save->written.get(), save->adopted)
+                                   : wrote.failure().kind == FailureKind::OutOfMemory;
+    if (!wrote || outOfMemory) {
         progress_.Hide();
         save->replace.Abandon();
-        if (outOfMemory)
-            ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
-        else if (save->replace.FailedStep() != files::DurableReplace::Step::None)
-            ReportReplaceFailure(*save);
-        else  // why, in the system's words
-            ui_.ShowMessageWithReason(kStrCannotWrite, path, exporter_.FailureReason(), MessageIcon::Warning);
-        return nullptr;
+        if (outOfMemory) return OutOfMemoryFailure().Told(kStrSaveOutOfMemory, path);
+        if (save->replace.FailedStep() != files::DurableReplace::Step::None) return ReplaceFailure(*save);
+        return std::move(wrote).failure().Told(kStrCannotWrite, path);  // why, in the system's words
     }
     return save;
 }
 
-StagedSavePtr AudioDocument::StageFile(const std::string& path, OutputForm form) {
-    StagedSavePtr save = WriteStaged(path, form, false);
+Result<StagedSavePtr> AudioDocument::StageFile(const std::string& path, OutputForm form) {
+    Result<StagedSavePtr> save = WriteStaged(path, form, false);
+    if (!save) TellUser(ui_, save.failure(), MessageIcon::Warning);
     progress_.Hide();
-    if (!save) return nullptr;
-    save->written.reset();  // no document adopts it
-    save->replace.StartFlush();
+    if (!save) return save;
+    (*save)->written.reset();  // no document adopts it
+    (*save)->replace.StartFlush();
     return save;
 }
 
-bool FlushStagedFile(StagedSave& save) {
-    if (save.replace.Flush()) return true;
-    ReportReplaceFailure(save);
-    return false;
+Status FlushStagedFile(StagedSave& save) {
+    if (save.replace.Flush()) return {};
+    Failure failure = ReplaceFailure(save);
+    TellUser(save.ui, failure, MessageIcon::Warning);
+    return failure;
 }
 
-bool CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder) {
-    return PutInPlace(save, folder);
+Status CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder) {
+    Status placed = PutInPlace(save, folder);
+    if (!placed) TellUser(save.ui, placed.failure(), MessageIcon::Warning);
+    return placed;
 }
 
-bool AudioDocument::OnSaveDocument(const std::string& path, OutputForm form) {
-    const StagedSavePtr save = WriteStaged(path, form, true);
-    if (!save) return false;
-    const bool ok = PutInPlace(*save, files::DurableReplace::FolderFlush::Now);
+Status AudioDocument::OnSaveDocument(const std::string& path, OutputForm form) {
+    const Result<StagedSavePtr> staged = WriteStaged(path, form, true);
+    if (!staged) {
+        TellUser(ui_, staged.failure(), MessageIcon::Warning);
+        return staged.failure();
+    }
+    StagedSave& save = **staged;
+    Status placed = PutInPlace(save, files::DurableReplace::FolderFlush::Now);
+    if (!placed) TellUser(ui_, placed.failure(), MessageIcon::Warning);
     progress_.Hide();
-    if (!ok) return false;
-    AdoptWrittenFile(save->written.get(), path, save->adopted);
+    if (!placed) return placed;
+    AdoptWrittenFile(save.written.get(), path, save.adopted);
     m_strPath = path;
     form_ = form;
     Changed(DocumentChange::Saved);
-    return true;
+    return {};
 }
 
 }  // namespace miravel

@@ -114,13 +114,13 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
             return outcome;
         }
         if (raw && part.GetMarkerCount() > 0) part.ReplaceMarkers({});  // a raw file holds no markers: no question per part
-        StagedSavePtr save = part.StageFile(path, raw ? OutputForm::Raw : OutputForm::Riff);
+        Result<StagedSavePtr> save = part.StageFile(path, raw ? OutputForm::Raw : OutputForm::Riff);
         if (!save) {
             outcome.error = "part " + std::to_string(i + 1) + " could not be written to " + path;
             outcome.told = true;
             return outcome;
         }
-        staged.push_back(std::move(save));
+        staged.push_back(std::move(save).value());
         paths.push_back(path);
     }
     for (size_t i = 0; i < staged.size(); ++i) {

@@ -166,7 +166,7 @@ void StreamExporter::WriteFrame() {
             // The index of the written file would lack this frame: the
             // export fails rather than end there.
             writeFailed_ = true;
-            Fail(ExportFailure::OutOfMemory);
+            Fail(Problem::OutOfMemory);
         }
     }
 }
@@ -174,12 +174,12 @@ void StreamExporter::WriteFrame() {
 bool StreamExporter::OpenSegmentSource(UniqueFile& source, const std::string& path, const IndexedFrameCheck& check) {
     source.reset(OpenForRead(path.c_str()));
     if (!source) {
-        if (failure_ == ExportFailure::None) {
+        if (failure_ == Problem::None) {
             sourceError_ = errno;
             failedSource_ = path;
         }
-        ui_.ShowMessage(kStrCannotReadSource, path, MessageIcon::Warning);
-        Fail(ExportFailure::SourceUnreadable);
+        NameMessage(kStrCannotReadSource, path);
+        Fail(Problem::SourceUnreadable);
         return false;
     }
     if (!check.SourceMatches(source.get())) {
@@ -194,12 +194,16 @@ void StreamExporter::FramesMismatch(const IndexedFrameCheck& check, bool identit
     // A file that is as it was indexed but whose frames are not where its
     // index chunk says: the chunk is wrong, and the user can rescan.
     const bool chunkWrong = !identityChanged && index->FromIndexChunk();
-    if (failure_ == ExportFailure::None) failedSource_ = index->DisplayName();
-    ui_.ShowMessage(chunkWrong ? kStrIndexMismatch : kStrSourceChanged, index->DisplayName(), MessageIcon::Warning);
-    Fail(chunkWrong ? ExportFailure::IndexMismatch : ExportFailure::SourceChanged);
+    if (failure_ == Problem::None) failedSource_ = index->DisplayName();
+    NameMessage(chunkWrong ? kStrIndexMismatch : kStrSourceChanged, index->DisplayName());
+    Fail(chunkWrong ? Problem::IndexMismatch : Problem::SourceChanged);
 }
 
-bool StreamExporter::ExportFrames(FileHandle output, const FileStretch& first, FrameIndex* newIndex) {
+Status StreamExporter::ExportFrames(FileHandle output, const FileStretch& first, FrameIndex* newIndex) {
+    return Outcome(Export(output, first, newIndex));
+}
+
+bool StreamExporter::Export(FileHandle output, const FileStretch& first, FrameIndex* newIndex) {
     ClearFailure();
     framesWritten_ = 0;
     FileStretch stretch = first;
@@ -208,14 +212,14 @@ bool StreamExporter::ExportFrames(FileHandle output, const FileStretch& first, F
     if (!OpenSegmentSource(source, stretch.path, check)) return false;
     parser_ = MakeParser(kStreamRingSize);
     if (!parser_) {
-        Fail(ExportFailure::OutOfMemory);
+        Fail(Problem::OutOfMemory);
         return false;
     }
     parser_->gainsOnly = true;  // gains are all a fade rewrites
     riffMode_ = output == kNoFile;
     if (!riffMode_ && !raw_.Attach(output, 0)) {
         parser_.reset();
-        Fail(ExportFailure::OutOfMemory);  // the writer's buffers
+        Fail(Problem::OutOfMemory);  // the writer's buffers
         return false;
     }
     layer3Taken_ = false;
@@ -320,26 +324,26 @@ bool StreamExporter::ExportFrames(FileHandle output, const FileStretch& first, F
     return !sourceFailed && !writeFailed_;
 }
 
-bool StreamExporter::ExportRiff(const char* documentPath, const char* targetPath, const FileStretch& first,
-                                FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes) {
+Status StreamExporter::ExportRiff(const char* documentPath, const char* targetPath, const FileStretch& first,
+                                  FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes) {
     ClearFailure();
     framesWritten_ = 0;
     if (!riff_.CreateWrite(targetPath, "WAVE")) {
         FailWrite(riff_.WriteError() != 0 ? riff_.WriteError() : errno);  // the header's write, or the file's creation
-        return false;
+        return Outcome(false);
     }
-    return WriteRiff(documentPath, first, newIndex, markerRecords, markerBytes);
+    return Outcome(WriteRiff(documentPath, first, newIndex, markerRecords, markerBytes));
 }
 
-bool StreamExporter::ExportRiff(const char* documentPath, FileHandle output, const FileStretch& first,
-                                FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes) {
+Status StreamExporter::ExportRiff(const char* documentPath, FileHandle output, const FileStretch& first,
+                                  FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes) {
     ClearFailure();
     framesWritten_ = 0;
     if (!riff_.CreateWrite(output, "WAVE")) {
         FailWrite(riff_.WriteError());
-        return false;
+        return Outcome(false);
     }
-    return WriteRiff(documentPath, first, newIndex, markerRecords, markerBytes);
+    return Outcome(WriteRiff(documentPath, first, newIndex, markerRecords, markerBytes));
 }
 
 // The frames, their index, the markers and the other chunks of
@@ -350,8 +354,8 @@ bool StreamExporter::WriteRiff(const char* documentPath, const FileStretch& firs
     // keeps none.
     FrameIndexRef own = newIndex ? FrameIndexRef() : FrameIndexRef::Create(EntryReferences::None);
     FrameIndex* index = newIndex ? newIndex : own.get();
-    if (!index) Fail(ExportFailure::OutOfMemory);
-    bool ok = index && ExportFrames(kNoFile, first, index);
+    if (!index) Fail(Problem::OutOfMemory);
+    bool ok = index && Export(kNoFile, first, index);
     if (ok) {
         ok = riff_.WriteIndex(*index) && riff_.WriteMarkers(markerRecords, markerBytes);
         if (ok) WriteTrailingTags();
@@ -455,7 +459,7 @@ void StreamExporter::NoteForInfoFrame(uint64_t offset, const uint8_t* frame, uns
         infoOffsets_.push_back(static_cast<uint32_t>(offset - infoOffset_));
     } catch (const std::bad_alloc&) {
         writeFailed_ = true;
-        Fail(ExportFailure::OutOfMemory);
+        Fail(Problem::OutOfMemory);
     }
 }
 
@@ -480,16 +484,33 @@ void StreamExporter::FinishInfoFrame() {
     audioCrcOn_ = false;
 }
 
-std::string StreamExporter::FailureReason() const {
+Status StreamExporter::Outcome(bool written) const {
+    if (written && failure_ == Problem::None) return {};
+    Failure failure;
     switch (failure_) {
-        case ExportFailure::None: return {};
-        case ExportFailure::SourceUnreadable:
+        case Problem::SourceUnreadable:
+            failure = Failure{FailureKind::NotFound, Reason(), sourceError_, {}, {}};
+            break;
+        case Problem::SourceChanged: failure = miravel::Fail(FailureKind::Changed, Reason()); break;
+        case Problem::IndexMismatch: failure = miravel::Fail(FailureKind::BadInput, Reason()); break;
+        case Problem::OutOfMemory: failure = OutOfMemoryFailure(); break;
+        case Problem::None:
+        case Problem::Write: failure = Failure{FailureKind::Io, Reason(), writeError_, {}, {}}; break;
+    }
+    if (message_ != StringId{}) return std::move(failure).Told(message_, messageArgument_);
+    return failure;
+}
+
+std::string StreamExporter::Reason() const {
+    switch (failure_) {
+        case Problem::None: return "the system gave no reason";
+        case Problem::SourceUnreadable:
             return "cannot read " + failedSource_ + ": " +
                    (sourceError_ != 0 ? std::strerror(sourceError_) : "the system gave no reason");
-        case ExportFailure::SourceChanged: return failedSource_ + " has changed since it was opened";
-        case ExportFailure::IndexMismatch: return "the frame index of " + failedSource_ + " does not match its audio";
-        case ExportFailure::OutOfMemory: return "out of memory";
-        case ExportFailure::Write: return writeError_ != 0 ? std::strerror(writeError_) : "the system gave no reason";
+        case Problem::SourceChanged: return failedSource_ + " has changed since it was opened";
+        case Problem::IndexMismatch: return "the frame index of " + failedSource_ + " does not match its audio";
+        case Problem::OutOfMemory: return "out of memory";
+        case Problem::Write: return writeError_ != 0 ? std::strerror(writeError_) : "the system gave no reason";
     }
     return {};
 }

@@ -83,7 +83,7 @@ bool CVortaneDoc::LoadFrames() {
     if (!scanPending_ || !core_) return false;
     scanPending_ = false;
     WaitCursor wait(Ui());
-    return core_->Scan();
+    return core_->Scan().ok();
 }
 
 bool CVortaneDoc::OnSaveDocument(const wxString& path) { return SaveInForm(path, core_->Form() == OutputForm::Raw); }

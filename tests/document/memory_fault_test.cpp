@@ -126,7 +126,7 @@ TEST_P(MemoryFault, ALoadIsWholeOrReportsOutOfMemory) {
         RecordingUserInterface ui;
         AudioDocument doc(ui);
         allocation_seam::FailAllocation(n);
-        const bool loaded = doc.Load(source_);
+        const bool loaded = doc.Load(source_).ok();
         allocation_seam::FailAllocation(0);
         if (loaded) {
             ASSERT_EQ(doc.GetFrameCount(), static_cast<uint32_t>(kFrames)) << "allocation " << n << " of " << total;
@@ -161,7 +161,7 @@ TEST_P(MemoryFault, ASaveIsWholeOrReportsOutOfMemory) {
             AudioDocument doc(ui);
             ASSERT_TRUE(doc.Load(source_));
             allocation_seam::FailAllocation(n);
-            const bool saved = doc.OnSaveDocument(target, form);
+            const bool saved = doc.OnSaveDocument(target, form).ok();
             allocation_seam::FailAllocation(0);
             if (saved) {
                 ASSERT_EQ(doc.GetFrameCount(), static_cast<uint32_t>(kFrames)) << "allocation " << n;

@@ -711,7 +711,7 @@ private:
         slot.doc.reset();
         slot.m = ModelDoc{};
         slot.doc = std::make_unique<AudioDocument>(slot.ui, settingsStore_.get(), &clipboard_);
-        const bool ok = slot.doc->Load(path);
+        const bool ok = slot.doc->Load(path).ok();
         ModelDoc& m = slot.m;
         m.path = path;
         const auto f = files_.find(path);
@@ -779,7 +779,7 @@ private:
             const auto level = static_cast<uint16_t>(doc.Frame(i)->level);
             written.push_back({level == src.level ? src.bytes : std::make_shared<const std::vector<uint8_t>>(Rewritten(*src.bytes, level)), level});
         }
-        const bool ok = doc.OnSaveDocument(path, raw ? OutputForm::Raw : OutputForm::Riff);
+        const bool ok = doc.OnSaveDocument(path, raw ? OutputForm::Raw : OutputForm::Riff).ok();
         if (ok) m.raw = raw;  // the form the document keeps from now on
         ++counts[ok ? (raw ? "=saved raw" : "=saved RIFF") : m.items.empty() ? "=empty not saved" : "=declined"];
         // The expected bytes are made here; their own level must be the entry's.

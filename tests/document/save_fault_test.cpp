@@ -251,7 +251,7 @@ TEST_P(NoWritePermission, LeavesTheTargetAndTheDocument) {
             r.stage = 1;
             if (::access(locked.c_str(), W_OK) != 0) {
                 r.stage = 2;
-                r.saved = doc.OnSaveDocument(target, form);
+                r.saved = doc.OnSaveDocument(target, form).ok();
                 r.cannotWrite = Shown(ui, kStrCannotWrite, target);
                 r.stateKept = StateOf(doc, clipboard) == before;
                 r.stage = 3;

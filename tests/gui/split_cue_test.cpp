@@ -93,7 +93,7 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     ASSERT_NE(doc, nullptr);
     wxTheApp->Yield();
     AudioDocument& core = doc->Core();
-    core.Scan();
+    static_cast<void>(core.Scan());  // the window has scanned already
     auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
     wxWindow& window = *view->GetFrame();

@@ -168,7 +168,7 @@ EditResult ExportAndCompare(const std::vector<Piece>& pieces, const std::string&
     const FileHandle out = CreateForWrite(outPath.c_str());
     if (out == kNoFile) return result;
     const Piece& first = pieces.front();
-    result.exported = exporter.ExportFrames(out, StretchOf(first), nullptr);
+    result.exported = exporter.ExportFrames(out, StretchOf(first), nullptr).ok();
     CloseFile(out);
     result.counts = exporter.Joints();
     const std::vector<FileFrame> written = ParseFrames(outPath);
