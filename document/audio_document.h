@@ -1,16 +1,21 @@
 // One open audio file being edited, without any display.
 //
-// The document holds a frame table: an ordered sequence of FrameEntry
-// records, each naming one frame of a source file through that file's
-// FrameIndex and carrying a fade gain.  Edits move entries, never audio;
-// fades change gains and levels.  From the table the document derives its
-// segment list (maximal runs of consecutive entries of one FrameIndex),
-// which playback and saving read as stretches of source files.
+// The document holds a frame table (FrameTable, which owns its entries): an
+// ordered sequence of FrameEntry records, each naming one frame of a source
+// file through that file's FrameIndex and carrying a fade gain.  Edits move
+// entries, never audio; fades change gains and levels.  From the table the
+// document derives its segment list (maximal runs of consecutive entries of
+// one FrameIndex), which playback and saving walk as stretches of source
+// files with one SegmentWalker (stream/segments.h).  Its history
+// (EditHistory) keeps the steps to undo and redo; reverting a step is the
+// document's.
 //
 // One change funnel: every change to the document (paste, erase, cut, crop,
 // undo, redo, load, save, fades, curve, markers) ends in Changed, which sets the
 // modified flag and then tells every listener once (DocumentListener); a
-// structural change rebuilds the segment list before that.
+// structural change rebuilds the segment list before that.  Frames come
+// into the table only through edits, loads (the loader's sink appends
+// them one by one), TakePartOf and AppendFramesOf, each ending there.
 //
 // The document is built from parts it owns: a StreamLoader that indexes
 // its file, a StreamExporter that writes it, and its playback
@@ -18,6 +23,10 @@
 // through small interfaces of their own (IndexedFrameSink, ExportSource,
 // PlaybackSource); none of their API is the document's.  While a play runs
 // the document refuses structural edits and saving.
+//
+// Failures of opening and saving come back as Status or Result; the
+// document tells them to the user through its UserInterface at the moment
+// they happen (TellUser), as the window and the tool show them.
 //
 // Frame numbers are document frame numbers from 0; ranges are inclusive.
 #pragma once
