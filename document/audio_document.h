@@ -180,7 +180,7 @@ public:
     // --- Parts (splitting) ---
     // Makes this empty document hold copies of frames first..last of
     // `source`, in the source's output form, with the source's markers in
-    // that range (moved to the part's frame numbers; a source saved as RIFF
+    // that range (moved to the part's frame numbers; a source in RIFF form
     // only) and the source's file as the file its tags come from, so that
     // OnSaveDocument writes the part as a save of the source would write
     // those frames.  False, with nothing taken, for an empty range, a
