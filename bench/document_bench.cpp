@@ -293,7 +293,7 @@ bool TimeSave(const char* path, const std::string& outDir, const char* op,
             edit(doc);
             frames = doc.GetFrameCount();
             const auto t0 = Clock::now();
-            ok = doc.OnSaveDocument(out);
+            ok = doc.OnSaveDocument(out).ok();
             t.Add(Seconds(t0));
             ok = ok && doc.GetFrameCount() == frames;
         }

@@ -56,15 +56,20 @@ Failure ReplaceFailure(const files::DurableReplace& replace, const std::string& 
     return failure;
 }
 
-// The export failed.  What is wrong with a source the exporter has told
-// (naming it); a failed write or a lack of memory names OUT and the reason.
-int ExportFailed(const StreamExporter& exporter, const char* out) {
-    switch (exporter.Failure()) {
-        case ExportFailure::SourceUnreadable:
-        case ExportFailure::SourceChanged:
-        case ExportFailure::IndexMismatch: return 1;
-        default: return Fail(kCommand, "writing " + std::string(out) + " failed: " + exporter.FailureReason());
+// The export failed.  What is wrong with a source has been told (naming
+// it); a failed write or a lack of memory names OUT and the reason.
+int ExportFailed(const Failure& failure, const char* out) {
+    switch (failure.kind) {
+        case FailureKind::Io: return Fail(kCommand, "writing " + std::string(out) + " failed: " + failure.reason);
+        case FailureKind::OutOfMemory: return Fail(kCommand, "writing " + std::string(out) + " failed: out of memory");
+        default: return 1;
     }
+}
+
+// Tells what is wrong with a source as the export met it, naming the
+// source (a failed write or a lack of memory names no message).
+void TellSourceFailure(const Status& exported, UserInterface& ui) {
+    if (!exported) TellUser(ui, exported.failure(), MessageIcon::Warning);
 }
 
 // Replaces OUT by the temporary file.  A replacement that does not get
@@ -84,13 +89,15 @@ int ConvertRaw(const char* in, const char* out, bool riff, bool keepTags, UserIn
     StreamExporter exporter(ui);
     exporter.SetWriteBehind(true);  // the file is flushed before the rename: start its disk writes early
     exporter.KeepTags(keepTags, in);
-    bool ok = false;
     const bool created = replace.Create();
+    std::optional<Status> exported;
     if (created && riff) {
-        ok = exporter.ExportRiff(in, replace.Descriptor(), in, 0, UINT64_MAX, 0, nullptr, nullptr, 0);
+        exported = exporter.ExportRiff(in, replace.Descriptor(), WholeFile(in), nullptr, nullptr, 0);
     } else if (created) {
-        ok = exporter.ExportFrames(replace.Descriptor(), in, 0, UINT64_MAX, 0, nullptr);
+        exported = exporter.ExportFrames(replace.Descriptor(), WholeFile(in), nullptr);
     }
+    if (exported) TellSourceFailure(*exported, ui);
+    const bool ok = exported && exported->ok();
     const uint32_t frames = exporter.FramesWritten();
     if (ok && frames == 0)
         return Fail(kCommand, std::string(in) + " has a bad format: no MPEG audio Layer III frames");
@@ -101,7 +108,7 @@ int ConvertRaw(const char* in, const char* out, bool riff, bool keepTags, UserIn
         if (Status opened = loaded.Load(in, ui); !opened) return PrintFailure(kCommand, opened.failure());
     }
     if (!created) return PrintFailure(kCommand, ReplaceFailure(replace, out));
-    if (!ok) return ExportFailed(exporter, out);
+    if (!ok) return ExportFailed(exported->failure(), out);
     // IN cut short, overwritten or replaced meanwhile: what was copied is
     // not the file.
     if (IdentityOfPath(in) != before) {
@@ -154,8 +161,6 @@ int RunConvert(int argc, char** argv) {
     if (form == Form::Same) form = in.container == Container::RiffIndexed ? Form::Riff : Form::Raw;
 
     const FrameIndex& index = *in.index;
-    const uint64_t start = index.BitOffsetAt(0);
-    const uint64_t end = index.BitOffsetAt(index.Count() - 1);
     // Removes the temporary file on every way out that does not replace OUT.
     files::DurableReplace replace(paths[1]);
     if (!replace.Create()) return PrintFailure(kCommand, ReplaceFailure(replace, paths[1]));
@@ -164,16 +169,14 @@ int RunConvert(int argc, char** argv) {
     exporter.KeepTags(keepTags, paths[0]);
     // Every frame the index lists, where it lists it, from the file it was
     // made from.
-    const IndexedFrameCheck check(&index, 0, index.Count() - 1);
-    bool ok = true;
-    if (form == Form::Riff) {
-        ok = exporter.ExportRiff(paths[0], replace.Descriptor(), index.SourceName().c_str(), start, end, start,
-                                 nullptr, in.markers.data(), static_cast<uint32_t>(in.markers.size()), check);
-    } else {
-        ok = exporter.ExportFrames(replace.Descriptor(), index.SourceName().c_str(), start, end, start, nullptr,
-                                   check);
-    }
-    if (!ok) return ExportFailed(exporter, paths[1]);
+    const FileStretch all = StretchOf(index.SourceName(), index.BitOffsetAt(0), index.BitOffsetAt(index.Count() - 1),
+                                      IndexedFrameCheck(&index, 0, index.Count() - 1));
+    const Status exported = form == Form::Riff ? exporter.ExportRiff(paths[0], replace.Descriptor(), all, nullptr,
+                                                                     in.markers.data(),
+                                                                     static_cast<uint32_t>(in.markers.size()))
+                                               : exporter.ExportFrames(replace.Descriptor(), all, nullptr);
+    TellSourceFailure(exported, ui);
+    if (!exported) return ExportFailed(exported.failure(), paths[1]);
     return Finish(replace, paths[1], exporter.FramesWritten());
 }
 

@@ -231,8 +231,8 @@ int RunEdit(int argc, char** argv) {
         edited = edited || (op.name != "--copy" && op.name != "--copy-from" && op.name != "--curve" &&
                             op.name != "--cue-in");
     }
-    if (form != 0) doc.m_bRawOutput = form == 1;
-    if (!doc.OnSaveDocument(out)) return 1;  // the message is out
+    const OutputForm saved = form == 0 ? doc.Form() : form == 1 ? OutputForm::Raw : OutputForm::Riff;
+    if (!doc.OnSaveDocument(out, saved)) return 1;  // the message is out
     std::printf("%u frames written to %s\n", doc.GetFrameCount(), out.c_str());
     if (!cueOut.empty()) {
         // The document is OUT now, saved: the sheet names OUT's file.

@@ -12,35 +12,6 @@ namespace miravel {
 
 namespace {
 
-using FrameTable = ChunkedPtrArray<FrameEntry>;
-
-// Deletes entries first..first+n-1 of `table` (the pointers stay).
-void DeleteEntries(FrameTable& table, size_t first, size_t n) {
-    table.ForEachRun(first, n, [](FrameEntry* const* run, size_t len) { DeleteFrameEntries(run, len); });
-}
-
-// Deletes every entry of `table` and empties it.
-void DeleteAll(FrameTable& table) {
-    DeleteEntries(table, 0, table.Count());
-    table.Truncate(0);
-}
-
-// Appends copies of entries first..first+n-1 of `from` to `to`; stops at
-// the first copy that cannot be made (memory ran out).
-void AppendCopies(FrameTable& to, const FrameTable& from, size_t first, size_t n) {
-    const size_t at = to.Count();
-    const size_t appended = to.AppendFrom(from, first, n);
-    size_t made = 0;
-    to.ForEachRun(at, appended, [&made](FrameEntry** run, size_t len) { made += CopyFrameEntries(run, len); });
-    if (made == appended) return;
-    // Keep the copies before the first that failed, as if copying had
-    // stopped there.
-    size_t firstMissing = at;
-    while (to.Get(firstMissing)) ++firstMissing;
-    DeleteEntries(to, firstMissing, at + appended - firstMissing);
-    to.Truncate(firstMissing);
-}
-
 // Removes entries s..e of `table` as AudioDocument::DeleteFrames does: the
 // frames on either side of the gap become cut edges (e = s - 1 removes
 // nothing and only marks the sides), e is limited to the last entry.  The
@@ -59,21 +30,19 @@ bool RemoveEntries(FrameTable& table, uint32_t s, uint32_t& e, FrameTable* keep,
     if (asked == 0 ? s <= last : e < last) table.Get(asked == 0 ? s : e + 1)->cutEdge = 1;
     if (asked == 0 || s > last) return false;
     const uint32_t n = e - s + 1;
-    const size_t moved = keep ? keep->AppendFrom(table, s, n) : 0;
+    const size_t moved = keep ? table.MoveOut(s, n, *keep) : 0;
     if (kept) *kept = moved;
-    DeleteEntries(table, s + moved, n - moved);
-    table.Remove(s, n);
+    if (!keep) table.Erase(s, n);
     return true;
 }
 
-// Removes frames s..e of `table` (as RemoveEntries) into `step`, an undo
-// step of removed frames that PushUndo has just made empty: the step takes
-// the removed entries themselves, which are exactly the copies PushUndo
-// would have made of them before the removal (removing changes only the
-// frames on either side).  True when entries were removed.
+// Removes frames s..e of `table` (as RemoveEntries) into `step`, an empty
+// step of removed frames: the step takes the removed entries themselves,
+// as they were before the removal (removing changes only the frames on
+// either side).  True when entries were removed.
 bool RemoveIntoStep(FrameTable& table, UndoRecord& step, uint32_t s, uint32_t& e) {
     size_t kept = 0;
-    const bool removed = RemoveEntries(table, s, e, step.frames.get(), &kept);
+    const bool removed = RemoveEntries(table, s, e, &step.frames, &kept);
     step.count = static_cast<uint32_t>(kept);
     return removed;
 }
@@ -92,8 +61,6 @@ AudioDocument::AudioDocument(UserInterface& ui, const SettingsStore* settings, F
 AudioDocument::~AudioDocument() {
     // Playback first: no engine callback may reach a document being torn down.
     playback_.Shutdown();
-    ClearUndo();
-    FreeFrames();
 }
 
 void AudioDocument::AddListener(DocumentListener* listener) {
@@ -113,12 +80,6 @@ void AudioDocument::Changed(DocumentChange change) {
     // A copy: a listener may remove itself while it is told.
     const std::vector<DocumentListener*> listeners = listeners_;
     for (DocumentListener* listener : listeners) listener->OnDocumentChanged(*this, change);
-}
-
-void AudioDocument::FreeFrames() {
-    appending_.reset();
-    DeleteAll(frames_);
-    segments_.clear();
 }
 
 // --- Accessors ---
@@ -206,6 +167,21 @@ void AudioDocument::FramesAppended() {
     RebuildSegments();
 }
 
+bool AudioDocument::AppendFramesOf(FrameIndex& index, uint32_t first, uint32_t last) {
+    if (first > last || last >= index.Count() || IsPlaying()) return false;
+    const size_t before = frames_.Count();
+    bool appended = true;
+    for (uint32_t e = first; appended && e <= last; ++e) {
+        index.AddRef(1);  // for the entry, which takes it over
+        appended = AppendFrame(&index, e, static_cast<int16_t>(index.LevelAt(e)));
+        if (!appended) index.Release(1);
+    }
+    if (!appended) frames_.Erase(before, frames_.Count() - before);
+    FramesAppended();
+    if (appended) Changed(DocumentChange::Loaded);
+    return appended;
+}
+
 // --- Segments ---
 
 void AudioDocument::RebuildSegments() {
@@ -236,7 +212,7 @@ void AudioDocument::CopyFrames(ClipboardBlock& block, uint32_t a, uint32_t b) co
     if (frames_.Count() == 0 || a > b || b >= frames_.Count()) return;
     ReleaseClipboardFrames(block);
     auto copies = std::make_unique<FrameTable>();
-    AppendCopies(*copies, frames_, a, size_t{b} - a + 1);
+    copies->AppendCopies(frames_, a, size_t{b} - a + 1);
     block.count = static_cast<uint32_t>(copies->Count());
     block.frames = std::move(copies);
 }
@@ -246,13 +222,11 @@ void AudioDocument::PasteFrames(const ClipboardBlock& block, uint32_t p) {
     if (p > frames_.Count()) p = static_cast<uint32_t>(frames_.Count());
     WaitCursor wait(ui_);
     const uint32_t k = static_cast<uint32_t>(block.frames->Count());
-    PushUndo(UndoInserted, p, k);
-    // The block's pointers go in first and are then replaced by copies.
-    if (!frames_.InsertFrom(p, *block.frames, 0, k)) {
-        undo_.pop_front();  // memory ran out: nothing was pasted
+    PushUndo(UndoKind::Inserted, p, k);
+    if (!frames_.InsertCopies(p, *block.frames, 0, k)) {
+        history_.DropNewest();  // memory ran out: nothing was pasted
         return;
     }
-    frames_.ForEachRun(p, k, [](FrameEntry** run, size_t len) { CopyFrameEntries(run, len); });
     // A copy that could not be made leaves no hole behind.
     for (uint32_t j = k; j-- > 0;)
         if (!frames_.Get(p + j)) DeleteFrames(p + j, p + j);
@@ -286,8 +260,7 @@ void AudioDocument::EraseFrames(uint32_t a, uint32_t b) {
     if (frames_.Count() == 0 || IsPlaying() || a > b || a >= frames_.Count()) return;
     WaitCursor wait(ui_);
     if (b >= frames_.Count()) b = GetFrameCount() - 1;
-    PushUndo(UndoRemoved, a, 0);
-    if (RemoveIntoStep(frames_, undo_.front(), a, b)) MarkersRemoved(a, b);
+    if (RemoveIntoStep(frames_, PushUndo(UndoKind::Removed, a, 0), a, b)) MarkersRemoved(a, b);
     RebuildSegments();
     Changed(DocumentChange::Erased);
 }
@@ -298,54 +271,21 @@ void AudioDocument::CropFrames(uint32_t a, uint32_t b) {
     const uint32_t last = GetFrameCount() - 1;
     if (b > last) b = last;
     uint32_t e = last;
-    PushUndo(UndoRemoved, b + 1, 0);
-    if (RemoveIntoStep(frames_, undo_.front(), b + 1, e)) MarkersRemoved(b + 1, e);
+    if (RemoveIntoStep(frames_, PushUndo(UndoKind::Removed, b + 1, 0), b + 1, e)) MarkersRemoved(b + 1, e);
     e = a - 1;
-    PushUndo(UndoRemoved, 0, 0);
-    if (RemoveIntoStep(frames_, undo_.front(), 0, e)) MarkersRemoved(0, e);
+    if (RemoveIntoStep(frames_, PushUndo(UndoKind::Removed, 0, 0), 0, e)) MarkersRemoved(0, e);
     RebuildSegments();
     Changed(DocumentChange::Cropped);
 }
 
 // --- Undo ---
 
-void AudioDocument::DeleteUndoRecord(UndoRecord& r) {
-    if (r.frames) {
-        DeleteAll(*r.frames);
-        r.frames.reset();
-    }
-    r.levels.reset();
-    r.markers.clear();
-}
-
-// Puts `r` first in `list`, giving up the oldest step when the list is full.
-void AudioDocument::PushStep(std::deque<UndoRecord>& list, UndoRecord&& r) {
-    if (list.size() >= kMaxUndoSteps) {
-        DeleteUndoRecord(list.back());
-        list.pop_back();
-    }
-    list.push_front(std::move(r));
-}
-
-void AudioDocument::PushUndo(int kind, uint32_t first, uint32_t count) {
-    // A new step: what was undone can no longer be carried out again.
-    for (UndoRecord& r : redo_) DeleteUndoRecord(r);
-    redo_.clear();
-    UndoRecord r;
-    r.kind = kind;
-    r.first = first;
-    r.count = count;
-    if (kind == UndoRemoved) {
-        r.frames = std::make_unique<FrameTable>();
-        // Copies of first..first+count-1 as far as the table goes (none
-        // when the end wraps around).
-        const uint32_t end = first + count;
-        if (first < end && first < frames_.Count())
-            AppendCopies(*r.frames, frames_, first, std::min<size_t>(end, frames_.Count()) - first);
-        r.count = static_cast<uint32_t>(r.frames->Count());
-    }
-    if (IsStructuralStep(kind)) r.markers = markers_;
-    PushStep(undo_, std::move(r));
+// A new step of the history; a structural step keeps the marker list of
+// now.
+UndoRecord& AudioDocument::PushUndo(UndoKind kind, uint32_t first, uint32_t count) {
+    UndoRecord& step = history_.Push(kind, first, count);
+    if (IsStructuralStep(kind)) step.markers = markers_;
+    return step;
 }
 
 // Reverts step `r` and makes `inverse` the step that reverts that again.
@@ -356,25 +296,22 @@ bool AudioDocument::ApplyStep(UndoRecord& r, UndoRecord& inverse) {
     // A structural step puts back its marker list; the step that reverts it
     // keeps the list of now.
     if (IsStructuralStep(r.kind)) inverse.markers = markers_;
-    if (r.kind == UndoRemoved) {
+    if (r.kind == UndoKind::Removed) {
         const uint32_t first = std::min<uint32_t>(r.first, GetFrameCount());
-        const uint32_t count = r.frames ? static_cast<uint32_t>(r.frames->Count()) : 0;
+        const uint32_t count = static_cast<uint32_t>(r.frames.Count());
         // The step's entries pass into the table with their references.
-        if (count > 0 && !frames_.InsertFrom(first, *r.frames, 0, count)) return false;
-        if (r.frames) r.frames->Truncate(0);
-        r.frames.reset();
-        inverse.kind = UndoInserted;
+        if (!frames_.MoveIn(first, r.frames)) return false;
+        inverse.kind = UndoKind::Inserted;
         inverse.first = first;
         inverse.count = count;
-    } else if (r.kind == UndoInserted) {
-        inverse.kind = UndoRemoved;
-        inverse.frames = std::make_unique<FrameTable>();
+    } else if (r.kind == UndoKind::Inserted) {
+        inverse.kind = UndoKind::Removed;
         inverse.count = 0;
         if (r.count > 0) {
             uint32_t e = r.first + r.count - 1;
             RemoveIntoStep(frames_, inverse, r.first, e);
         }
-    } else if (r.kind == UndoLevels) {
+    } else if (r.kind == UndoKind::Levels) {
         // The step's gains and levels trade places with the table's.
         const uint32_t n = GetFrameCount();
         const uint32_t count = r.first < n ? std::min(r.count, n - r.first) : 0;
@@ -385,12 +322,12 @@ bool AudioDocument::ApplyStep(UndoRecord& r, UndoRecord& inverse) {
             std::atomic_ref<int16_t>(f.level).store(r.levels[k].level, std::memory_order_relaxed);
             r.levels[k] = now;
         }
-        inverse.kind = UndoLevels;
+        inverse.kind = UndoKind::Levels;
         inverse.count = r.count;
         inverse.levels = std::move(r.levels);
         return true;
     } else {
-        inverse.kind = UndoCurve;
+        inverse.kind = UndoKind::Curve;
         inverse.curve = m_nFadeCurve;
         m_nFadeCurve = r.curve;
         return true;
@@ -400,45 +337,37 @@ bool AudioDocument::ApplyStep(UndoRecord& r, UndoRecord& inverse) {
     return true;
 }
 
-// Takes the newest step of `from`, reverts it and keeps the step that
-// reverts that again first in `to`; ends in the change funnel (`structural`
-// for frames moved).  False when `from` is empty, when a structural step
-// waits while the document plays, or when memory ran out.
-bool AudioDocument::StepAcross(std::deque<UndoRecord>& from, std::deque<UndoRecord>& to,
-                               DocumentChange structural) {
-    if (from.empty()) return false;
-    const int kind = from.front().kind;
+// Takes the next step of `direction`, reverts it and keeps the step that
+// reverts that again in the other list; ends in the change funnel
+// (`structural` for frames moved).  False when there is no step, when a
+// structural step waits while the document plays, or when memory ran out.
+bool AudioDocument::StepAcross(EditHistory::Direction direction, DocumentChange structural) {
+    const UndoRecord* next = history_.Next(direction);
+    if (!next) return false;
+    const UndoKind kind = next->kind;
     if (IsStructuralStep(kind) && IsPlaying()) return false;
     WaitCursor wait(ui_);
-    UndoRecord inverse;
-    if (!ApplyStep(from.front(), inverse)) return false;  // the step stays for another try
-    DeleteUndoRecord(from.front());
-    from.pop_front();
-    PushStep(to, std::move(inverse));
-    Changed(IsStructuralStep(kind) ? structural
-            : kind == UndoLevels   ? DocumentChange::Faded
-                                   : DocumentChange::CurveChanged);
+    if (!history_.Step(direction, [this](UndoRecord& step, UndoRecord& inverse) { return ApplyStep(step, inverse); }))
+        return false;
+    Changed(IsStructuralStep(kind)        ? structural
+            : kind == UndoKind::Levels ? DocumentChange::Faded
+                                       : DocumentChange::CurveChanged);
     return true;
 }
 
 void AudioDocument::Undo() {
     // While playing, as before: nothing at all for a structural step or
     // for none.
-    if (IsPlaying() && (undo_.empty() || UndoIsStructural())) return;
-    if (undo_.empty()) {
+    if (IsPlaying() && (!CanUndo() || UndoIsStructural())) return;
+    if (!CanUndo()) {
         ui_.ShowMessage(kStrUndoEmpty, {}, MessageIcon::Information);
         return;
     }
-    StepAcross(undo_, redo_, DocumentChange::Undone);
+    StepAcross(EditHistory::Direction::Undo, DocumentChange::Undone);
 }
 
-void AudioDocument::Redo() { StepAcross(redo_, undo_, DocumentChange::Redone); }
+void AudioDocument::Redo() { StepAcross(EditHistory::Direction::Redo, DocumentChange::Redone); }
 
-void AudioDocument::ClearUndo() {
-    for (std::deque<UndoRecord>* list : {&undo_, &redo_}) {
-        for (UndoRecord& r : *list) DeleteUndoRecord(r);
-        list->clear();
-    }
-}
+void AudioDocument::ClearUndo() { history_.Clear(); }
 
 }  // namespace miravel

@@ -1,16 +1,21 @@
 // One open audio file being edited, without any display.
 //
-// The document holds a frame table: an ordered sequence of FrameEntry
-// records, each naming one frame of a source file through that file's
-// FrameIndex and carrying a fade gain.  Edits move entries, never audio;
-// fades change gains and levels.  From the table the document derives its
-// segment list (maximal runs of consecutive entries of one FrameIndex),
-// which playback and saving read as stretches of source files.
+// The document holds a frame table (FrameTable, which owns its entries): an
+// ordered sequence of FrameEntry records, each naming one frame of a source
+// file through that file's FrameIndex and carrying a fade gain.  Edits move
+// entries, never audio; fades change gains and levels.  From the table the
+// document derives its segment list (maximal runs of consecutive entries of
+// one FrameIndex), which playback and saving walk as stretches of source
+// files with one SegmentWalker (stream/segments.h).  Its history
+// (EditHistory) keeps the steps to undo and redo; reverting a step is the
+// document's.
 //
 // One change funnel: every change to the document (paste, erase, cut, crop,
 // undo, redo, load, save, fades, curve, markers) ends in Changed, which sets the
 // modified flag and then tells every listener once (DocumentListener); a
-// structural change rebuilds the segment list before that.
+// structural change rebuilds the segment list before that.  Frames come
+// into the table only through edits, loads (the loader's sink appends
+// them one by one), TakePartOf and AppendFramesOf, each ending there.
 //
 // The document is built from parts it owns: a StreamLoader that indexes
 // its file, a StreamExporter that writes it, and its playback
@@ -19,25 +24,30 @@
 // PlaybackSource); none of their API is the document's.  While a play runs
 // the document refuses structural edits and saving.
 //
+// Failures of opening and saving come back as Status or Result; the
+// document tells them to the user through its UserInterface at the moment
+// they happen (TellUser), as the window and the tool show them.
+//
 // Frame numbers are document frame numbers from 0; ranges are inclusive.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "document/chunked_ptr_array.h"
 #include "document/document_listener.h"
 #include "document/document_playback.h"
+#include "document/edit_history.h"
 #include "document/frame_clipboard.h"
 #include "document/frame_entry.h"
+#include "document/frame_table.h"
 #include "document/marker.h"
 #include "document/progress_window.h"
-#include "document/segment.h"
 #include "files/durable_replace.h"
+#include "resources/result.h"
 #include "stream/stream_exporter.h"
+#include "stream/segments.h"
 #include "stream/stream_loader.h"
 
 namespace miravel {
@@ -56,43 +66,15 @@ using StagedSavePtr = std::unique_ptr<StagedSave, StagedSaveDelete>;
 // putting it in place (flushing it first when that was not done), leaving
 // the folder's flush to the caller when `folder` is Later
 // (files::FlushFolderOf).  Each tells why not through the document's
-// UserInterface, which must outlive the staged save.  Dropping a staged
-// save before its commit leaves the target untouched.
-bool FlushStagedFile(StagedSave& save);
-bool CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder);
+// UserInterface, which must outlive the staged save, and returns that
+// failure.  Dropping a staged save before its commit leaves the target
+// untouched.
+Status FlushStagedFile(StagedSave& save);
+Status CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder);
 
 // Value of fade curve `curve` (0 straight, 1 and 2 steep then flat, 3 flat
 // then steep; any other number straight) at x in 0..1.
 float FadeCurveValue(int curve, float x);
-
-// The kinds of a step of the history.  Removed and inserted frames are the
-// structural steps (the frame table changes); a level step holds the gains
-// and levels of a range of frames, a curve step the fade curve.  Undoing a
-// step turns it into the step that redoes it: removed frames come back and
-// become an insertion, an insertion goes and becomes removed frames, and a
-// level or curve step trades the values it holds for the document's.
-enum UndoKind : int { UndoRemoved = 1, UndoInserted = 2, UndoLevels = 3, UndoCurve = 4 };
-
-// The gain of a frame entry and the level derived from it.
-struct GainAndLevel {
-    float gain = 1.0f;
-    int16_t level = 0;
-};
-
-struct UndoRecord {
-    int kind = UndoRemoved;
-    uint32_t first = 0;
-    uint32_t count = 0;
-    std::vector<Marker> markers;                         // structural steps: the marker list before the edit
-    std::unique_ptr<ChunkedPtrArray<FrameEntry>> frames;  // UndoRemoved: the removed entries (a copy for PushUndo)
-    std::unique_ptr<GainAndLevel[]> levels;               // UndoLevels: frames first..first+count-1 as they were
-    int curve = 0;                                        // UndoCurve: the curve as it was
-};
-
-constexpr bool IsStructuralStep(int kind) { return kind == UndoRemoved || kind == UndoInserted; }
-
-// The most steps the history keeps to undo, and to redo.
-inline constexpr size_t kMaxUndoSteps = 15;
 
 class AudioDocument : private IndexedFrameSink, private ExportSource {
 public:
@@ -175,13 +157,13 @@ public:
     void Redo();
     // Empties both lists.
     void ClearUndo();
-    bool CanUndo() const { return !undo_.empty(); }
-    bool CanRedo() const { return !redo_.empty(); }
-    size_t UndoDepth() const { return undo_.size(); }
-    size_t RedoDepth() const { return redo_.size(); }
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
+    size_t UndoDepth() const { return history_.UndoDepth(); }
+    size_t RedoDepth() const { return history_.RedoDepth(); }
     // The next step to undo (to redo) moves frames; false when there is none.
-    bool UndoIsStructural() const { return !undo_.empty() && IsStructuralStep(undo_.front().kind); }
-    bool RedoIsStructural() const { return !redo_.empty() && IsStructuralStep(redo_.front().kind); }
+    bool UndoIsStructural() const { return history_.NextIsStructural(EditHistory::Direction::Undo); }
+    bool RedoIsStructural() const { return history_.NextIsStructural(EditHistory::Direction::Redo); }
 
     // --- Markers ---
     uint32_t GetMarkerCount() const { return static_cast<uint32_t>(markers_.size()); }
@@ -198,53 +180,65 @@ public:
     // --- Parts (splitting) ---
     // Makes this empty document hold copies of frames first..last of
     // `source`, in the source's output form, with the source's markers in
-    // that range (moved to the part's frame numbers; RIFF output only) and
-    // the source's file as the file its tags come from, so that
+    // that range (moved to the part's frame numbers; a source in RIFF form
+    // only) and the source's file as the file its tags come from, so that
     // OnSaveDocument writes the part as a save of the source would write
     // those frames.  False, with nothing taken, for an empty range, a
     // document that is not empty, or when memory ran out.
     bool TakePartOf(const AudioDocument& source, uint32_t first, uint32_t last);
 
-    // Appends a frame of `index` at the end of the table, taking over one
-    // reference the caller holds (as loading does for each indexed frame).
-    // Whoever appends calls FramesAppended once at the end.
-    bool AppendFrame(FrameIndex* index, uint32_t entry, int16_t level);
-    // Gives back the cells AppendFrame took ahead and rebuilds the segments.
-    void FramesAppended();
+    // --- A document put together in memory ---
+    // Appends entries first..last of `index` at the end, unfaded, each
+    // taking a reference of its own, as a load appends the frames it
+    // indexes; ends in the Loaded change.  False, with nothing appended,
+    // for entries `index` does not have, while the document plays, or when
+    // memory ran out.
+    bool AppendFramesOf(FrameIndex& index, uint32_t first, uint32_t last);
 
     // --- Open and save ---
+    // Each of these tells the user why it fails through the document's
+    // UserInterface, at the moment it fails, as the window and the tool
+    // show it, and returns that failure too: its kind for callers that act
+    // on it, never to be told again.
+    //
     // Opens `path` and reads its markers; the frames are indexed by Scan()
-    // (a window runs it when its first view is set up).  False, after a
-    // message, when the file cannot be opened.
-    bool OnOpenDocument(const std::string& path);
-    // Indexes the opened file's frames; ends in the Loaded change.  False
-    // when memory ran out (after a message): the document is then empty,
-    // never a part of the file.
-    bool Scan();
+    // (a window runs it when its first view is set up).  Fails when the
+    // file cannot be opened (kStrCannotOpen) or memory ran out
+    // (kStrLoadOutOfMemory).
+    Status OnOpenDocument(const std::string& path);
+    // Indexes the opened file's frames; ends in the Loaded change.  Fails
+    // when memory ran out (kStrLoadOutOfMemory): the document is then
+    // empty, never a part of the file.  A file without frames opens as an
+    // empty document after a notice (kStrBadFormat).
+    Status Scan();
     // OnOpenDocument and Scan.
-    bool Load(const std::string& path);
-    // Writes the document to a temporary file of its own next to `path`
-    // (next to the file it names, for a symbolic link), which then replaces
-    // that file in one step.  False when there is nothing to save, the user
-    // declines the marker question, something other than a file stands at
-    // `path` (kStrNotRegularFile), or the write fails (kStrCannotWrite; the
+    Status Load(const std::string& path);
+    // Writes the document in `form` to a temporary file of its own next to
+    // `path` (next to the file it names, for a symbolic link), which then
+    // replaces that file in one step; a raw file holds no markers, so the
+    // user is asked first when there are any.  Fails when there is nothing
+    // to save or the document plays (Refused), the user declines the marker
+    // question (Cancelled), something other than a file stands at `path`
+    // (kStrNotRegularFile), or the write fails (kStrCannotWrite; the
     // document then keeps its changes and its path, the file at `path` is
     // untouched).  The write fails when a source file is no longer the file
     // its frames were indexed from or does not hold them where its index
-    // says (kStrSourceChanged, kStrIndexMismatch), and when memory runs out
-    // (kStrSaveOutOfMemory).  On success the document refers to the written
-    // file.
-    bool OnSaveDocument(const std::string& path);
+    // says (kStrSourceChanged, kStrIndexMismatch, told first), and when
+    // memory runs out (kStrSaveOutOfMemory).  On success the document
+    // refers to the written file, and `form` is its form from then on.
+    Status OnSaveDocument(const std::string& path, OutputForm form);
+    // The same in the document's form.
+    Status OnSaveDocument(const std::string& path) { return OnSaveDocument(path, form_); }
 
     // The first stage of a save for a caller that writes several files
     // into one folder and flushes them to the disk together (a split into
     // parts): writes the document to a temporary file next to `path` in
-    // full and starts its disk writes, as OnSaveDocument would, with the
-    // same messages; null where OnSaveDocument would fail before its
-    // flush.  The document does not come to refer to the file, and the
+    // full in `form` and starts its disk writes, as OnSaveDocument would,
+    // with the same messages; fails where OnSaveDocument would fail before
+    // its flush.  The document does not come to refer to the file, and the
     // staged save may outlive it: FlushStagedFile and CommitStagedFile
     // finish it.
-    StagedSavePtr StageFile(const std::string& path);
+    Result<StagedSavePtr> StageFile(const std::string& path, OutputForm form);
 
     // --- Playback ---
     DocumentPlayback& Playback() { return playback_; }
@@ -264,8 +258,9 @@ public:
     // --- State ---
     bool IsModified() const { return modified_; }
     const std::string& Path() const { return m_strPath; }
-
-    bool m_bRawOutput = true;  // saving writes a raw bitstream, else a RIFF MPEG file
+    // The form a save keeps: RIFF for a file opened from its index chunk,
+    // raw for any other, then the form it was last saved in.
+    OutputForm Form() const { return form_; }
 
 private:
     // The change funnel: the modified flag, then every listener.
@@ -276,30 +271,36 @@ private:
                         uint32_t sampleRate, uint16_t mode, uint16_t bitrateKbps, uint16_t durationMs,
                         uint32_t endTimeMs) override;
     void OnScanFinished() override;
-    bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
-                     IndexedFrameCheck& check) override;
+    std::optional<FileStretch> NextSegment() override { return saveWalk_.Next(); }
     uint16_t TargetGain(uint32_t outputFrameNumber) override;
 
+    // Appends a frame of `index` at the end of the table, taking over one
+    // reference the caller holds (the loader's sink, for each indexed
+    // frame).  Whoever appends calls FramesAppended once at the end.
+    bool AppendFrame(FrameIndex* index, uint32_t entry, int16_t level);
+    // Gives back the cells AppendFrame took ahead and rebuilds the segments.
+    void FramesAppended();
     void RebuildSegments();
-    void FreeFrames();
-    void PushUndo(int kind, uint32_t first, uint32_t count);
-    void PushStep(std::deque<UndoRecord>& list, UndoRecord&& r);
+    UndoRecord& PushUndo(UndoKind kind, uint32_t first, uint32_t count);
     bool ApplyStep(UndoRecord& r, UndoRecord& inverse);
-    bool StepAcross(std::deque<UndoRecord>& from, std::deque<UndoRecord>& to, DocumentChange structural);
+    bool StepAcross(EditHistory::Direction direction, DocumentChange structural);
     void PushLevelStep(uint32_t a, uint32_t b);
     bool FadeBounds(uint32_t& s, uint32_t& e) const;
     void DeleteFrames(uint32_t s, uint32_t e);
-    void DeleteUndoRecord(UndoRecord& r);
     void MarkersRemoved(uint32_t s, uint32_t e);
     bool Fade(uint32_t s, uint32_t e, bool fadeIn);
     float FadeDepth() const;
     void SetGain(FrameEntry& f, float gain);
     bool ClampRange(uint32_t& a, uint32_t& b) const;
 
-    StagedSavePtr WriteStaged(const std::string& path, bool adopt);
-    bool WriteFile(files::DurableReplace& replace, FrameIndex* written);
-    bool PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEntry>& table);
-    void AdoptWrittenFile(FrameIndex* written, const std::string& path, ChunkedPtrArray<FrameEntry>& table);
+    // OnOpenDocument without telling.
+    Status OpenFile(const std::string& path);
+    // A save up to its temporary file written in full, without telling
+    // (but for a source's failure, told as the export meets it).
+    Result<StagedSavePtr> WriteStaged(const std::string& path, OutputForm form, bool adopt);
+    Status WriteFile(files::DurableReplace& replace, FrameIndex* written, OutputForm form);
+    bool PrepareAdoption(FrameIndex* written, FrameTable& table);
+    void AdoptWrittenFile(FrameIndex* written, const std::string& path, FrameTable& table);
 
     UserInterface& ui_;
     const SettingsStore* settings_;
@@ -310,15 +311,15 @@ private:
     StreamExporter exporter_;
     std::string m_strPath;
     int m_nFadeCurve = 0;    // 0 to 3
+    OutputForm form_ = OutputForm::Raw;
     bool bigFile_ = false;   // the loaded file's size in bits needs more than 32 bits
-    bool loadOutOfMemory_ = false;  // the last scan ran out of memory
-    size_t saveCursor_ = 0;  // next segment handed to the exporter
-    ChunkedPtrArray<FrameEntry> frames_;
+    Status scanned_;         // the outcome of the last scan
+    SegmentWalker saveWalk_;  // the stretches not yet handed to the exporter
+    FrameTable frames_;
     std::unique_ptr<FrameEntryBatch> appending_;  // cells for AppendFrame, while frames are appended
     std::vector<Segment> segments_;
     std::vector<Marker> markers_;
-    std::deque<UndoRecord> undo_;  // newest first
-    std::deque<UndoRecord> redo_;  // the steps undone, newest first
+    EditHistory history_;
     bool modified_ = false;
     DocumentPlayback playback_;  // last: its engine reads what is above until it is shut down
 };

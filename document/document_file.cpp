@@ -10,8 +10,6 @@
 // records or the clipboard that still read the old file are first pointed
 // at a descriptor of it, which keeps its contents readable after the rename
 // for as long as they live.
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <string>
@@ -41,43 +39,45 @@ void KeepReadableForIndexes(const std::string& path) {
     FrameIndex::ForEachNaming(path.c_str(), [&](FrameIndex& x) { x.RetargetSource(name, keeper); });
 }
 
-// Deletes every entry of `table` and empties it.
-void DeleteTable(ChunkedPtrArray<FrameEntry>& table) {
-    table.ForEachRun(0, table.Count(), [](FrameEntry* const* run, size_t len) { DeleteFrameEntries(run, len); });
-    table.Truncate(0);
-}
-
 }  // namespace
 
 // --- Opening ---
 
-bool AudioDocument::OnOpenDocument(const std::string& path) {
+Status AudioDocument::OpenFile(const std::string& path) {
     m_strPath = path;
     std::vector<uint8_t> markers(kMarkerBufferBytes);
     uint32_t length = kMarkerBufferBytes;
-    loadOutOfMemory_ = false;
+    scanned_ = {};
     if (!loader_.Open(path.c_str(), markers.data(), length, bitstream::kIndexRingSize)) {
-        if (loader_.RanOutOfMemory())
-            ui_.ShowMessage(kStrLoadOutOfMemory, path, MessageIcon::Warning);
-        else
-            ui_.ShowMessage(kStrCannotOpen, path, MessageIcon::Exclamation);
-        return false;
+        if (loader_.RanOutOfMemory()) return OutOfMemoryFailure().Told(kStrLoadOutOfMemory, path);
+        return Failure{FailureKind::BadInput, {}, 0, kStrCannotOpen, path};
     }
     const uint64_t bits = loader_.FileSizeBits();
     bigFile_ = (bits >> 32) != 0;
     progress_.Begin(0, static_cast<int64_t>(bigFile_ ? bits >> 16 : bits), kStrLoading, path);
     for (uint32_t at = 0; at + kMarkerRecordBytes <= length; at += kMarkerRecordBytes)
         markers_.push_back(DecodeMarker(markers.data() + at));
-    return true;
+    return {};
 }
 
-bool AudioDocument::Scan() {
+Status AudioDocument::OnOpenDocument(const std::string& path) {
+    Status opened = OpenFile(path);
+    // Running out of memory warns; a file this program does not read is an
+    // exclamation.
+    if (!opened)
+        TellUser(ui_, opened.failure(),
+                 opened.failure().kind == FailureKind::OutOfMemory ? MessageIcon::Warning : MessageIcon::Exclamation);
+    return opened;
+}
+
+Status AudioDocument::Scan() {
     loader_.Scan();
-    return !loadOutOfMemory_;
+    return scanned_;
 }
 
-bool AudioDocument::Load(const std::string& path) {
-    if (!OnOpenDocument(path)) return false;
+Status AudioDocument::Load(const std::string& path) {
+    Status opened = OnOpenDocument(path);
+    if (!opened) return opened;
     return Scan();
 }
 
@@ -94,19 +94,20 @@ void AudioDocument::OnFrameIndexed(FrameIndex* index, uint32_t frameNumber, uint
 
 void AudioDocument::OnScanFinished() {
     appending_.reset();
-    m_bRawOutput = !loader_.IndexChunkMode();
+    form_ = loader_.IndexChunkMode() ? OutputForm::Riff : OutputForm::Raw;
     progress_.Hide();
-    loadOutOfMemory_ = loader_.RanOutOfMemory();
-    if (loadOutOfMemory_) {
+    if (loader_.RanOutOfMemory()) {
         // Part of the file is no document: it stays empty.
-        FreeFrames();
+        frames_.Clear();
         markers_.clear();
-        ui_.ShowMessage(kStrLoadOutOfMemory, m_strPath, MessageIcon::Warning);
+        scanned_ = OutOfMemoryFailure().Told(kStrLoadOutOfMemory, m_strPath);
+        TellUser(ui_, scanned_.failure(), MessageIcon::Warning);
     } else if (GetFrameCount() > 0) {
         frames_.Get(0)->cutEdge = 1;
         frames_.Get(frames_.LastIndex())->cutEdge = 1;
         frames_.Get(0)->index->SetSourceName(m_strPath);
     } else {
+        // No failure: the file opens as an empty document, after a notice.
         ui_.ShowMessage(kStrBadFormat, m_strPath, MessageIcon::Information);
     }
     m_nFadeCurve = 0;
@@ -117,41 +118,28 @@ void AudioDocument::OnScanFinished() {
 
 // --- Saving ---
 
-bool AudioDocument::NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
-                                IndexedFrameCheck& check) {
-    if (saveCursor_ >= segments_.size()) return false;
-    const Segment& s = segments_[saveCursor_++];
-    path = s.index->SourceName();
-    startBits = seekBits = s.index->BitOffsetAt(s.firstEntry);
-    endBits = s.index->BitOffsetAt(s.lastEntry);
-    // Exactly the frames the document holds are written.
-    check = IndexedFrameCheck(s.index, s.firstEntry, s.lastEntry);
-    return true;
-}
-
 uint16_t AudioDocument::TargetGain(uint32_t outputFrameNumber) {
     progress_.Update(outputFrameNumber);
     return GetFrameGain(outputFrameNumber);
 }
 
-// Writes the frames to the temporary file of `replace` (raw or RIFF); true
-// when every frame was written.
-bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* written) {
-    const Segment& first = segments_.front();
-    const std::string source = first.index->SourceName();
-    const uint64_t start = first.index->BitOffsetAt(first.firstEntry);
-    const uint64_t end = first.index->BitOffsetAt(first.lastEntry);
-    const IndexedFrameCheck check(first.index, first.firstEntry, first.lastEntry);
-    saveCursor_ = 1;
+// Writes the frames to the temporary file of `replace` (raw or RIFF);
+// succeeds when every frame was written.  What is wrong with a source is
+// told as the export meets it, naming the source; the save's own failure
+// is its caller's to tell.
+Status AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* written, OutputForm form) {
+    // Exactly the frames the document holds are written.
+    saveWalk_ = SegmentWalker(segments_, 0, GetFrameCount() - 1);
+    const FileStretch first = *saveWalk_.Next();
     // The tags of the document's file go with it, unless the user said no.
     const bool keepTags =
         (settings_ ? settings_->GetProfileInt(kSettingsSection, kKeepTagsValue, kKeepTagsDefault) : kKeepTagsDefault) != 0;
     exporter_.KeepTags(keepTags, m_strPath);
     exporter_.SetWriteBehind(true);  // the file is flushed below: start its disk writes early
-    bool ok;
-    if (m_bRawOutput) {
-        ok = replace.Create() &&
-             exporter_.ExportFrames(replace.Descriptor(), source.c_str(), start, end, start, written, check);
+    Status exported;
+    if (form == OutputForm::Raw) {
+        if (!replace.Create()) return SystemFailure(replace.Error());
+        exported = exporter_.ExportFrames(replace.Descriptor(), first, written);
     } else {
         size_t n = markers_.size();
         if (n > kMaxMarkers) {
@@ -160,20 +148,24 @@ bool AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writte
         }
         std::vector<uint8_t> records(n * kMarkerRecordBytes);
         for (size_t i = 0; i < n; ++i) EncodeMarker(markers_[i], records.data() + i * kMarkerRecordBytes);
-        ok = replace.Create() && exporter_.ExportRiff(m_strPath.c_str(), replace.Descriptor(), source.c_str(), start,
-                                                      end, start, written, records.data(),
-                                                      static_cast<uint32_t>(records.size()), check);
+        if (!replace.Create()) return SystemFailure(replace.Error());
+        exported = exporter_.ExportRiff(m_strPath.c_str(), replace.Descriptor(), first, written, records.data(),
+                                        static_cast<uint32_t>(records.size()));
+    }
+    if (!exported) {
+        TellUser(ui_, exported.failure(), MessageIcon::Warning);
+        return exported;
     }
     // The written index describes the file as written: a later save from
     // it checks that it is still that file.
-    if (ok) written->SetSourceIdentity(IdentityOfPath(replace.TempPath().c_str()));
-    return ok;
+    written->SetSourceIdentity(IdentityOfPath(replace.TempPath().c_str()));
+    return {};
 }
 
 // The frame table of the written file, one entry per frame of `written`,
 // made before the file replaces the target; false (nothing made) when
 // memory ran out: the save then fails and the target stays as it was.
-bool AudioDocument::PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEntry>& table) {
+bool AudioDocument::PrepareAdoption(FrameIndex* written, FrameTable& table) {
     // The written index counts no entry references: each adopted frame
     // takes one.
     const uint32_t n = written->Count();
@@ -181,13 +173,13 @@ bool AudioDocument::PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEn
     for (uint32_t i = 0; i < n; ++i) {
         FrameEntry* e = batch.New(written, i, static_cast<int16_t>(written->LevelAt(i)), 0, 1.0f);
         if (!e) {
-            DeleteTable(table);
+            table.Clear();
             return false;
         }
         written->AddRef(1);
         if (!table.Append(e)) {
             DeleteFrameEntry(e);
-            DeleteTable(table);
+            table.Clear();
             return false;
         }
     }
@@ -196,11 +188,10 @@ bool AudioDocument::PrepareAdoption(FrameIndex* written, ChunkedPtrArray<FrameEn
 
 // The document now consists of the frames of the written file.
 void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& path,
-                                     ChunkedPtrArray<FrameEntry>& table) {
+                                     FrameTable& table) {
     written->SetSourceName(path);
     written->SetVersionCode(GetVersionId());
     written->SetLayerCode(GetLayer());
-    FreeFrames();
     frames_ = std::move(table);
     ClearUndo();
     if (clipboard_) clipboard_->Release();
@@ -212,7 +203,6 @@ void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& pat
 // after the save, until the file replaces the target.
 struct StagedSave {
     StagedSave(const std::string& target, UserInterface& tellUser) : path(target), replace(target), ui(tellUser) {}
-    ~StagedSave() { DeleteTable(adopted); }
 
     std::string path;
     // Removes the temporary file on every way out that does not replace
@@ -220,25 +210,23 @@ struct StagedSave {
     files::DurableReplace replace;
     UserInterface& ui;
     FrameIndexRef written;  // the written file's index; afterwards held only by the frames that adopt it
-    ChunkedPtrArray<FrameEntry> adopted;
+    FrameTable adopted;
 };
 
 void StagedSaveDelete::operator()(StagedSave* save) const { delete save; }
 
 namespace {
 
-// Tells why the flush or the replacement of a staged save failed.
-void ReportReplaceFailure(const StagedSave& save) {
+// Why the flush or the replacement of a staged save failed.
+Failure ReplaceFailure(const StagedSave& save) {
     if (save.replace.FailedStep() == files::DurableReplace::Step::Target)
-        save.ui.ShowMessage(kStrNotRegularFile, save.path, MessageIcon::Warning);
-    else
-        save.ui.ShowMessageWithReason(kStrCannotWrite, save.path, std::strerror(save.replace.Error()),
-                                      MessageIcon::Warning);
+        return Failure{FailureKind::Refused, "not a file", 0, kStrNotRegularFile, save.path};
+    return SystemFailure(save.replace.Error()).Told(kStrCannotWrite, save.path);
 }
 
 // Flushes a staged save's file unless done, puts it in place and flushes
-// its folder unless `folder` is Later; tells why not.
-bool PutInPlace(StagedSave& save, files::DurableReplace::FolderFlush folder) {
+// its folder unless `folder` is Later.
+Status PutInPlace(StagedSave& save, files::DurableReplace::FolderFlush folder) {
     const std::string& path = save.path;
     files::DurableReplace& replace = save.replace;
     const bool ok = replace.Commit(
@@ -248,71 +236,76 @@ bool PutInPlace(StagedSave& save, files::DurableReplace::FolderFlush folder) {
             if (replace.ReplacedPath() != path) KeepReadableForIndexes(replace.ReplacedPath());
         },
         folder);
-    if (!ok) ReportReplaceFailure(save);
-    return ok;
+    if (!ok) return ReplaceFailure(save);
+    return {};
 }
 
 }  // namespace
 
-StagedSavePtr AudioDocument::WriteStaged(const std::string& path, bool adopt) {
+Result<StagedSavePtr> AudioDocument::WriteStaged(const std::string& path, OutputForm form, bool adopt) {
     // A running play reads the segment list that a save rebuilds.
-    if (segments_.empty() || IsPlaying()) return nullptr;
+    if (segments_.empty()) return Fail(FailureKind::Refused, "the document holds no frames");
+    if (IsPlaying()) return Fail(FailureKind::Refused, "the document is playing");
     StagedSavePtr save(new (std::nothrow) StagedSave(path, ui_));
     if (save) save->written = FrameIndexRef::Create(EntryReferences::None);
-    if (!save || !save->written) {
-        ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
-        return nullptr;
-    }
-    if (m_bRawOutput && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok) return nullptr;
+    if (!save || !save->written) return OutOfMemoryFailure().Told(kStrSaveOutOfMemory, path);
+    if (form == OutputForm::Raw && !markers_.empty() && ui_.AskOkCancel(kStrMarkersLost, m_strPath) != Answer::Ok)
+        return Fail(FailureKind::Cancelled, "the user kept the markers");
     progress_.Begin(0, GetFrameCount(), kStrSaving, path);
     // The document's frame table after the save is made before the target
     // is replaced: running out of memory for it fails the save.
-    const bool wroteFile = WriteFile(save->replace, save->written.get());
-    const bool outOfMemory = wroteFile ? adopt && !PrepareAdoption(save->written.get(), save->adopted)
-                                        : exporter_.Failure() == ExportFailure::OutOfMemory;
-    if (!wroteFile || outOfMemory) {
+    Status wrote = WriteFile(save->replace, save->written.get(), form);
+    const bool outOfMemory = wrote ? adopt && !PrepareAdoption(save->written.get(), save->adopted)
+                                   : wrote.failure().kind == FailureKind::OutOfMemory;
+    if (!wrote || outOfMemory) {
         progress_.Hide();
         save->replace.Abandon();
-        if (outOfMemory)
-            ui_.ShowMessage(kStrSaveOutOfMemory, path, MessageIcon::Warning);
-        else if (save->replace.FailedStep() != files::DurableReplace::Step::None)
-            ReportReplaceFailure(*save);
-        else  // why, in the system's words
-            ui_.ShowMessageWithReason(kStrCannotWrite, path, exporter_.FailureReason(), MessageIcon::Warning);
-        return nullptr;
+        if (outOfMemory) return OutOfMemoryFailure().Told(kStrSaveOutOfMemory, path);
+        if (save->replace.FailedStep() != files::DurableReplace::Step::None) return ReplaceFailure(*save);
+        return std::move(wrote).failure().Told(kStrCannotWrite, path);  // why, in the system's words
     }
     return save;
 }
 
-StagedSavePtr AudioDocument::StageFile(const std::string& path) {
-    StagedSavePtr save = WriteStaged(path, false);
+Result<StagedSavePtr> AudioDocument::StageFile(const std::string& path, OutputForm form) {
+    Result<StagedSavePtr> save = WriteStaged(path, form, false);
+    if (!save) TellUser(ui_, save.failure(), MessageIcon::Warning);
     progress_.Hide();
-    if (!save) return nullptr;
-    save->written.reset();  // no document adopts it
-    save->replace.StartFlush();
+    if (!save) return save;
+    (*save)->written.reset();  // no document adopts it
+    (*save)->replace.StartFlush();
     return save;
 }
 
-bool FlushStagedFile(StagedSave& save) {
-    if (save.replace.Flush()) return true;
-    ReportReplaceFailure(save);
-    return false;
+Status FlushStagedFile(StagedSave& save) {
+    if (save.replace.Flush()) return {};
+    Failure failure = ReplaceFailure(save);
+    TellUser(save.ui, failure, MessageIcon::Warning);
+    return failure;
 }
 
-bool CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder) {
-    return PutInPlace(save, folder);
+Status CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush folder) {
+    Status placed = PutInPlace(save, folder);
+    if (!placed) TellUser(save.ui, placed.failure(), MessageIcon::Warning);
+    return placed;
 }
 
-bool AudioDocument::OnSaveDocument(const std::string& path) {
-    const StagedSavePtr save = WriteStaged(path, true);
-    if (!save) return false;
-    const bool ok = PutInPlace(*save, files::DurableReplace::FolderFlush::Now);
+Status AudioDocument::OnSaveDocument(const std::string& path, OutputForm form) {
+    const Result<StagedSavePtr> staged = WriteStaged(path, form, true);
+    if (!staged) {
+        TellUser(ui_, staged.failure(), MessageIcon::Warning);
+        return staged.failure();
+    }
+    StagedSave& save = **staged;
+    Status placed = PutInPlace(save, files::DurableReplace::FolderFlush::Now);
+    if (!placed) TellUser(ui_, placed.failure(), MessageIcon::Warning);
     progress_.Hide();
-    if (!ok) return false;
-    AdoptWrittenFile(save->written.get(), path, save->adopted);
+    if (!placed) return placed;
+    AdoptWrittenFile(save.written.get(), path, save.adopted);
     m_strPath = path;
+    form_ = form;
     Changed(DocumentChange::Saved);
-    return true;
+    return {};
 }
 
 }  // namespace miravel

@@ -25,12 +25,12 @@ bool AudioDocument::TakePartOf(const AudioDocument& source, uint32_t first, uint
     block.frames.reset();
     frames_.Get(0)->cutEdge = 1;
     frames_.Get(frames_.LastIndex())->cutEdge = 1;
-    m_bRawOutput = source.m_bRawOutput;
+    form_ = source.form_;
     m_nFadeCurve = source.m_nFadeCurve;
     // The tags, and a RIFF file's other chunks, come from the source's file.
     m_strPath = source.m_strPath;
     markers_.clear();
-    if (!m_bRawOutput) {
+    if (form_ == OutputForm::Riff) {
         for (Marker m : source.markers_) {
             if (m.position < first || m.position > last) continue;
             m.position -= first;

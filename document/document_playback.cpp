@@ -61,53 +61,16 @@ void DocumentPlayback::Stop() {
     engine_.Stop(true);
 }
 
-// The stretch of the segment holding `first`, up to `last` or the
-// segment's end; the rest of the frame range follows with ContinueRange.
 void DocumentPlayback::StartRange(uint32_t first, uint32_t last, PlayRange& range) {
-    const std::vector<Segment>& segments = document_.Segments();
-    m_playRemaining = last - first + 1;
-    size_t i = 0;
-    while (i + 1 < segments.size() && segments[i].documentLast < first) ++i;
-    m_playCursor = i + 1;
-    const Segment& s = segments[i];
-    const uint32_t offset = first - s.documentFirst;
-    range.sourceName = s.index->SourceName();
-    range.start = s.index->BitOffsetAt(s.firstEntry + offset);
-    range.readPosition = range.start;
-    m_playRemaining += offset;
-    const uint32_t lastEntry = EndRule(i, range);
-    // The play starts inside the segment: its frames from there on.
-    range.check = IndexedFrameCheck(s.index, s.firstEntry + offset, lastEntry);
+    walk_ = SegmentWalker(document_.Segments(), first, last);
+    ContinueRange(range);
 }
 
 bool DocumentPlayback::ContinueRange(PlayRange& range) {
-    const std::vector<Segment>& segments = document_.Segments();
-    if (m_playCursor >= segments.size()) {
-        m_playRemaining = 0;
-        return false;
-    }
-    const size_t i = m_playCursor++;
-    const Segment& s = segments[i];
-    range.sourceName = s.index->SourceName();
-    range.start = s.index->BitOffsetAt(s.firstEntry);
-    range.readPosition = range.start;
-    const uint32_t lastEntry = EndRule(i, range);
-    range.check = IndexedFrameCheck(s.index, s.firstEntry, lastEntry);
+    std::optional<FileStretch> stretch = walk_.Next();
+    if (!stretch) return false;
+    static_cast<FileStretch&>(range) = std::move(*stretch);
     return true;
-}
-
-uint32_t DocumentPlayback::EndRule(size_t segment, PlayRange& range) {
-    const Segment& s = document_.Segments()[segment];
-    uint32_t lastEntry;
-    if (s.count >= m_playRemaining) {
-        lastEntry = s.firstEntry + m_playRemaining - 1;
-        m_playRemaining = 0;
-    } else {
-        lastEntry = s.lastEntry;
-        m_playRemaining -= s.count;
-    }
-    range.end = s.index->BitOffsetAt(lastEntry);
-    return lastEntry;
 }
 
 bool DocumentPlayback::GetNextRange(PlayRange& range) {
@@ -118,7 +81,7 @@ bool DocumentPlayback::GetNextRange(PlayRange& range) {
 
 bool DocumentPlayback::NextRangeOf(PlayRange& range) {
     range.firstFrameNo = -1;
-    if (m_playRemaining > 0 && ContinueRange(range)) return true;
+    if (ContinueRange(range)) return true;
     if (m_playMode == 1) {
         m_playMode = 2;
         StartRange(m_range2First, m_range2Last, range);

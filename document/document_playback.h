@@ -24,6 +24,7 @@
 #include "playback/playback_view.h"
 #include "playback/wave_player.h"
 #include "resources/ui_mailbox.h"
+#include "stream/segments.h"
 
 namespace miravel {
 
@@ -79,11 +80,10 @@ private:
     void PlaybackFailed(Failure failure) override;
 
     bool StartPlay(int mode, uint32_t first1, uint32_t last1, uint32_t first2, uint32_t last2);
+    // Walks frames first..last, handing out the stretch of the first
+    // segment; the rest follow with ContinueRange.
     void StartRange(uint32_t first, uint32_t last, PlayRange& range);
     bool ContinueRange(PlayRange& range);
-    // Ends `range` where the play or the segment ends; returns the entry of
-    // its last frame.
-    uint32_t EndRule(size_t segment, PlayRange& range);
     // Runs `notice` on the view on the user-interface thread.
     template <typename Notice>
     void Notify(Notice notice);
@@ -96,8 +96,7 @@ private:
     std::atomic<PlaybackView*> view_{nullptr};  // as the notices find it when they run
     UiMailbox notices_;                          // after the view: closed before it goes
     std::atomic<int> playing_{0};  // 2 while a play runs
-    size_t m_playCursor = 0;       // the next segment to deliver
-    uint32_t m_playRemaining = 0;  // frames of the current frame range not yet delivered
+    SegmentWalker walk_;           // the stretches of the current frame range not yet delivered
     int m_playMode = 0;            // 0 one range; 1 the first of two is delivered; 2 the second is
     uint32_t m_range1First = 0, m_range1Last = 0;
     uint32_t m_range2First = 0, m_range2Last = 0;

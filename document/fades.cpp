@@ -71,8 +71,7 @@ void AudioDocument::PushLevelStep(uint32_t a, uint32_t b) {
         const FrameEntry& f = *frames_.Get(a + k);
         levels[k] = {f.gain, f.level};
     }
-    PushUndo(UndoLevels, a, n);
-    undo_.front().levels = std::move(levels);
+    PushUndo(UndoKind::Levels, a, n).levels = std::move(levels);
 }
 
 // Changes the gains of one fade; true when any frame was faded.  The
@@ -105,8 +104,7 @@ void AudioDocument::FadeOut(uint32_t s, uint32_t e) {
 
 void AudioDocument::SetFadeCurve(int curve) {
     if (curve != m_nFadeCurve) {
-        PushUndo(UndoCurve, 0, 0);
-        undo_.front().curve = m_nFadeCurve;
+        PushUndo(UndoKind::Curve, 0, 0).curve = m_nFadeCurve;
     }
     m_nFadeCurve = curve;
     Changed(DocumentChange::CurveChanged);

@@ -3,11 +3,7 @@
 namespace miravel {
 
 void ReleaseClipboardFrames(ClipboardBlock& block) {
-    if (block.frames) {
-        block.frames->ForEachRun(0, block.frames->Count(),
-                                 [](FrameEntry* const* run, size_t len) { DeleteFrameEntries(run, len); });
-        block.frames.reset();
-    }
+    block.frames.reset();
     block.count = 0;
 }
 

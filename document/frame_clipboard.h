@@ -9,21 +9,20 @@
 #include <cstdint>
 #include <memory>
 
-#include "document/chunked_ptr_array.h"
-#include "document/frame_entry.h"
+#include "document/frame_table.h"
 
 namespace miravel {
 
 struct ClipboardBlock {
     uint32_t count = 0;    // 0: nothing to paste
     int16_t layer = 0;     // layer code of the source document at copy time (-1: empty document)
-    std::unique_ptr<ChunkedPtrArray<FrameEntry>> frames;
+    std::unique_ptr<FrameTable> frames;  // null: none
 };
 
 class FrameClipboard {
 public:
     FrameClipboard() = default;
-    ~FrameClipboard() { Release(); }
+    ~FrameClipboard() = default;
     FrameClipboard(const FrameClipboard&) = delete;
     FrameClipboard& operator=(const FrameClipboard&) = delete;
 
@@ -40,7 +39,7 @@ private:
     bool present_ = false;
 };
 
-// Deletes every frame copy of `block` (releasing its FrameIndex) and sets
+// Drops the frame copies of `block` (their table releases them) and sets
 // its count to 0.
 void ReleaseClipboardFrames(ClipboardBlock& block);
 

@@ -80,7 +80,7 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
             return outcome;
         }
     }
-    const bool raw = options.form == PartForm::AsSource ? source.m_bRawOutput : options.form == PartForm::Raw;
+    const bool raw = options.form == PartForm::AsSource ? source.Form() == OutputForm::Raw : options.form == PartForm::Raw;
     const std::string stem = std::filesystem::path(source.Path()).stem().string();
     const std::vector<std::string> names =
         PartFileNames(parts, options.pattern, TagTitle(source.Path()), stem, PartExtension(raw));
@@ -119,15 +119,14 @@ SplitOutcome WriteParts(const AudioDocument& source, const std::vector<PartPlan>
             outcome.status = std::move(failure);
             return outcome;
         }
-        part.m_bRawOutput = raw;
         if (raw && part.GetMarkerCount() > 0) part.ReplaceMarkers({});  // a raw file holds no markers: no question per part
-        StagedSavePtr save = part.StageFile(path);
+        Result<StagedSavePtr> save = part.StageFile(path, raw ? OutputForm::Raw : OutputForm::Riff);
         if (!save) {
             outcome.status = PartNotWritten(i + 1, path);
             outcome.told = true;
             return outcome;
         }
-        staged.push_back(std::move(save));
+        staged.push_back(std::move(save).value());
         paths.push_back(path);
     }
     for (size_t i = 0; i < staged.size(); ++i) {

@@ -48,7 +48,7 @@ void CWavePlayer::Report(Failure failure) { source_.PlaybackFailed(std::move(fai
 
 bool CWavePlayer::BeginRun(const PlayRange& range) {
     if (shutDown_) return false;
-    if (range.start > range.end) {
+    if (range.startBits > range.endBits) {
         // The frames of one file follow one another: an index that lists
         // them backwards does not describe the file.
         if (range.check.Active())
@@ -88,14 +88,14 @@ bool CWavePlayer::BeginRun(const PlayRange& range) {
         return false;
     }
     m_reportDeviceError = true;
-    m_rangeEnd = range.end;
+    m_rangeEnd = range.endBits;
     m_frameNo = range.firstFrameNo;
     m_nextFrameNo = -1;
     m_joints.Reset();
     const FrameIndex* index = range.check.Index();
-    m_joints.BeginStretch(range.sourceName,
-                          index ? index->Count() > 0 && range.start == index->BitOffsetAt(0) : range.start == 0);
-    Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.readPosition / 8));
+    m_joints.BeginStretch(range.path,
+                          index ? index->Count() > 0 && range.startBits == index->BitOffsetAt(0) : range.startBits == 0);
+    Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.seekBits / 8));
     Fill(m_parser.get(), m_file.get());
     m_pendingPresent = false;
     FeedFrames();
@@ -166,10 +166,10 @@ bool CWavePlayer::NextRange() {
     if (!source_.GetNextRange(range)) return EndOfInput();
     if (range.firstFrameNo != -1 && ++m_restartsWithoutOutput >= kMaxRestartsWithoutOutput) return EndOfInput();
     if (!OpenRangeSource(range)) return EndOfInput();
-    m_rangeEnd = range.end;
+    m_rangeEnd = range.endBits;
     m_nextFrameNo = range.firstFrameNo;
-    m_joints.BeginStretch(range.sourceName);
-    Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.readPosition / 8));
+    m_joints.BeginStretch(range.path);
+    Reposition(m_parser.get(), m_file.get(), static_cast<int64_t>(range.seekBits / 8));
     Fill(m_parser.get(), m_file.get());
     return true;
 }
@@ -439,12 +439,12 @@ void CWavePlayer::ShutdownPlayback() {
 
 bool CWavePlayer::OpenRangeSource(const PlayRange& range) {
     m_check = IndexedFrameCheck();
-    if (!OpenSource(range.sourceName)) {
+    if (!OpenSource(range.path)) {
         // The message names the file; the system's reason is kept in
         // `error` alone, as the message has no place for it.
         const int error = errno;
         Report(Failure{error == ENOENT ? FailureKind::NotFound : FailureKind::Io, {}, error, kStrCannotReadSource,
-                       range.sourceName});
+                       range.path});
         return false;
     }
     if (!range.check.SourceMatches(m_file.get())) {

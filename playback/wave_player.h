@@ -51,6 +51,8 @@
 #include "playback/wave_output.h"
 #include "playback/wave_thread.h"
 #include "resources/result.h"
+#include "resources/string_table.h"
+#include "stream/file_stretch.h"
 #include "stream/frame_index.h"
 #include "stream/joint_repair.h"
 
@@ -58,17 +60,11 @@ namespace miravel {
 
 class SettingsStore;
 
-// One contiguous run of frames of one source file.
-struct PlayRange {
-    std::string sourceName;
-    uint64_t start = 0;         // bit position of the range's first frame
-    uint64_t end = 0;           // bit position of its last frame (that frame's start)
-    uint64_t readPosition = 0;  // where reading begins (the start)
+// One contiguous run of frames of one source file (a stretch whose check
+// ends the play with a message when its source is no longer the file
+// indexed, or a frame is not the one listed), and its place in the document.
+struct PlayRange : FileStretch {
     int32_t firstFrameNo = -1;  // document frame number of the first frame, or -1 when numbering continues
-    // The index entries the range's frames must match (inactive: played as
-    // found).  A source that is no longer the file indexed, or a frame that
-    // is not the one listed, ends the play with a message.
-    IndexedFrameCheck check;
 };
 
 // Output buffers: a header and a data area for twice the largest decoder

@@ -166,7 +166,7 @@ void StreamExporter::WriteFrame() {
             // The index of the written file would lack this frame: the
             // export fails rather than end there.
             writeFailed_ = true;
-            Fail(ExportFailure::OutOfMemory);
+            Fail(Problem::OutOfMemory);
         }
     }
 }
@@ -174,12 +174,12 @@ void StreamExporter::WriteFrame() {
 bool StreamExporter::OpenSegmentSource(UniqueFile& source, const std::string& path, const IndexedFrameCheck& check) {
     source.reset(OpenForRead(path.c_str()));
     if (!source) {
-        if (failure_ == ExportFailure::None) {
+        if (failure_ == Problem::None) {
             sourceError_ = errno;
             failedSource_ = path;
         }
-        ui_.ShowMessage(kStrCannotReadSource, path, MessageIcon::Warning);
-        Fail(ExportFailure::SourceUnreadable);
+        NameMessage(kStrCannotReadSource, path);
+        Fail(Problem::SourceUnreadable);
         return false;
     }
     if (!check.SourceMatches(source.get())) {
@@ -194,28 +194,32 @@ void StreamExporter::FramesMismatch(const IndexedFrameCheck& check, bool identit
     // A file that is as it was indexed but whose frames are not where its
     // index chunk says: the chunk is wrong, and the user can rescan.
     const bool chunkWrong = !identityChanged && index->FromIndexChunk();
-    if (failure_ == ExportFailure::None) failedSource_ = index->DisplayName();
-    ui_.ShowMessage(chunkWrong ? kStrIndexMismatch : kStrSourceChanged, index->DisplayName(), MessageIcon::Warning);
-    Fail(chunkWrong ? ExportFailure::IndexMismatch : ExportFailure::SourceChanged);
+    if (failure_ == Problem::None) failedSource_ = index->DisplayName();
+    NameMessage(chunkWrong ? kStrIndexMismatch : kStrSourceChanged, index->DisplayName());
+    Fail(chunkWrong ? Problem::IndexMismatch : Problem::SourceChanged);
 }
 
-bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uint64_t startBits, uint64_t endBits,
-                                  uint64_t seekBits, FrameIndex* newIndex, const IndexedFrameCheck& firstCheck) {
+Status StreamExporter::ExportFrames(FileHandle output, const FileStretch& first, FrameIndex* newIndex) {
+    return Outcome(Export(output, first, newIndex));
+}
+
+bool StreamExporter::Export(FileHandle output, const FileStretch& first, FrameIndex* newIndex) {
     ClearFailure();
     framesWritten_ = 0;
-    IndexedFrameCheck check = firstCheck;
+    FileStretch stretch = first;
+    IndexedFrameCheck& check = stretch.check;
     UniqueFile source;
-    if (!OpenSegmentSource(source, sourcePath, check)) return false;
+    if (!OpenSegmentSource(source, stretch.path, check)) return false;
     parser_ = MakeParser(kStreamRingSize);
     if (!parser_) {
-        Fail(ExportFailure::OutOfMemory);
+        Fail(Problem::OutOfMemory);
         return false;
     }
     parser_->gainsOnly = true;  // gains are all a fade rewrites
     riffMode_ = output == kNoFile;
     if (!riffMode_ && !raw_.Attach(output, 0)) {
         parser_.reset();
-        Fail(ExportFailure::OutOfMemory);  // the writer's buffers
+        Fail(Problem::OutOfMemory);  // the writer's buffers
         return false;
     }
     layer3Taken_ = false;
@@ -231,21 +235,22 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     info_.reset();
     infoPending_ = audioCrcOn_ = false;
     infoOffsets_.clear();
-    segmentPath_ = sourcePath;
+    segmentPath_ = stretch.path;
     segmentOpens_ = keepTags_;
     WriteLeadingTags();
 
     // The output starts with no joint where it starts as its source does.
     const FrameIndex* firstIndex = check.Index();
     joints_.Reset();
-    joints_.BeginStretch(sourcePath, firstIndex ? firstIndex->Count() > 0 && startBits == firstIndex->BitOffsetAt(0)
-                                                : startBits == 0);
+    joints_.BeginStretch(stretch.path, firstIndex ? firstIndex->Count() > 0 &&
+                                                        stretch.startBits == firstIndex->BitOffsetAt(0)
+                                                  : stretch.startBits == 0);
     sourceFile_ = source.get();
-    Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
-    parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
+    Reposition(parser_.get(), source.get(), static_cast<int64_t>(stretch.seekBits / 8u));
+    parser_->trustedPosition = stretch.seekBits;  // the segment's first frame, also off a byte boundary
     Fill(parser_.get(), source.get());
     // A whole file is read the way the loader scans it.
-    if (seekBits == 0) ExpectFramesAfterLeadingTag(parser_.get(), source.get());
+    if (stretch.seekBits == 0) ExpectFramesAfterLeadingTag(parser_.get(), source.get());
     while (!writeFailed_) {
         ui_.DispatchPendingMessages();
         const int rc = NextFrame(parser_.get());
@@ -255,7 +260,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             segmentDone = !Fill(parser_.get(), source.get());
         } else if (rc == FrameReady) {
             const FrameHeader& h = parser_->header;
-            if (parser_->lastFramePosition > endBits) {
+            if (parser_->lastFramePosition > stretch.endBits) {
                 segmentDone = true;
             } else if (check.Active()) {
                 // The index decides: its frames are taken, whatever a scan
@@ -268,7 +273,7 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
                     break;
                 }
                 if (verdict == IndexedFrameCheck::Verdict::Take) WriteFrame();
-            } else if (startBits == 0 && !layer3Taken_ && parser_->confirmedFrames == 0) {
+            } else if (stretch.startBits == 0 && !layer3Taken_ && parser_->confirmedFrames == 0) {
                 parser_->framesInSequence = 0;  // an unconfirmed frame at the start of a file
             } else {
                 WriteFrame();
@@ -284,20 +289,20 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
             break;
         }
         source.reset();
-        std::string path;
-        check = IndexedFrameCheck();
-        if (!source_ || !source_->NextSegment(path, startBits, endBits, seekBits, check)) break;
-        if (!OpenSegmentSource(source, path, check)) {
+        std::optional<FileStretch> next = source_ ? source_->NextSegment() : std::nullopt;
+        if (!next) break;
+        stretch = std::move(*next);
+        if (!OpenSegmentSource(source, stretch.path, check)) {
             sourceFailed = true;
             break;
         }
         FlushRun();
-        segmentPath_ = path;
+        segmentPath_ = stretch.path;
         segmentOpens_ = keepTags_;
-        joints_.BeginStretch(path);
+        joints_.BeginStretch(stretch.path);
         sourceFile_ = source.get();
-        Reposition(parser_.get(), source.get(), static_cast<int64_t>(seekBits / 8u));
-        parser_->trustedPosition = seekBits;  // the segment's first frame, also off a byte boundary
+        Reposition(parser_.get(), source.get(), static_cast<int64_t>(stretch.seekBits / 8u));
+        parser_->trustedPosition = stretch.seekBits;  // the segment's first frame, also off a byte boundary
         Fill(parser_.get(), source.get());
     }
     if (!sourceFailed) {
@@ -319,43 +324,38 @@ bool StreamExporter::ExportFrames(FileHandle output, const char* sourcePath, uin
     return !sourceFailed && !writeFailed_;
 }
 
-bool StreamExporter::ExportRiff(const char* documentPath, const char* targetPath, const char* sourcePath,
-                                uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                                const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
+Status StreamExporter::ExportRiff(const char* documentPath, const char* targetPath, const FileStretch& first,
+                                  FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes) {
     ClearFailure();
     framesWritten_ = 0;
     if (!riff_.CreateWrite(targetPath, "WAVE")) {
         FailWrite(riff_.WriteError() != 0 ? riff_.WriteError() : errno);  // the header's write, or the file's creation
-        return false;
+        return Outcome(false);
     }
-    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes,
-                     check);
+    return Outcome(WriteRiff(documentPath, first, newIndex, markerRecords, markerBytes));
 }
 
-bool StreamExporter::ExportRiff(const char* documentPath, FileHandle output, const char* sourcePath,
-                                uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                                const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
+Status StreamExporter::ExportRiff(const char* documentPath, FileHandle output, const FileStretch& first,
+                                  FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes) {
     ClearFailure();
     framesWritten_ = 0;
     if (!riff_.CreateWrite(output, "WAVE")) {
         FailWrite(riff_.WriteError());
-        return false;
+        return Outcome(false);
     }
-    return WriteRiff(documentPath, sourcePath, startBits, endBits, seekBits, newIndex, markerRecords, markerBytes,
-                     check);
+    return Outcome(WriteRiff(documentPath, first, newIndex, markerRecords, markerBytes));
 }
 
 // The frames, their index, the markers and the other chunks of
 // `documentPath`, into the RIFF file just created.
-bool StreamExporter::WriteRiff(const char* documentPath, const char* sourcePath, uint64_t startBits,
-                               uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                               const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check) {
+bool StreamExporter::WriteRiff(const char* documentPath, const FileStretch& first, FrameIndex* newIndex,
+                               const uint8_t* markerRecords, uint32_t markerBytes) {
     // The index chunk needs the written frames' index even when the caller
     // keeps none.
     FrameIndexRef own = newIndex ? FrameIndexRef() : FrameIndexRef::Create(EntryReferences::None);
     FrameIndex* index = newIndex ? newIndex : own.get();
-    if (!index) Fail(ExportFailure::OutOfMemory);
-    bool ok = index && ExportFrames(kNoFile, sourcePath, startBits, endBits, seekBits, index, check);
+    if (!index) Fail(Problem::OutOfMemory);
+    bool ok = index && Export(kNoFile, first, index);
     if (ok) {
         ok = riff_.WriteIndex(*index) && riff_.WriteMarkers(markerRecords, markerBytes);
         if (ok) WriteTrailingTags();
@@ -459,7 +459,7 @@ void StreamExporter::NoteForInfoFrame(uint64_t offset, const uint8_t* frame, uns
         infoOffsets_.push_back(static_cast<uint32_t>(offset - infoOffset_));
     } catch (const std::bad_alloc&) {
         writeFailed_ = true;
-        Fail(ExportFailure::OutOfMemory);
+        Fail(Problem::OutOfMemory);
     }
 }
 
@@ -484,16 +484,33 @@ void StreamExporter::FinishInfoFrame() {
     audioCrcOn_ = false;
 }
 
-std::string StreamExporter::FailureReason() const {
+Status StreamExporter::Outcome(bool written) const {
+    if (written && failure_ == Problem::None) return {};
+    Failure failure;
     switch (failure_) {
-        case ExportFailure::None: return {};
-        case ExportFailure::SourceUnreadable:
+        case Problem::SourceUnreadable:
+            failure = Failure{FailureKind::NotFound, Reason(), sourceError_, {}, {}};
+            break;
+        case Problem::SourceChanged: failure = miravel::Fail(FailureKind::Changed, Reason()); break;
+        case Problem::IndexMismatch: failure = miravel::Fail(FailureKind::BadInput, Reason()); break;
+        case Problem::OutOfMemory: failure = OutOfMemoryFailure(); break;
+        case Problem::None:
+        case Problem::Write: failure = Failure{FailureKind::Io, Reason(), writeError_, {}, {}}; break;
+    }
+    if (message_ != StringId{}) return std::move(failure).Told(message_, messageArgument_);
+    return failure;
+}
+
+std::string StreamExporter::Reason() const {
+    switch (failure_) {
+        case Problem::None: return "the system gave no reason";
+        case Problem::SourceUnreadable:
             return "cannot read " + failedSource_ + ": " +
                    (sourceError_ != 0 ? std::strerror(sourceError_) : "the system gave no reason");
-        case ExportFailure::SourceChanged: return failedSource_ + " has changed since it was opened";
-        case ExportFailure::IndexMismatch: return "the frame index of " + failedSource_ + " does not match its audio";
-        case ExportFailure::OutOfMemory: return "out of memory";
-        case ExportFailure::Write: return writeError_ != 0 ? std::strerror(writeError_) : "the system gave no reason";
+        case Problem::SourceChanged: return failedSource_ + " has changed since it was opened";
+        case Problem::IndexMismatch: return "the frame index of " + failedSource_ + " does not match its audio";
+        case Problem::OutOfMemory: return "out of memory";
+        case Problem::Write: return writeError_ != 0 ? std::strerror(writeError_) : "the system gave no reason";
     }
     return {};
 }

@@ -4,8 +4,9 @@
 // Each source file is re-read once through a parser; every Layer III frame
 // whose bit position lies inside the requested range is copied, after its
 // globalGain values were shifted to the level the owner asks for
-// (the ExportSource's TargetGain) and its CRC renewed.  Segments follow one
-// another through the ExportSource's NextSegment.  A range that starts at bit 0 takes a file's frames the way
+// (the ExportSource's TargetGain) and its CRC renewed.  Stretches of files
+// (stream/file_stretch.h) follow one another through the ExportSource's
+// NextSegment.  A range that starts at bit 0 takes a file's frames the way
 // the loader indexes a raw file: until the first Layer III frame has been
 // taken, a frame that no frame before it confirms (leading junk, a tag) is
 // left out, so a whole raw file is exported in one pass without indexing
@@ -50,11 +51,18 @@
 //
 // The export fails, so that no incomplete file replaces a document's file,
 // when the first or a later source cannot be opened or does not hold the
-// frames its index lists, memory runs out, or any write fails; Failure()
-// tells which and FailureReason() says why in a few words: the system's
-// error text of the failed write (kept where the write fails, also on the
-// writer's own thread), of the source that cannot be read, or what is wrong
-// with a source.
+// frames its index lists, memory runs out, or any write fails.  It shows
+// nothing: the failure comes back (a Status) for the caller to tell.  Its
+// kind says which (a source that cannot be opened: NotFound; one changed
+// since it was indexed: Changed; an index chunk that does not match its
+// audio: BadInput; OutOfMemory; a failed write: Io), its reason says why in
+// a few words (the system's error text of the failed write, kept where the
+// write fails, also on the writer's own thread; of the source that cannot
+// be read; or what is wrong with a source) and its error is the errno where
+// the system said no.  A source's failure names the message that tells it,
+// with the source as its argument (kStrCannotReadSource, kStrSourceChanged,
+// kStrIndexMismatch); a failed write or a lack of memory names none, for
+// the caller names the file it was writing.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +71,9 @@
 #include <vector>
 
 #include "bitstream/bitstream_parser.h"
+#include "resources/result.h"
 #include "stream/buffered_writer.h"
+#include "stream/file_stretch.h"
 #include "stream/frame_index.h"
 #include "stream/info_frame.h"
 #include "stream/joint_repair.h"
@@ -74,26 +84,17 @@ namespace miravel {
 
 class UserInterface;
 
-// Why an export failed.
-enum class ExportFailure {
-    None,
-    SourceUnreadable,  // a source file cannot be opened (message kStrCannotReadSource)
-    SourceChanged,     // a source is no longer the file its frames were indexed from (kStrSourceChanged)
-    IndexMismatch,     // a source's index chunk does not match its audio (kStrIndexMismatch)
-    OutOfMemory,       // no message: the caller names the file it was writing
-    Write,             // the output could not be written
-};
+// The form of a written file: a raw MPEG audio bitstream, or a RIFF MPEG
+// file with the frames' index and the markers (ExportFrames, ExportRiff).
+enum class OutputForm { Raw, Riff };
 
 // What the exporter asks of whoever owns the frame sequence (a document).
 class ExportSource {
 public:
     virtual ~ExportSource() = default;
-    // The next segment after the first: its source file, the bit offsets
-    // of its first and last frame, where reading begins, and the index
-    // entries its frames must match (left inactive: written as found).
-    // False when there is none.
-    virtual bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
-                             IndexedFrameCheck& check) = 0;
+    // The stretch of a file after the first and those before; nothing when
+    // there is none.
+    virtual std::optional<FileStretch> NextSegment() = 0;
     // Target level of output frame `outputFrameNumber` (0-based), or
     // 0xFFFF for no change.
     virtual uint16_t TargetGain(uint32_t outputFrameNumber) = 0;
@@ -102,32 +103,27 @@ public:
 class StreamExporter {
 public:
     // Without a `source` the export is the one range it is given, with
-    // every frame's gains unchanged.
+    // every frame's gains unchanged.  `ui` keeps the windows alive during
+    // an export (DispatchPendingMessages); it is told nothing.
     explicit StreamExporter(UserInterface& ui, ExportSource* source = nullptr) : ui_(ui), source_(source) {}
     StreamExporter(const StreamExporter&) = delete;
     StreamExporter& operator=(const StreamExporter&) = delete;
 
-    // Writes the frames of `sourcePath` from `startBits` to `endBits` (bit
-    // offsets of the first and last frame; reading starts at `seekBits`),
-    // then those of every further segment.  `output` is an open file for a
-    // raw export (written from its start), or kNoFile in RIFF mode.
-    // `newIndex` may be null.  `check` holds the first segment's frames
-    // against its index (inactive: the frames are written as found).  True
+    // Writes the frames of the stretch `first`, then those of every further
+    // segment.  `output` is an open file for a raw export (written from its
+    // start), or kNoFile in RIFF mode.  `newIndex` may be null.  Succeeds
     // when every segment was written.
-    bool ExportFrames(bitstream::FileHandle output, const char* sourcePath, uint64_t startBits, uint64_t endBits,
-                      uint64_t seekBits, FrameIndex* newIndex, const IndexedFrameCheck& check = {});
+    Status ExportFrames(bitstream::FileHandle output, const FileStretch& first, FrameIndex* newIndex);
 
     // A RIFF MPEG file at `targetPath`: the frames, their index, the
     // markers, and the other chunks of `documentPath`.
-    bool ExportRiff(const char* documentPath, const char* targetPath, const char* sourcePath, uint64_t startBits,
-                    uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords,
-                    uint32_t markerBytes, const IndexedFrameCheck& check = {});
+    Status ExportRiff(const char* documentPath, const char* targetPath, const FileStretch& first,
+                      FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes);
     // The same through `output`, open for writing and empty (a temporary
     // file made new by whoever replaces the target with it); the handle
     // stays the caller's.
-    bool ExportRiff(const char* documentPath, bitstream::FileHandle output, const char* sourcePath,
-                    uint64_t startBits, uint64_t endBits, uint64_t seekBits, FrameIndex* newIndex,
-                    const uint8_t* markerRecords, uint32_t markerBytes, const IndexedFrameCheck& check = {});
+    Status ExportRiff(const char* documentPath, bitstream::FileHandle output, const FileStretch& first,
+                      FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes);
 
     // On: the next exports carry the tags of `tagSource` (none when empty)
     // and keep the info frame true.  Off (the default): the frames alone,
@@ -143,17 +139,6 @@ public:
     // On by default; off writes every frame at a joint as it is in its
     // source (what a decoder then makes of it is what users heard before).
     void SetRepairJoints(bool on) { repairJoints_ = on; }
-    // Why the last export failed (None after one that succeeded).
-    ExportFailure Failure() const { return failure_; }
-    // The errno of the write that failed (ExportFailure::Write); 0 when the
-    // system gave none.
-    int WriteError() const { return writeError_; }
-    // The reason of the last failure for a message, in English like the
-    // system's error texts: "No space left on device", "out of memory",
-    // "IN has changed since it was opened" and the like; empty after an
-    // export that succeeded.
-    std::string FailureReason() const;
-
     // For exports that are flushed to the disk once complete (see
     // BufferedWriter::SetWriteBehind).
     void SetWriteBehind(bool on) {
@@ -162,10 +147,27 @@ public:
     }
 
 private:
+    // Why an export failed.
+    enum class Problem {
+        None,
+        SourceUnreadable,  // a source file cannot be opened
+        SourceChanged,     // a source is no longer the file its frames were indexed from
+        IndexMismatch,     // a source's index chunk does not match its audio
+        OutOfMemory,
+        Write,             // the output could not be written
+    };
+
+    // ExportFrames; true when every segment was written.
+    bool Export(bitstream::FileHandle output, const FileStretch& first, FrameIndex* newIndex);
+    // The outcome of the export that ended with `written`.
+    Status Outcome(bool written) const;
+    // The reason of the failure, in English like the system's error texts:
+    // "No space left on device", "IN has changed since it was opened" and
+    // the like.
+    std::string Reason() const;
     // ExportRiff once the RIFF header is written.
-    bool WriteRiff(const char* documentPath, const char* sourcePath, uint64_t startBits, uint64_t endBits,
-                   uint64_t seekBits, FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes,
-                   const IndexedFrameCheck& check);
+    bool WriteRiff(const char* documentPath, const FileStretch& first, FrameIndex* newIndex,
+                   const uint8_t* markerRecords, uint32_t markerBytes);
     void WriteFrame();
     // Tags and the info frame, when a tag source is set.
     void WriteLeadingTags();
@@ -185,27 +187,35 @@ private:
     // Writes `n` bytes, then `n2` bytes from `more`.
     bool WriteOut(const uint8_t* bytes, size_t n, const uint8_t* more = nullptr, size_t n2 = 0);
     // Opens the source of a segment and makes sure it is the file its
-    // index was made from; false (the failure recorded, the user told)
-    // otherwise.
+    // index was made from; false (the failure recorded) otherwise.
     bool OpenSegmentSource(bitstream::UniqueFile& source, const std::string& path, const IndexedFrameCheck& check);
     // Records that `check`'s source does not hold the frames its index lists.
     void FramesMismatch(const IndexedFrameCheck& check, bool identityChanged);
     // The first failure of an export is the one reported.
-    void Fail(ExportFailure why) {
-        if (failure_ == ExportFailure::None) failure_ = why;
+    void Fail(Problem why) {
+        if (failure_ == Problem::None) failure_ = why;
     }
     // A failed write, with the errno the writer kept.
     void FailWrite(int error) {
-        if (failure_ == ExportFailure::None) writeError_ = error;
-        Fail(ExportFailure::Write);
+        if (failure_ == Problem::None) writeError_ = error;
+        Fail(Problem::Write);
+    }
+    // The message that tells the user what is wrong with the source
+    // `name`; the first one met is the one returned.
+    void NameMessage(StringId id, const std::string& name) {
+        if (message_ != StringId{}) return;
+        message_ = id;
+        messageArgument_ = name;
     }
     // The errno of the writer the frames go to.
     int WriterError() const { return riffMode_ ? riff_.WriteError() : raw_.Error(); }
     // Forgets the last export's failure.
     void ClearFailure() {
-        failure_ = ExportFailure::None;
+        failure_ = Problem::None;
         writeError_ = sourceError_ = 0;
         failedSource_.clear();
+        message_ = {};
+        messageArgument_.clear();
     }
 
     UserInterface& ui_;
@@ -234,10 +244,12 @@ private:
     bitstream::FrameHeader heldHeader_{};
     bool riffMode_ = false;
     bool writeFailed_ = false;
-    ExportFailure failure_ = ExportFailure::None;
+    Problem failure_ = Problem::None;
     int writeError_ = 0;
     std::string failedSource_;  // the source of a source's failure, as the user knows it
     int sourceError_ = 0;       // the errno of a source that cannot be opened
+    StringId message_ = {};     // the message of a source's failure, 0 for none
+    std::string messageArgument_;
     FrameIndex* newIndex_ = nullptr;
     bitstream::Layer3SideInfo sideInfo_;  // the side information of a frame whose gains change
     uint8_t frame_[bitstream::kMaxFrameBytes + bitstream::kBufferPadding];  // a frame being rewritten

@@ -83,11 +83,13 @@ bool CVortaneDoc::LoadFrames() {
     if (!scanPending_ || !core_) return false;
     scanPending_ = false;
     WaitCursor wait(Ui());
-    return core_->Scan();
+    return core_->Scan().ok();
 }
 
-bool CVortaneDoc::OnSaveDocument(const wxString& path) {
-    if (!core_->OnSaveDocument(path.utf8_string())) return false;
+bool CVortaneDoc::OnSaveDocument(const wxString& path) { return SaveInForm(path, core_->Form() == OutputForm::Raw); }
+
+bool CVortaneDoc::SaveInForm(const wxString& path, bool raw) {
+    if (!core_->OnSaveDocument(path.utf8_string(), raw ? OutputForm::Raw : OutputForm::Riff)) return false;
     SetFilename(path, true);
     changesDiscarded_ = false;
     wxDocument::Modify(false);
@@ -103,21 +105,13 @@ bool CVortaneDoc::SaveAs() {
     const wxFileName current(GetFilename());
     wxFileDialog dialog(GetDocumentWindow(), _("Save As"), current.GetPath(), current.GetFullName(),
                         raw + "|" + riff, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    dialog.SetFilterIndex(core_->m_bRawOutput ? 0 : 1);
+    dialog.SetFilterIndex(core_->Form() == OutputForm::Raw ? 0 : 1);
     if (dialog.ShowModal() != wxID_OK) return false;
 
     wxFileName chosen(dialog.GetPath());
     const bool rawChosen = dialog.GetFilterIndex() == 0;
     if (!chosen.HasExt()) chosen.SetExt(rawChosen ? (layerTwo ? "mp2" : "mp3") : "wav");
     return SaveInForm(chosen.GetFullPath(), rawChosen);
-}
-
-bool CVortaneDoc::SaveInForm(const wxString& path, bool raw) {
-    const bool formBefore = core_->m_bRawOutput;
-    core_->m_bRawOutput = raw;
-    if (OnSaveDocument(path)) return true;
-    core_->m_bRawOutput = formBefore;  // nothing was written: the document keeps its form
-    return false;
 }
 
 bool CVortaneDoc::OnSaveModified() {

@@ -91,14 +91,13 @@ TEST_P(AfterSave, TheDocumentIsTheWrittenFileReopened) {
     Marker m;
     m.position = 12;
     doc.AppendMarker(m);
-    doc.m_bRawOutput = c.raw;
-    ASSERT_TRUE(doc.OnSaveDocument(out));
+    ASSERT_TRUE(doc.OnSaveDocument(out, c.raw ? OutputForm::Raw : OutputForm::Riff));
 
     AudioDocument again(ui);
     ASSERT_TRUE(again.Load(out));
     ASSERT_EQ(doc.GetFrameCount(), again.GetFrameCount());
     EXPECT_EQ(doc.Segments().size(), again.Segments().size());
-    EXPECT_EQ(doc.m_bRawOutput, again.m_bRawOutput);
+    EXPECT_EQ(doc.Form(), again.Form());
     std::vector<Row> saved = Rows(doc), reopened = Rows(again);
     for (const Row& r : saved) EXPECT_FALSE(r.cut) << "a cut edge left after the save";
     EXPECT_TRUE(reopened.front().cut && reopened.back().cut);

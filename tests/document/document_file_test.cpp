@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,7 +87,7 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
     Document doc(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(in));
     ASSERT_EQ(doc.GetFrameCount(), 50u);
-    EXPECT_TRUE(doc.m_bRawOutput);
+    EXPECT_EQ(doc.Form(), OutputForm::Raw);
     EXPECT_EQ(doc.Frame(0)->cutEdge, 1);
     EXPECT_EQ(doc.Frame(49)->cutEdge, 1);
     EXPECT_EQ(doc.Frame(1)->cutEdge, 0);
@@ -155,7 +155,7 @@ TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
     Document doc(ui);
     ASSERT_TRUE(doc.Load(in));
     EXPECT_EQ(doc.GetMarkerCount(), 2u);
-    EXPECT_TRUE(doc.m_bRawOutput);  // no index chunk: saved raw
+    EXPECT_EQ(doc.Form(), OutputForm::Raw);  // no index chunk: saved raw
     ui.answer = Answer::Cancel;
     EXPECT_FALSE(doc.OnSaveDocument(out));
     ASSERT_EQ(ui.questions.size(), 1u);
@@ -177,14 +177,14 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
         StreamExporter e(SilentUi());
         FrameIndex* x = FrameIndex::Create();
         const std::vector<uint8_t> marks = MarkerRecords(101);
-        ASSERT_TRUE(e.ExportRiff(raw.c_str(), riff.c_str(), raw.c_str(), 0, 39 * 417 * 8, 0, x, marks.data(),
+        ASSERT_TRUE(e.ExportRiff(raw.c_str(), riff.c_str(), StretchOf(raw, 0, 39 * 417 * 8), x, marks.data(),
                                  static_cast<uint32_t>(marks.size())));
         x->Release(x->RefCount());
     }
     testing::RecordingUserInterface ui;
     Document doc(ui);
     ASSERT_TRUE(doc.Load(riff));
-    EXPECT_FALSE(doc.m_bRawOutput);
+    EXPECT_EQ(doc.Form(), OutputForm::Riff);
     EXPECT_EQ(doc.GetMarkerCount(), 100u);  // the load buffer holds 100
     Marker extra;
     extra.position = 3;
@@ -196,7 +196,7 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
 
     Document again(ui);
     ASSERT_TRUE(again.Load(out));
-    EXPECT_FALSE(again.m_bRawOutput);
+    EXPECT_EQ(again.Form(), OutputForm::Riff);
     EXPECT_EQ(again.GetFrameCount(), 40u);
     ASSERT_EQ(again.GetMarkerCount(), 100u);
     char name[100];
@@ -246,6 +246,69 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
     EXPECT_EQ(ReadFileBytes(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(TemporaryFileNextTo(dir.File("target.mp3")));
     EXPECT_TRUE(doc.IsModified());
+}
+
+// What the user is told when an open or a save fails: the messages in
+// their order, each naming its file and with its icon, and the failure that
+// comes back with its kind.
+TEST(OpenSave, FailuresAreToldInOrderWithTheirFilesAndIcons) {
+    Scratch dir;
+    const std::string in = dir.File("in.mp3"), garbage = dir.File("garbage.mp3"), none = dir.File("none.mp3");
+    const std::string nowhere = dir.File("no-such-folder/out.mp3"), folder = dir.File("folder.mp3");
+    dir.Write(garbage, std::vector<uint8_t>(5000, 0x33));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    using Told = std::vector<testing::RecordingUserInterface::Message>;
+    const auto W = MessageIcon::Warning;
+    const struct {
+        const char* name;
+        std::function<Status(Document&)> run;
+        Told told;
+        std::optional<FailureKind> kind;  // nothing: it succeeds
+    } cases[] = {
+        {"a file that cannot be opened", [&](Document& d) { return d.Load(none); },
+         {{kStrCannotOpen, none, MessageIcon::Exclamation}}, FailureKind::BadInput},
+        {"a file without frames", [&](Document& d) { return d.Load(garbage); },
+         {{kStrBadFormat, garbage, MessageIcon::Information}}, std::nullopt},
+        {"a source gone before the save",
+         [&](Document& d) {
+             EXPECT_TRUE(d.Load(in));
+             d.EraseFrames(0, 4);
+             EXPECT_EQ(::unlink(in.c_str()), 0);
+             return d.OnSaveDocument(dir.File("target.mp3"));
+         },
+         {{kStrCannotReadSource, in, W}, {kStrCannotWrite, dir.File("target.mp3"), W}}, FailureKind::NotFound},
+        {"a folder that does not exist",
+         [&](Document& d) {
+             EXPECT_TRUE(d.Load(in));
+             return d.OnSaveDocument(nowhere, OutputForm::Riff);
+         },
+         {{kStrCannotWrite, nowhere, W}}, FailureKind::Io},
+        {"a folder at the target",
+         [&](Document& d) {
+             EXPECT_TRUE(d.Load(in));
+             return d.OnSaveDocument(folder);
+         },
+         {{kStrNotRegularFile, folder, W}}, FailureKind::Refused},
+        {"nothing to save", [&](Document& d) { return d.OnSaveDocument(dir.File("empty.mp3")); }, {},
+         FailureKind::Refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write(in, FrameBytes(0, 20));
+        testing::RecordingUserInterface ui;
+        Document doc(ui);
+        const Status result = c.run(doc);
+        ASSERT_EQ(ui.messages.size(), c.told.size());
+        for (size_t i = 0; i < c.told.size(); ++i) {
+            EXPECT_EQ(ui.messages[i].id, c.told[i].id) << i;
+            EXPECT_EQ(ui.messages[i].argument, c.told[i].argument) << i;
+            EXPECT_EQ(ui.messages[i].icon, c.told[i].icon) << i;
+        }
+        ASSERT_EQ(result.ok(), !c.kind);
+        if (c.kind) {
+            EXPECT_EQ(result.failure().kind, *c.kind);
+        }
+    }
 }
 
 }  // namespace

@@ -59,13 +59,7 @@ public:
     }
     ~TestDocument() { RemoveListener(&listener); }
     // Appends entries first..last of `src`.
-    void Add(Source& src, uint32_t first, uint32_t last) {
-        for (uint32_t e = first; e <= last; ++e) {
-            src.index->AddRef(1);
-            ASSERT_TRUE(AppendFrame(src.index, e, src.index->LevelAt(e)));
-        }
-        FramesAppended();
-    }
+    void Add(Source& src, uint32_t first, uint32_t last) { ASSERT_TRUE(AppendFramesOf(*src.index, first, last)); }
     void Mark(uint32_t position) {
         Marker m;
         m.position = position;

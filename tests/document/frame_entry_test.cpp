@@ -1,6 +1,7 @@
 // Frame entries and the slabs they (and the frame tables' chunks) live in:
-// cells handed out and taken back, slabs mapped and unmapped, and the
-// references that copying and deleting entries in runs add and give back.
+// cells handed out and taken back, slabs mapped and unmapped, the
+// references that copying and deleting entries in runs add and give back,
+// and the tables that own entries.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "document/frame_entry.h"
+#include "document/frame_table.h"
 #include "stream/slab_pool.h"
 #include "tests/document/document_fixture.h"
 
@@ -165,18 +168,108 @@ TEST(FrameEntries, TheLastReleaseInARunDeletesTheIndex) {
     EXPECT_EQ(LiveIndexesOf(file.path), 0);
 }
 
+// A table of entries first..last of `index`, each holding a reference
+// of its own.
+FrameTable TableOf(FrameIndex* index, uint32_t first, uint32_t last) {
+    FrameTable t;
+    for (uint32_t e = first; e <= last; ++e) {
+        index->AddRef(1);
+        if (!t.Append(NewFrameEntry(index, e, 0, 0, 1.0f))) std::abort();
+    }
+    return t;
+}
+
+std::vector<uint32_t> EntriesOf(const FrameTable& t) {
+    std::vector<uint32_t> entries;
+    t.ForEach(0, t.Count(), [&](const FrameEntry* e) { entries.push_back(e->entry); });
+    return entries;
+}
+
+std::vector<uint32_t> Entries(uint32_t first, uint32_t last) {
+    std::vector<uint32_t> r;
+    for (uint32_t e = first; e <= last; ++e) r.push_back(e);
+    return r;
+}
+
+// However a table lets its entries go, their references go back with them:
+// the index of a file read by nothing else is deleted.
+TEST(FrameTables, EveryWayOfLettingGoGivesTheReferencesBack) {
+    const struct {
+        const char* name;
+        void (*letGo)(std::optional<FrameTable>&);
+    } cases[] = {
+        {"destroyed", [](std::optional<FrameTable>& t) { t.reset(); }},
+        {"cleared", [](std::optional<FrameTable>& t) { t->Clear(); }},
+        {"assigned over", [](std::optional<FrameTable>& t) { *t = FrameTable(); }},
+        {"erased piece by piece", [](std::optional<FrameTable>& t) {
+             t->Erase(1500, 1000);
+             t->Erase(0, 1500);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file;
+        FrameIndex* x = FrameIndex::Create();
+        ASSERT_NE(x, nullptr);
+        x->SetSourceName(file.path);
+        std::optional<FrameTable> table(std::in_place);
+        // Three chunks of the table; every appended entry of the index
+        // carries one reference, which its frame entry takes over.
+        for (uint32_t i = 0; i < 2500; ++i) {
+            ASSERT_TRUE(x->Append(i * 3336ull, 100, 44100, 1, 128, 26, 26 * (i + 1)));
+            ASSERT_TRUE(table->Append(NewFrameEntry(x, i, 100, 0, 1.0f)));
+        }
+        EXPECT_EQ(LiveIndexesOf(file.path), 1);
+        c.letGo(table);
+        EXPECT_EQ(LiveIndexesOf(file.path), 0);
+    }
+}
+
+// Entries move between tables with the references they hold; copies add
+// one each; every table gives its own back.
+TEST(FrameTables, EntriesMoveWithTheirReferencesAndCopiesAddTheirOwn) {
+    Source a(3000);
+    const uint32_t refs = a.index->RefCount();
+    {
+        FrameTable t = TableOf(a.index, 0, 2499);
+        FrameTable kept;
+        EXPECT_EQ(t.MoveOut(900, 1200, kept), 1200u);  // across two chunk boundaries
+        EXPECT_EQ(EntriesOf(kept), Entries(900, 2099));
+        std::vector<uint32_t> rest = Entries(0, 899);
+        for (uint32_t e : Entries(2100, 2499)) rest.push_back(e);
+        EXPECT_EQ(EntriesOf(t), rest);
+        EXPECT_EQ(a.index->RefCount(), refs + 2500);
+
+        ASSERT_TRUE(t.MoveIn(900, kept));
+        EXPECT_EQ(kept.Count(), 0u);
+        EXPECT_EQ(EntriesOf(t), Entries(0, 2499));
+        EXPECT_EQ(a.index->RefCount(), refs + 2500);
+
+        FrameTable copies;
+        copies.AppendCopies(t, 100, 50);
+        EXPECT_EQ(EntriesOf(copies), Entries(100, 149));
+        ASSERT_TRUE(t.InsertCopies(0, copies, 0, 50));
+        EXPECT_EQ(t.Count(), 2550u);
+        EXPECT_EQ(t.Get(0)->entry, 100u);
+        EXPECT_NE(t.Get(0), copies.Get(0)) << "a copy of its own";
+        EXPECT_EQ(a.index->RefCount(), refs + 2600);
+
+        FrameTable moved(std::move(t));
+        EXPECT_EQ(moved.Count(), 2550u);
+        EXPECT_EQ(a.index->RefCount(), refs + 2600);
+    }
+    EXPECT_EQ(a.index->RefCount(), refs);
+}
+
 TEST(FrameEntries, SlabsGoBackWhenTheEntriesGo) {
     const size_t before = FrameEntrySlabBytes();
-    Source a(10);
+    // More entries than one slab holds, so that several slabs fill up and
+    // empty again.
+    const uint32_t n = 200000;
+    Source a(n);
     {
         TestDocument doc;
-        // More entries than one slab holds, so that several slabs fill up
-        // and empty again.
-        const uint32_t n = 200000;
-        for (uint32_t i = 0; i < n; ++i) {
-            a.index->AddRef(1);
-            ASSERT_TRUE(doc.AppendFrame(a.index, i % 10, 0));
-        }
+        doc.Add(a, 0, n - 1);
         EXPECT_GE(FrameEntrySlabBytes(), before + 2 * kSlabBytes);
         doc.EraseFrames(1000, n - 1000);  // into the undo step, still held
         EXPECT_GE(FrameEntrySlabBytes(), before + 2 * kSlabBytes);

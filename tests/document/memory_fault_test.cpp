@@ -107,8 +107,7 @@ protected:
             source_ = dir_.File("source.wav");
             AudioDocument writer;
             ASSERT_TRUE(writer.Load(raw_));
-            writer.m_bRawOutput = false;
-            ASSERT_TRUE(writer.OnSaveDocument(source_));
+            ASSERT_TRUE(writer.OnSaveDocument(source_, OutputForm::Riff));
         }
     }
     MemoryScratchDir dir_;
@@ -127,7 +126,7 @@ TEST_P(MemoryFault, ALoadIsWholeOrReportsOutOfMemory) {
         RecordingUserInterface ui;
         AudioDocument doc(ui);
         allocation_seam::FailAllocation(n);
-        const bool loaded = doc.Load(source_);
+        const bool loaded = doc.Load(source_).ok();
         allocation_seam::FailAllocation(0);
         if (loaded) {
             ASSERT_EQ(doc.GetFrameCount(), static_cast<uint32_t>(kFrames)) << "allocation " << n << " of " << total;
@@ -146,14 +145,14 @@ TEST_P(MemoryFault, ASaveIsWholeOrReportsOutOfMemory) {
     const std::vector<uint8_t> expected = Frames(kFrames);
     for (const bool rawOutput : {true, false}) {
         const std::string target = dir_.File(rawOutput ? "target.mp3" : "target.wav");
+        const OutputForm form = rawOutput ? OutputForm::Raw : OutputForm::Riff;
         const std::vector<uint8_t> original = {'k', 'e', 'e', 'p'};
         WriteAll(target, original);
         const uint64_t total = CountAllocations([&] {
             AudioDocument doc;
             ASSERT_TRUE(doc.Load(source_));
-            doc.m_bRawOutput = rawOutput;
             allocation_seam::FailAllocation(UINT64_MAX);  // the save alone is counted
-            ASSERT_TRUE(doc.OnSaveDocument(dir_.File(rawOutput ? "count.mp3" : "count.wav")));
+            ASSERT_TRUE(doc.OnSaveDocument(dir_.File(rawOutput ? "count.mp3" : "count.wav"), form));
         });
         ASSERT_GT(total, static_cast<uint64_t>(kFrames));
         int failedSaves = 0;
@@ -161,9 +160,8 @@ TEST_P(MemoryFault, ASaveIsWholeOrReportsOutOfMemory) {
             RecordingUserInterface ui;
             AudioDocument doc(ui);
             ASSERT_TRUE(doc.Load(source_));
-            doc.m_bRawOutput = rawOutput;
             allocation_seam::FailAllocation(n);
-            const bool saved = doc.OnSaveDocument(target);
+            const bool saved = doc.OnSaveDocument(target, form).ok();
             allocation_seam::FailAllocation(0);
             if (saved) {
                 ASSERT_EQ(doc.GetFrameCount(), static_cast<uint32_t>(kFrames)) << "allocation " << n;
@@ -173,7 +171,7 @@ TEST_P(MemoryFault, ASaveIsWholeOrReportsOutOfMemory) {
                     // The frames and the index chunk listing them.
                     AudioDocument reopened;
                     ASSERT_TRUE(reopened.Load(target));
-                    ASSERT_FALSE(reopened.m_bRawOutput) << "allocation " << n;
+                    ASSERT_EQ(reopened.Form(), OutputForm::Riff) << "allocation " << n;
                     ASSERT_EQ(reopened.GetFrameCount(), static_cast<uint32_t>(kFrames)) << "allocation " << n;
                 }
                 WriteAll(target, original);

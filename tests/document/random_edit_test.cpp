@@ -711,7 +711,7 @@ private:
         slot.doc.reset();
         slot.m = ModelDoc{};
         slot.doc = std::make_unique<AudioDocument>(slot.ui, settingsStore_.get(), &clipboard_);
-        const bool ok = slot.doc->Load(path);
+        const bool ok = slot.doc->Load(path).ok();
         ModelDoc& m = slot.m;
         m.path = path;
         const auto f = files_.find(path);
@@ -767,8 +767,6 @@ private:
         Slot& slot = slots_[s];
         ModelDoc& m = slot.m;
         AudioDocument& doc = *slot.doc;
-        doc.m_bRawOutput = raw;
-        m.raw = raw;
         slot.ui.answer = accept ? Answer::Ok : Answer::Cancel;
         const bool asks = !m.items.empty() && raw && !m.markers.empty();
         if (asks) slot.expectedQuestions.push_back({kStrMarkersLost, m.path, MessageIcon::Information});
@@ -781,7 +779,8 @@ private:
             const auto level = static_cast<uint16_t>(doc.Frame(i)->level);
             written.push_back({level == src.level ? src.bytes : std::make_shared<const std::vector<uint8_t>>(Rewritten(*src.bytes, level)), level});
         }
-        const bool ok = doc.OnSaveDocument(path);
+        const bool ok = doc.OnSaveDocument(path, raw ? OutputForm::Raw : OutputForm::Riff).ok();
+        if (ok) m.raw = raw;  // the form the document keeps from now on
         ++counts[ok ? (raw ? "=saved raw" : "=saved RIFF") : m.items.empty() ? "=empty not saved" : "=declined"];
         // The expected bytes are made here; their own level must be the entry's.
         for (const FrameData& f : written)
@@ -970,7 +969,7 @@ private:
         }
         if (d.IsModified() != m.modified) return std::string("modified flag ") + (d.IsModified() ? "set" : "clear");
         if (d.Path() != m.path) return "path " + d.Path() + ", expected " + m.path;
-        if (d.m_bRawOutput != m.raw) return "output form differs";
+        if ((d.Form() == OutputForm::Raw) != m.raw) return "output form differs";
         if (d.FadeCurve() != m.curve) return "fade curve differs";
         auto same = [](const std::vector<RecordingUserInterface::Message>& a, const std::vector<RecordingUserInterface::Message>& b) {
             if (a.size() != b.size()) return false;

@@ -167,10 +167,10 @@ TEST_P(FullDisk, LeavesTheTargetAndTheDocument) {
         doc.PasteFrames(*clipboard.Block(), n);
         expected = Join({expected, expected});
     }
-    doc.m_bRawOutput = c.raw;
+    const OutputForm form = c.raw ? OutputForm::Raw : OutputForm::Riff;
     const DocState before = StateOf(doc, clipboard);
 
-    EXPECT_FALSE(doc.OnSaveDocument(target));
+    EXPECT_FALSE(doc.OnSaveDocument(target, form));
     EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
     EXPECT_EQ(testsupport::FolderNames(dir.File("small")), std::vector<std::string>{"target.mp3"});
@@ -180,7 +180,7 @@ TEST_P(FullDisk, LeavesTheTargetAndTheDocument) {
     // The document still reads its frames: saved where there is room, they
     // are all there.
     const std::string roomy = dir.File(c.raw ? "roomy.mp3" : "roomy.wav");
-    ASSERT_TRUE(doc.OnSaveDocument(roomy)) << "messages:" << MessageList(ui);
+    ASSERT_TRUE(doc.OnSaveDocument(roomy, form)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(HoldsFrames(roomy, !c.raw, expected));
 }
 
@@ -236,7 +236,7 @@ TEST_P(NoWritePermission, LeavesTheTargetAndTheDocument) {
     ASSERT_TRUE(doc.Load(source));
     doc.CopyFrames(clipboard.PutEmptyBlock(), 0, 4);
     doc.EraseFrames(10, 19);
-    doc.m_bRawOutput = c.raw;
+    const OutputForm form = c.raw ? OutputForm::Raw : OutputForm::Riff;
     const DocState before = StateOf(doc, clipboard);
 
     int pipeFds[2];
@@ -251,7 +251,7 @@ TEST_P(NoWritePermission, LeavesTheTargetAndTheDocument) {
             r.stage = 1;
             if (::access(locked.c_str(), W_OK) != 0) {
                 r.stage = 2;
-                r.saved = doc.OnSaveDocument(target);
+                r.saved = doc.OnSaveDocument(target, form).ok();
                 r.cannotWrite = Shown(ui, kStrCannotWrite, target);
                 r.stateKept = StateOf(doc, clipboard) == before;
                 r.stage = 3;
@@ -320,13 +320,13 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
     other.CopyFrames(clipboard.PutEmptyBlock(), 5, 9);
     doc.PasteFrames(*clipboard.Block(), 10);
     ASSERT_EQ(doc.Segments().size(), 3u);
-    doc.m_bRawOutput = c.raw;
+    const OutputForm form = c.raw ? OutputForm::Raw : OutputForm::Riff;
     const DocState before = StateOf(doc, clipboard);
 
     const std::string& gone = c.firstSegment ? a : b;
     const std::string away = dir.File("away.mp3");
     ASSERT_EQ(::rename(gone.c_str(), away.c_str()), 0);
-    EXPECT_FALSE(doc.OnSaveDocument(target));
+    EXPECT_FALSE(doc.OnSaveDocument(target, form));
     EXPECT_TRUE(Shown(ui, kStrCannotReadSource, gone)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
@@ -336,7 +336,7 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
 
     ASSERT_EQ(::rename(away.c_str(), gone.c_str()), 0);
     ui.messages.clear();
-    ASSERT_TRUE(doc.OnSaveDocument(target)) << "messages:" << MessageList(ui);
+    ASSERT_TRUE(doc.OnSaveDocument(target, form)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(HoldsFrames(target, !c.raw, Join({Slice(aBytes, 0, 10), Slice(bBytes, 5, 5), Slice(aBytes, 10, 20)})));
 }
 
@@ -380,17 +380,17 @@ TEST_P(SaveTarget, RefusesWhatIsNotAFileAndFollowsLinks) {
     AudioDocument doc(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(source));
     doc.EraseFrames(10, 19);
-    doc.m_bRawOutput = c.raw;
+    const OutputForm form = c.raw ? OutputForm::Raw : OutputForm::Riff;
     const DocState before = StateOf(doc, clipboard);
     if (c.refused != 0) {
-        EXPECT_FALSE(doc.OnSaveDocument(target));
+        EXPECT_FALSE(doc.OnSaveDocument(target, form));
         EXPECT_TRUE(Shown(ui, kStrNotRegularFile, target)) << "messages:" << MessageList(ui);
         EXPECT_EQ(StateOf(doc, clipboard), before);
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, c.refused) << "what stood at the target was replaced";
     } else {
-        ASSERT_TRUE(doc.OnSaveDocument(target)) << "messages:" << MessageList(ui);
+        ASSERT_TRUE(doc.OnSaveDocument(target, form)) << "messages:" << MessageList(ui);
         EXPECT_TRUE(HoldsFrames(dir.File(c.replaced), !c.raw, Join({Slice(sourceBytes, 0, 10), Slice(sourceBytes, 20, 10)})));
         EXPECT_EQ(doc.Path(), target);
         struct stat st {};

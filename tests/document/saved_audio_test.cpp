@@ -258,10 +258,8 @@ TEST_P(SavedAudio, DecodesLikeItsSources) {
 
     // Saved raw, then the same document (now the raw file) as RIFF.
     const std::string raw = dir.File("out.mp3"), riff = dir.File("out.wav");
-    doc.m_bRawOutput = true;
-    ASSERT_TRUE(doc.OnSaveDocument(raw));
-    doc.m_bRawOutput = false;
-    ASSERT_TRUE(doc.OnSaveDocument(riff));
+    ASSERT_TRUE(doc.OnSaveDocument(raw, OutputForm::Raw));
+    ASSERT_TRUE(doc.OnSaveDocument(riff, OutputForm::Riff));
     const Decoded out = Decode(raw);
     ASSERT_TRUE(out.ok) << out.complaints;
     ASSERT_EQ(out.pcm.size(), origin.size() * block) << "not one block of samples per saved frame\n" << out.complaints;

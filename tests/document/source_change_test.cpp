@@ -150,7 +150,6 @@ TEST_P(SourceChanged, FailsTheSaveAndKeepsTheTarget) {
     other.CopyFrames(clipboard.PutEmptyBlock(), 5, 9);
     doc.PasteFrames(*clipboard.Block(), 10);
     ASSERT_EQ(doc.Segments().size(), 3u);
-    doc.m_bRawOutput = c.raw;
     const uint32_t frames = doc.GetFrameCount();
     const size_t undo = doc.UndoDepth();
 
@@ -158,7 +157,7 @@ TEST_P(SourceChanged, FailsTheSaveAndKeepsTheTarget) {
     c.change(changed, c.firstSegment ? aBytes : bBytes);
     if (::testing::Test::HasFatalFailure()) return;
 
-    EXPECT_FALSE(doc.OnSaveDocument(target));
+    EXPECT_FALSE(doc.OnSaveDocument(target, c.raw ? OutputForm::Raw : OutputForm::Riff));
     EXPECT_TRUE(Shown(ui, kStrSourceChanged, changed)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
@@ -226,8 +225,7 @@ TEST_P(IndexChunkMismatch, FailsTheSaveAndThePlay) {
     {
         AudioDocument writer;
         ASSERT_TRUE(writer.Load(raw));
-        writer.m_bRawOutput = false;
-        ASSERT_TRUE(writer.OnSaveDocument(riff));
+        ASSERT_TRUE(writer.OnSaveDocument(riff, OutputForm::Riff));
     }
     std::vector<uint8_t> bytes = ReadAll(riff);
     const auto chunks = roundtrip::WalkChunks(bytes);
@@ -244,7 +242,7 @@ TEST_P(IndexChunkMismatch, FailsTheSaveAndThePlay) {
     AudioDocument doc(ui);
     doc.Playback().SetWaveOutput(&device);
     ASSERT_TRUE(doc.Load(riff));
-    ASSERT_FALSE(doc.m_bRawOutput) << "not opened from its index chunk";
+    ASSERT_EQ(doc.Form(), OutputForm::Riff) << "not opened from its index chunk";
     ASSERT_EQ(doc.GetFrameCount(), 40u);
     doc.EraseFrames(0, 0);
     EXPECT_FALSE(doc.OnSaveDocument(target));

@@ -94,8 +94,7 @@ protected:
     // a document as it stands on the disk.
     void SaveWithMarkers() {
         doc_.ReplaceMarkers({Marker{50}, Marker{120}});
-        doc_.m_bRawOutput = false;
-        ASSERT_TRUE(doc_.OnSaveDocument(dir_.File("marked.wav")));
+        ASSERT_TRUE(doc_.OnSaveDocument(dir_.File("marked.wav"), OutputForm::Riff).ok());
         ASSERT_FALSE(doc_.IsModified());
     }
 

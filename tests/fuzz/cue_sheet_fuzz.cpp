@@ -49,7 +49,7 @@ AudioDocument& Document(size_t which) {
     static AudioDocument* documents[kDocuments] = {};
     if (!documents[which]) {
         const uint32_t frames = kDocumentFrames[which];
-        FrameIndex* index = FrameIndex::Create();
+        const FrameIndexRef index = FrameIndexRef::Create(EntryReferences::None);
         if (!index) std::abort();
         double t = 0;
         for (uint32_t i = 0; i < frames; ++i) {
@@ -60,12 +60,8 @@ AudioDocument& Document(size_t which) {
         index->SetLayerCode(1);
         index->SetVersionCode(1);
         auto* doc = new AudioDocument();
-        for (uint32_t i = 0; i < frames; ++i) {
-            index->AddRef(1);
-            if (!doc->AppendFrame(index, i, 100)) std::abort();
-        }
-        doc->FramesAppended();
-        index->Release(1);  // the index's own; the document's frames hold the rest
+        // The frames hold the index from here on.
+        if (frames > 0 && !doc->AppendFramesOf(*index, 0, frames - 1)) std::abort();
         documents[which] = doc;
     }
     return *documents[which];

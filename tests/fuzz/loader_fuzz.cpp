@@ -665,7 +665,7 @@ ExportResult ExportRound(const std::vector<uint8_t>& file, const char* path, con
     // own tests.
     exporter.SetRepairJoints(false);
     RawOutput().Empty();
-    const bool ok = exporter.ExportFrames(RawOutput().fd, path, start, end, start, written);
+    const bool ok = exporter.ExportFrames(RawOutput().fd, StretchOf(path, start, end), written).ok();
     CHECK("export", ok, "ExportFrames of bits %llu..%llu failed", (u64)start, (u64)end);
     const uint32_t n = exporter.FramesWritten();
     stats.exported = n;
@@ -743,7 +743,7 @@ void OnePassRound(const std::vector<uint8_t>& file, const char* path, const Fram
     StreamExporter exporter(SilentUi());
     exporter.SetRepairJoints(false);  // a plain copy, as above
     RawOutput().Empty();
-    const bool ok = exporter.ExportFrames(RawOutput().fd, path, 0, UINT64_MAX, 0, written);
+    const bool ok = exporter.ExportFrames(RawOutput().fd, WholeFile(path), written).ok();
     CHECK("one-pass", ok, "ExportFrames from bit 0 failed");
     const uint32_t n = exporter.FramesWritten();
     CHECK(n < loaded.Count() ? "one-pass-missing" : "one-pass-extra", n == loaded.Count(),
@@ -771,8 +771,9 @@ void RiffRound(const char* path, const FrameIndex& loaded, const ExportResult& r
     {
         StreamExporter exporter(SilentUi());
         exporter.SetRepairJoints(false);  // a plain copy, as above
-        const bool ok = exporter.ExportRiff(path, target.c_str(), path, start, end, start, written, markers.data(),
-                                            static_cast<uint32_t>(markers.size()));
+        const bool ok = exporter.ExportRiff(path, target.c_str(), StretchOf(path, start, end), written, markers.data(),
+                                            static_cast<uint32_t>(markers.size()))
+                            .ok();
         CHECK("riff-export", ok, "ExportRiff of bits %llu..%llu failed", (u64)start, (u64)end);
         CHECK("riff-export", exporter.FramesWritten() == raw.entries.size() && written->Count() == raw.entries.size(),
               "ExportRiff wrote %u frames (index %u), ExportFrames %zu", exporter.FramesWritten(), written->Count(),
@@ -864,11 +865,13 @@ void ChangedSourceRound(const std::vector<uint8_t>& file, const FrameIndex& load
     const uint32_t n = loaded.Count();
     const uint64_t start = loaded.BitOffsetAt(0);
     const uint64_t end = loaded.BitOffsetAt(n - 1);
-    const bool ok = exporter.ExportFrames(RawOutput().fd, in.path.c_str(), start, end, start, written,
-                                          IndexedFrameCheck(&loaded, 0, n - 1));
+    const Status exported =
+        exporter.ExportFrames(RawOutput().fd, StretchOf(in.path, start, end, IndexedFrameCheck(&loaded, 0, n - 1)), written);
+    const bool ok = exported.ok();
     const std::vector<uint8_t> out = RawOutput().Contents();
     if (change == 0 && scanned && raw.entries.size() == n && std::strcmp(raw.structure, "export-index") == 0) {
-        CHECK("changed-source", ok, "a checked save of the unchanged file failed (%d)", static_cast<int>(exporter.Failure()));
+        CHECK("changed-source", ok, "a checked save of the unchanged file failed (%s)",
+              ok ? "" : exported.failure().reason.c_str());
         CHECK("changed-source", out == raw.bytes, "a checked save of the unchanged file wrote other bytes");
     }
     if (ok) {
@@ -889,7 +892,7 @@ void ChangedSourceRound(const std::vector<uint8_t>& file, const FrameIndex& load
         CHECK("changed-source", outBits == uint64_t{out.size()} * 8u, "the output holds %zu bytes, its frames %llu bits",
               out.size(), (u64)outBits);
     } else {
-        CHECK("changed-source", exporter.Failure() != ExportFailure::None, "a failed save names no reason");
+        CHECK("changed-source", !exported.failure().reason.empty(), "a failed save names no reason");
     }
     written->Release(written->RefCount());
 }

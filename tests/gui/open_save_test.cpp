@@ -137,7 +137,7 @@ TEST(GuiOpenSave, SaveAsWritesTheChosenForm) {
     Session s;
     CVortaneDoc* doc = s.session.Open(mp3);
     ASSERT_NE(doc, nullptr);
-    EXPECT_TRUE(doc->Core().m_bRawOutput);
+    EXPECT_EQ(doc->Core().Form(), OutputForm::Raw);
     const std::vector<int> levels = LevelsInDocument(doc->Core());
 
     const std::string wav = dir.File("copy.wav");
@@ -145,10 +145,10 @@ TEST(GuiOpenSave, SaveAsWritesTheChosenForm) {
     EXPECT_EQ(InfoField(wav, "container").rfind("RIFF", 0), 0u) << InfoField(wav, "container");
     EXPECT_EQ(LevelsOnDisk(wav), levels);
     EXPECT_EQ(doc->GetUserReadableName(), "copy.wav");
-    EXPECT_FALSE(doc->Core().m_bRawOutput);
+    EXPECT_EQ(doc->Core().Form(), OutputForm::Riff);
 
     EXPECT_FALSE(doc->SaveInForm("/proc/copy.mp3", true));
-    EXPECT_FALSE(doc->Core().m_bRawOutput);
+    EXPECT_EQ(doc->Core().Form(), OutputForm::Riff);
     EXPECT_EQ(doc->GetFilename(), wav);
 
     const std::string raw = dir.File("again.mp3");

@@ -31,7 +31,7 @@ TEST(GuiOpen, OpensAnEncodedFileIntoAWindow) {
     ASSERT_NE(doc->GetFirstView(), nullptr);
     EXPECT_NE(doc->GetFirstView()->GetFrame(), nullptr);
     wxTheApp->Yield();
-    doc->Core().Scan();
+    static_cast<void>(doc->Core().Scan());  // the window has scanned already
     // 2 s at 44.1 kHz in frames of 1152 samples, plus the encoder's info frame.
     EXPECT_GE(doc->Core().GetFrameCount(), 76u);
 }

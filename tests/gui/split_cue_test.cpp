@@ -104,7 +104,7 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     ASSERT_NE(doc, nullptr);
     wxTheApp->Yield();
     AudioDocument& core = doc->Core();
-    core.Scan();
+    static_cast<void>(core.Scan());  // the window has scanned already
     auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
     wxWindow& window = *view->GetFrame();
@@ -131,9 +131,8 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     EXPECT_LT(core.GetMarkerPos(0), firstEnd);
 
     // Export needs the markers saved with the file: saved as RIFF first.
-    core.m_bRawOutput = false;
     const std::string riff = dir.File("marked.wav");
-    ASSERT_TRUE(core.OnSaveDocument(riff));
+    ASSERT_TRUE(core.OnSaveDocument(riff, OutputForm::Riff));
     ASSERT_TRUE(Enabled(window, kCmdExportCueSheet));
     const std::string cue = dir.File("marked.cue");
     // The menu asks for the sheet's file (cancelled here: a native file

@@ -346,7 +346,7 @@ TEST(EngineFailures, EachFailureReachesTheSourceOnce) {
         {
             CWavePlayer engine(source);
             engine.SetWaveOutput(&output);
-            engine.BeginRun(PlayRange{c.file, 0, UINT64_MAX, 0, 0, {}});
+            engine.BeginRun(PlayRange{StretchOf(c.file, 0, UINT64_MAX), 0});
             if (c.file == path) {
                 ASSERT_TRUE(output.WaitFor([&] { return source.ended > 0; }, 10s));
             }
@@ -362,7 +362,7 @@ TEST(EngineFailures, EachFailureReachesTheSourceOnce) {
 }
 
 TEST_F(EngineTest, AStartAfterItsEndChangesNothing) {
-    PlayRange range{path_, 8000, 4000, 8000, 0, {}};
+    PlayRange range{{path_, 8000, 4000, 8000, {}}, 0};
     EXPECT_FALSE(doc_->Playback().BeginRun(range));
     EXPECT_TRUE(ui_.messages.empty());
     EXPECT_TRUE(output_.OpenAttempts().empty());

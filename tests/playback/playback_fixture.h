@@ -137,8 +137,8 @@ public:
         for (uint32_t i = 0; i < GetFrameCount(); ++i) {
             const FrameEntry* e = Frame(i);
             const uint64_t bits = e->index->BitOffsetAt(e->entry);
-            if (bits == r.start && first < 0) first = i;
-            if (bits == r.end) last = i;
+            if (bits == r.startBits && first < 0) first = i;
+            if (bits == r.endBits) last = i;
         }
         return {first, last};
     }

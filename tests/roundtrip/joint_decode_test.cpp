@@ -121,17 +121,16 @@ struct Piece {
     size_t first, last;
 };
 
+FileStretch StretchOf(const Piece& p) {
+    return miravel::StretchOf(p.source->path, p.source->Bits(p.first), p.source->Bits(p.last));
+}
+
 class PieceSource : public ExportSource {
 public:
     explicit PieceSource(const std::vector<Piece>& pieces) : pieces_(pieces) {}
-    bool NextSegment(std::string& path, uint64_t& startBits, uint64_t& endBits, uint64_t& seekBits,
-                     IndexedFrameCheck&) override {
-        if (next_ >= pieces_.size()) return false;
-        const Piece& p = pieces_[next_++];
-        path = p.source->path;
-        startBits = seekBits = p.source->Bits(p.first);
-        endBits = p.source->Bits(p.last);
-        return true;
+    std::optional<FileStretch> NextSegment() override {
+        if (next_ >= pieces_.size()) return std::nullopt;
+        return StretchOf(pieces_[next_++]);
     }
     uint16_t TargetGain(uint32_t) override { return kTargetUnchanged; }
 
@@ -169,8 +168,7 @@ EditResult ExportAndCompare(const std::vector<Piece>& pieces, const std::string&
     const FileHandle out = CreateForWrite(outPath.c_str());
     if (out == kNoFile) return result;
     const Piece& first = pieces.front();
-    result.exported = exporter.ExportFrames(out, first.source->path.c_str(), first.source->Bits(first.first),
-                                            first.source->Bits(first.last), first.source->Bits(first.first), nullptr);
+    result.exported = exporter.ExportFrames(out, StretchOf(first), nullptr).ok();
     CloseFile(out);
     result.counts = exporter.Joints();
     const std::vector<FileFrame> written = ParseFrames(outPath);

@@ -38,13 +38,10 @@ public:
     std::vector<uint32_t> asked;
 
 protected:
-    bool NextSegment(std::string& path, uint64_t& start, uint64_t& end, uint64_t& seek, IndexedFrameCheck&) override {
-        if (next_ >= later.size()) return false;
+    std::optional<FileStretch> NextSegment() override {
+        if (next_ >= later.size()) return std::nullopt;
         const Segment& s = later[next_++];
-        path = s.path;
-        start = seek = s.start;
-        end = s.end;
-        return true;
+        return StretchOf(s.path, s.start, s.end);
     }
     uint16_t TargetGain(uint32_t n) override {
         asked.push_back(n);
@@ -90,12 +87,12 @@ std::vector<uint8_t> Concat(const std::vector<TestFrame>& specs, std::vector<uin
     return out;
 }
 
-bool ExportRaw(ScriptedExporter& e, const char* target, const char* source, uint64_t start, uint64_t end,
-               FrameIndex* index) {
+Status ExportRaw(ScriptedExporter& e, const char* target, const char* source, uint64_t start, uint64_t end,
+                 FrameIndex* index) {
     const bitstream::FileHandle out = bitstream::CreateForWrite(target);
-    const bool ok = e.ExportFrames(out, source, start, end, start, index);
+    Status exported = e.ExportFrames(out, StretchOf(source, start, end), index);
     bitstream::CloseFile(out);
-    return ok;
+    return exported;
 }
 
 TEST(StreamExporter, UnchangedFramesAreCopiedByteForByteAndIndexed) {
@@ -224,7 +221,7 @@ TEST(StreamExporter, RiffExportReopensFromItsIndex) {
     TempFile in(Concat(specs, &starts)), out;
     ScriptedExporter e;
     FrameIndex* index = FrameIndex::Create();
-    ASSERT_TRUE(e.ExportRiff(in.path(), out.path(), in.path(), starts[0], starts.back(), starts[0], index, nullptr, 0));
+    ASSERT_TRUE(e.ExportRiff(in.path(), out.path(), StretchOf(in.path(), starts[0], starts.back()), index, nullptr, 0));
     const auto f = ReadFileBytes(out.path());
     ASSERT_GT(f.size(), 68u);
     // 'fmt ': MPEG-2 block alignment uses the MPEG-1 formula, 144000 x 64 / 22050.
@@ -366,34 +363,38 @@ TEST(StreamExporter, FailuresEndTheExportWithFailure) {
     std::vector<uint64_t> starts;
     TempFile in(Concat(specs, &starts)), out;
 
+    // A source that cannot be opened: the failure names the message that
+    // tells it, with the source; the exporter itself tells nobody.
     testing::RecordingUserInterface ui;
     ScriptedExporter missingFirst(ui);
-    EXPECT_FALSE(ExportRaw(missingFirst, out.path(), "/nonexistent/a.mp3", 0, 100, nullptr));
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].id, kStrCannotReadSource);
-    EXPECT_EQ(ui.messages[0].argument, "/nonexistent/a.mp3");
-    EXPECT_EQ(ui.messages[0].icon, MessageIcon::Warning);
-    EXPECT_EQ(missingFirst.Failure(), ExportFailure::SourceUnreadable);
-    EXPECT_EQ(missingFirst.FailureReason(), "cannot read /nonexistent/a.mp3: No such file or directory");
+    const Status first = ExportRaw(missingFirst, out.path(), "/nonexistent/a.mp3", 0, 100, nullptr);
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.failure().message, kStrCannotReadSource);
+    EXPECT_EQ(first.failure().argument, "/nonexistent/a.mp3");
+    EXPECT_EQ(first.failure().kind, FailureKind::NotFound);
+    EXPECT_EQ(first.failure().error, ENOENT);
+    EXPECT_EQ(first.failure().reason, "cannot read /nonexistent/a.mp3: No such file or directory");
 
     ScriptedExporter missingLater(ui);
     missingLater.later = {{"/nonexistent/b.mp3", 0, 100}};
-    EXPECT_FALSE(ExportRaw(missingLater, out.path(), in.path(), starts[0], starts[5], nullptr));
-    EXPECT_EQ(ui.messages.back().argument, "/nonexistent/b.mp3");
-    EXPECT_EQ(missingLater.FailureReason(), "cannot read /nonexistent/b.mp3: No such file or directory");
+    const Status later = ExportRaw(missingLater, out.path(), in.path(), starts[0], starts[5], nullptr);
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.failure().argument, "/nonexistent/b.mp3");
+    EXPECT_EQ(later.failure().reason, "cannot read /nonexistent/b.mp3: No such file or directory");
+    EXPECT_TRUE(ui.messages.empty());
 
     ScriptedExporter diskFull;
     const bitstream::FileHandle full = bitstream::CreateForWrite("/dev/full");
     ASSERT_NE(full, bitstream::kNoFile);
-    EXPECT_FALSE(diskFull.ExportFrames(full, in.path(), starts[0], starts.back(), starts[0], nullptr));
+    EXPECT_FALSE(diskFull.ExportFrames(full, StretchOf(in.path(), starts[0], starts.back()), nullptr));
     bitstream::CloseFile(full);
 
     ScriptedExporter riffFull;
-    EXPECT_FALSE(riffFull.ExportRiff(in.path(), "/dev/full", in.path(), starts[0], starts.back(), starts[0], nullptr,
+    EXPECT_FALSE(riffFull.ExportRiff(in.path(), "/dev/full", StretchOf(in.path(), starts[0], starts.back()), nullptr,
                                      nullptr, 0));
     ScriptedExporter riffUncreatable;
-    EXPECT_FALSE(riffUncreatable.ExportRiff(in.path(), "/nonexistent/dir/x.wav", in.path(), starts[0], starts.back(),
-                                            starts[0], nullptr, nullptr, 0));
+    EXPECT_FALSE(riffUncreatable.ExportRiff(in.path(), "/nonexistent/dir/x.wav",
+                                            StretchOf(in.path(), starts[0], starts.back()), nullptr, nullptr, 0));
 }
 
 // ---- Why a write failed ------------------------------------------------------------
@@ -418,20 +419,21 @@ TEST_P(ExportWriteFailure, KeepsTheSystemsReason) {
     std::vector<uint64_t> starts;
     TempFile in(Concat(Specs(c.frames), &starts));
     ScriptedExporter e;
-    bool ok = true;
+    Status exported;
     if (c.byHandle) {
         const bitstream::FileHandle out = bitstream::CreateForWrite(c.target);
         ASSERT_NE(out, bitstream::kNoFile);
-        ok = c.riff ? e.ExportRiff(in.path(), out, in.path(), starts[0], starts.back(), starts[0], nullptr, nullptr, 0)
-                    : e.ExportFrames(out, in.path(), starts[0], starts.back(), starts[0], nullptr);
+        exported = c.riff ? e.ExportRiff(in.path(), out, StretchOf(in.path(), starts[0], starts.back()), nullptr, nullptr, 0)
+                          : e.ExportFrames(out, StretchOf(in.path(), starts[0], starts.back()), nullptr);
         bitstream::CloseFile(out);
     } else {
-        ok = e.ExportRiff(in.path(), c.target, in.path(), starts[0], starts.back(), starts[0], nullptr, nullptr, 0);
+        exported = e.ExportRiff(in.path(), c.target, StretchOf(in.path(), starts[0], starts.back()), nullptr, nullptr, 0);
     }
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(e.Failure(), ExportFailure::Write);
-    EXPECT_EQ(e.WriteError(), c.error);
-    EXPECT_EQ(e.FailureReason(), std::strerror(c.error));
+    ASSERT_FALSE(exported);
+    EXPECT_EQ(exported.failure().kind, FailureKind::Io);
+    EXPECT_EQ(exported.failure().error, c.error);
+    EXPECT_EQ(exported.failure().reason, std::strerror(c.error));
+    EXPECT_EQ(exported.failure().message, StringId{}) << "the caller names the file it was writing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
