@@ -139,10 +139,10 @@ void CheckMarkers(const CueSheet& sheet, AudioDocument& doc) {
     bool pastEnd = false;
     for (const CueTrack& t : sheet.tracks) pastEnd = pastEnd || CueStartMs(t) >= endMs;
     if (!made) {
-        const std::string& error = made.failure().reason;
-        CHECK("markers-refused", OneLine(error), "a refusal that is not one line: '%s'", error.c_str());
+        const std::string& reason = made.failure().reason;
+        CHECK("markers-refused", OneLine(reason), "a refusal that is not one line: '%s'", reason.c_str());
         CHECK("markers-refused", pastEnd, "refused (%s), yet every track starts before the end at %lld ms",
-              error.c_str(), static_cast<long long>(endMs));
+              reason.c_str(), static_cast<long long>(endMs));
         return;
     }
     const std::vector<Marker>& markers = *made;
@@ -195,8 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const Result<CueSheet> sheet = ParseCueSheet(text);
     if (!sheet) {
-        const std::string& error = sheet.failure().reason;
-        CHECK("refused", OneLine(error), "a refusal that is not one line: '%s'", error.c_str());
+        const std::string& reason = sheet.failure().reason;
+        CHECK("refused", OneLine(reason), "a refusal that is not one line: '%s'", reason.c_str());
         CHECK("refused", sheet.failure().kind == FailureKind::BadInput, "a refusal of kind %d",
               static_cast<int>(sheet.failure().kind));
         return 0;

@@ -304,10 +304,10 @@ TEST(CueSheet, HostileSheetsAreRefusedWhole) {
         const Result<CueSheet> sheet = ParseCueSheet(c.text);
         EXPECT_FALSE(sheet.ok()) << c.name;
         if (sheet.ok()) continue;
-        const std::string& error = sheet.failure().reason;
+        const std::string& reason = sheet.failure().reason;
         EXPECT_EQ(sheet.failure().kind, FailureKind::BadInput) << c.name;
-        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
-        EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+        EXPECT_NE(reason.find(c.says), std::string::npos) << c.name << ": " << reason;
+        EXPECT_EQ(reason.find('\n'), std::string::npos) << c.name;
     }
 
     // Past the end of the document: no marker changes.
