@@ -22,30 +22,30 @@
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"
 #include "settings/settings_store.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 
 namespace miravel {
 namespace {
 
 using testing::RecordingUserInterface;
+using testsupport::MakeSoundFile;
 using testsupport::RunProgram;
 using testsupport::ScratchDir;
+using testsupport::SendCommand;
 
 // A 2-second tone through a real encoder: Layer III by lame, Layer II by
 // twolame.
 std::string MakeTone(const ScratchDir& dir, const std::string& name, bool layerTwo = false) {
-    const std::string wav = dir.File(name + ".wav"), out = dir.File(name);
-    EXPECT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
-                  .exitStatus,
-              0);
-    if (layerTwo)
-        EXPECT_EQ(RunProgram({"twolame", "--quiet", "-b", "192", wav, out}).exitStatus, 0);
-    else
-        EXPECT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, out}).exitStatus, 0);
+    const std::string out = dir.File(name);
+    EXPECT_TRUE(MakeSoundFile(out, {"2", "sine", "440"},
+                              layerTwo ? std::vector<std::string>{"twolame", "--quiet", "-b", "192"}
+                                       : testsupport::kLame128));
     return out;
 }
 
@@ -64,13 +64,6 @@ std::vector<int> LevelsInDocument(const AudioDocument& doc) {
     std::vector<int> levels;
     for (uint32_t i = 0; i < doc.GetFrameCount(); ++i) levels.push_back(doc.GetFrameDisplay(i) & 0x7FFF);
     return levels;
-}
-
-void SendMenuCommand(wxWindow& window, int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(&window);
-    window.GetEventHandler()->ProcessEvent(event);
-    wxTheApp->ProcessPendingEvents();
 }
 
 // A file's bytes; nothing for a path that holds no readable file.
@@ -114,7 +107,7 @@ TEST(GuiOpenSave, SaveCommandWritesTheEditedDocument) {
     const std::vector<int> edited = LevelsInDocument(doc->Core());
     ASSERT_EQ(edited.size(), opened - 10);
 
-    SendMenuCommand(s.session.MainFrame(), wxID_SAVE);
+    SendCommand(s.session.MainFrame(), wxID_SAVE);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(MessagesShown(s.ui), 0u);
     EXPECT_EQ(LevelsOnDisk(mp3), edited);
