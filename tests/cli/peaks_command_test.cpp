@@ -16,6 +16,7 @@
 #include "peaks/source_peaks.h"
 #include "tests/peaks/peaks_test_support.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sound_files.h"
 
 namespace miravel {
 namespace {
@@ -38,7 +39,7 @@ TEST(PeaksCommand, PrintsTheCoresFiguresInDecibelsAndFillsTheCache) {
     peakstest::ScratchCache cache;
     testsupport::ScratchDir dir;
     const std::string mp3 = dir.File("tone.mp3");
-    ASSERT_TRUE(peakstest::MakeMp3(dir, mp3, {"2", "sine", "300", "fade", "t", "1.5", "0", "0"}));
+    ASSERT_TRUE(testsupport::MakeSoundFile(mp3, {"2", "sine", "300", "fade", "t", "1.5", "0", "0"}));
     AudioDocument doc;
     ASSERT_TRUE(doc.Load(mp3));
     const FrameIndex& index = *doc.Frame(0)->index;

@@ -23,12 +23,14 @@
 #include "peaks/source_peaks.h"
 #include "tests/peaks/peaks_test_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/sound_files.h"
 
 namespace miravel {
 namespace {
 
 using peakstest::g_decodersMade;
 using peakstest::g_framesDecoded;
+using testsupport::MakeSoundFile;
 using testsupport::ReadAll;
 using testsupport::ScratchDir;
 using testsupport::WriteAll;
@@ -88,7 +90,7 @@ protected:
     void SetUp() override {
         path_ = dir_.File("tone.mp3");
         // A tone that rises in loudness, so that the frames differ.
-        ASSERT_TRUE(peakstest::MakeMp3(dir_, path_, {"3", "sine", "440", "fade", "t", "2.5", "0", "0", "vol", "0.8"}));
+        ASSERT_TRUE(MakeSoundFile(path_, {"3", "sine", "440", "fade", "t", "2.5", "0", "0", "vol", "0.8"}));
     }
 
     // Opens the file as the editor does and measures its peaks through the
@@ -143,7 +145,7 @@ TEST_F(PeakCacheTest, AChangedFileIsMeasuredAgainAndItsCacheRewritten) {
 
     // New contents in the same file (same device and inode), quieter.
     const std::string other = dir_.File("quiet.mp3");
-    ASSERT_TRUE(peakstest::MakeMp3(dir_, other, {"3", "sine", "440", "vol", "0.1"}));
+    ASSERT_TRUE(MakeSoundFile(other, {"3", "sine", "440", "vol", "0.1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later modification time
     WriteAll(path_, ReadAll(other));
 
