@@ -27,19 +27,17 @@ struct Input {
 
 // `count` 417-byte frames whose bytes all differ, as if starting at byte `base`.
 std::vector<uint8_t> Frames(int count, uint64_t base, Input* in, int layer = 1) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        testing::TestFrame f;
-        f.layer = layer;
-        f.gains[1][0] = 100 + i;
-        f.fill = static_cast<uint8_t>(0x11 + i * 7 % 0xC0);
-        const std::vector<uint8_t> frame = testing::BuildFrame(f);
-        if (in) {
-            in->offsets.push_back((base + out.size()) * 8);
-            testing::Append(in->frames, frame);
-        }
-        testing::Append(out, frame);
-    }
+    const std::vector<uint8_t> out = testing::BuildFrameRun(
+        0, count,
+        [layer](int i) {
+            testing::TestFrame f;
+            f.layer = layer;
+            f.gains[1][0] = 100 + i;
+            f.fill = static_cast<uint8_t>(0x11 + i * 7 % 0xC0);
+            return f;
+        },
+        in ? &in->offsets : nullptr, base);
+    if (in) testing::Append(in->frames, out);
     return out;
 }
 

@@ -25,14 +25,12 @@ constexpr int kFrames = 50;  // 50 frames of 26.12 ms: 00:01.306 long
 
 // `kFrames` distinct 417-byte MPEG-1 Layer III frames back to back.
 std::vector<uint8_t> RawFrames() {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < kFrames; ++i) {
+    return testing::BuildFrameRun(0, kFrames, [](int i) {
         testing::TestFrame f;
         f.gains[1][1] = 60 + i;
         f.fill = static_cast<uint8_t>(0x10 + i);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
+        return f;
+    });
 }
 
 // The lines of `text` that the tool wrote itself: a sound library may add

@@ -51,12 +51,7 @@ using Clock = std::chrono::steady_clock;
 // distinct frames repeated, so a long file is quick to make.
 std::vector<uint8_t> Frames(size_t count) {
     std::vector<std::vector<uint8_t>> distinct;
-    for (int i = 0; i < 997; ++i) {
-        testing::TestFrame f;
-        f.gains[1][1] = 60 + i % 150;
-        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        distinct.push_back(testing::BuildFrame(f));
-    }
+    for (int i = 0; i < 997; ++i) distinct.push_back(testing::BuildFrame(testing::DistinctFrame(i)));
     std::vector<uint8_t> out;
     out.reserve(count * 417);
     for (size_t i = 0; i < count; ++i) testing::Append(out, distinct[i % distinct.size()]);

@@ -25,16 +25,7 @@ namespace {
 constexpr size_t kFrameBytes = 417;
 constexpr int kFrames = 300;
 
-std::vector<uint8_t> Frames(int count) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        testing::TestFrame f;
-        f.gains[1][1] = 60 + i % 150;
-        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
-}
+std::vector<uint8_t> Frames(int count) { return testing::BuildFrameRun(0, count, testing::DistinctFrame); }
 
 // The tool with the shim changing the source as OUT is written.
 testsupport::RunResult RunWhileChanging(const std::string& folder, const std::string& change,

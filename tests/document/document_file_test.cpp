@@ -19,9 +19,9 @@ namespace miravel {
 namespace {
 
 using testing::Append;
-using testing::BuildFrame;
-using testing::ReadFileBytes;
+using testing::BuildFrameRun;
 using testing::TestFrame;
+using testsupport::ReadAll;
 
 // A scratch folder removed with its files.
 class Scratch {
@@ -63,14 +63,12 @@ bool TemporaryFileNextTo(const std::string& path) {
 
 // Distinct 417-byte frames.
 std::vector<uint8_t> FrameBytes(int first, int count) {
-    std::vector<uint8_t> out;
-    for (int i = first; i < first + count; ++i) {
+    return BuildFrameRun(first, count, [](int i) {
         TestFrame f;
         f.gains[0][0] = 100 + i % 100;
         f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        Append(out, BuildFrame(f));
-    }
-    return out;
+        return f;
+    });
 }
 
 class Document : public AudioDocument {
@@ -103,8 +101,8 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
     EXPECT_FALSE(TemporaryFileNextTo(out));
     std::vector<uint8_t> expected = FrameBytes(0, 10);
     Append(expected, FrameBytes(20, 30));
-    EXPECT_EQ(ReadFileBytes(out), expected);
-    EXPECT_EQ(ReadFileBytes(in), FrameBytes(0, 50));  // the source is untouched
+    EXPECT_EQ(ReadAll(out), expected);
+    EXPECT_EQ(ReadAll(in), FrameBytes(0, 50));  // the source is untouched
     // The document now is the written file.
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.Path(), out);
@@ -164,7 +162,7 @@ TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
     EXPECT_FALSE(Exists(out));
     ui.answer = Answer::Ok;
     EXPECT_TRUE(doc.OnSaveDocument(out));
-    EXPECT_EQ(ReadFileBytes(out), FrameBytes(0, 20));
+    EXPECT_EQ(ReadAll(out), FrameBytes(0, 20));
 }
 
 TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
@@ -218,10 +216,10 @@ TEST(OpenSave, ReplacingAFileLeavesOtherDocumentsItsOldContents) {
     b.EraseFrames(0, 4);  // an undo record of b holds frames 0..4 of the old file
     a.EraseFrames(0, 19);
     ASSERT_TRUE(a.OnSaveDocument(shared));
-    EXPECT_EQ(ReadFileBytes(shared), FrameBytes(20, 10));
+    EXPECT_EQ(ReadAll(shared), FrameBytes(20, 10));
     b.Undo();
     ASSERT_TRUE(b.OnSaveDocument(other));
-    EXPECT_EQ(ReadFileBytes(other), FrameBytes(0, 30));
+    EXPECT_EQ(ReadAll(other), FrameBytes(0, 30));
 }
 
 TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
@@ -243,7 +241,7 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
     dir.Write(dir.File("target.mp3"), {1, 2, 3});
     ASSERT_EQ(::unlink(in.c_str()), 0);
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("target.mp3")));
-    EXPECT_EQ(ReadFileBytes(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadAll(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(TemporaryFileNextTo(dir.File("target.mp3")));
     EXPECT_TRUE(doc.IsModified());
 }

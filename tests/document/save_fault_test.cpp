@@ -39,15 +39,11 @@ constexpr size_t kFrameBytes = 417;
 
 // `count` distinct frames, the first one numbered `first`; `protect` adds a CRC.
 std::vector<uint8_t> Frames(int first, int count, bool protect = false) {
-    std::vector<uint8_t> out;
-    for (int i = first; i < first + count; ++i) {
-        testing::TestFrame f;
+    return testing::BuildFrameRun(first, count, [protect](int i) {
+        testing::TestFrame f = testing::DistinctFrame(i);
         f.protect = protect;
-        f.gains[1][1] = 60 + i % 150;
-        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
+        return f;
+    });
 }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& frames, size_t first, size_t count) {

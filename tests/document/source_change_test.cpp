@@ -38,14 +38,7 @@ constexpr size_t kFrameBytes = 417;
 
 // `count` distinct frames, the first one numbered `first`.
 std::vector<uint8_t> Frames(int first, int count) {
-    std::vector<uint8_t> out;
-    for (int i = first; i < first + count; ++i) {
-        testing::TestFrame f;
-        f.gains[1][1] = 60 + i % 150;
-        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
+    return testing::BuildFrameRun(first, count, testing::DistinctFrame);
 }
 
 bool Shown(const RecordingUserInterface& ui, StringId id, const std::string& argument) {

@@ -86,10 +86,8 @@ std::set<int> Join(std::initializer_list<std::set<int>> parts) {
 const std::string& FileOfFrames() {
     static testsupport::ScratchDir dir;
     static const std::string path = [] {
-        std::vector<uint8_t> bytes;
-        for (int i = 0; i < 50; ++i) testing::Append(bytes, testing::BuildFrame(testing::TestFrame{}));
         const std::string p = dir.File("frames.mp3");
-        testsupport::WriteAll(p, bytes);
+        testsupport::WriteAll(p, testing::BuildFrameRun(0, 50, [](int) { return testing::TestFrame{}; }));
         return p;
     }();
     return path;

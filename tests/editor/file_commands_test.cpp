@@ -71,9 +71,7 @@ struct Answers : CommandInput {
 class FileCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<uint8_t> bytes;
-        for (int i = 0; i < 200; ++i) testing::Append(bytes, testing::BuildFrame(testing::TestFrame{}));
-        WriteAll(source_, bytes);
+        WriteAll(source_, testing::BuildFrameRun(0, 200, [](int) { return testing::TestFrame{}; }));
         ASSERT_TRUE(doc_.Load(source_));
         ASSERT_EQ(doc_.GetFrameCount(), 200u);
     }

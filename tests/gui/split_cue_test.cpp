@@ -139,8 +139,7 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     EXPECT_FALSE(std::filesystem::exists(cue));
     FileAnswer cueFile(cue);
     ASSERT_EQ(view->RunCommandWith(kCmdExportCueSheet, cueFile).outcome, CommandOutcome::Done);
-    const std::vector<uint8_t> text = testsupport::ReadAll(cue);
-    const Result<CueSheet> sheet = ParseCueSheet(std::string(text.begin(), text.end()));
+    const Result<CueSheet> sheet = ParseCueSheet(testsupport::ReadAllText(cue));
     ASSERT_TRUE(sheet.ok()) << sheet.failure().reason;
     EXPECT_EQ(sheet->file, "marked.wav");
     ASSERT_EQ(sheet->tracks.size(), 2u);

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
+
+#include "tests/support/file_bytes.h"
 
 extern char** environ;
 
@@ -118,8 +118,7 @@ bool Recorder::Start(std::string& error) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            std::ifstream in(log);
-            error = "parec exited: " + std::string(std::istreambuf_iterator<char>(in), {});
+            error = "parec exited: " + testsupport::ReadAllText(log);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -144,8 +143,7 @@ std::vector<int16_t> Recorder::Stop() {
     }
     pid_ = -1;
 
-    std::ifstream in(path_, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<uint8_t> bytes = testsupport::ReadAll(path_);
     // The samples follow the "data" chunk's header; its size may be left
     // unset by an interrupted parec, so read to the end of the file.
     size_t at = 12;

@@ -18,14 +18,12 @@ namespace {
 using testing::RawChunk;
 
 std::vector<uint8_t> Frames(int count) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
+    return testing::BuildFrameRun(0, count, [](int i) {
         testing::TestFrame f;
         f.gains[0][1] = 90 + i;
         f.fill = static_cast<uint8_t>(i * 13 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
+        return f;
+    });
 }
 
 // The bytes of a string literal, NUL bytes inside included.

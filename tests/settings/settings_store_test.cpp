@@ -11,22 +11,16 @@
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "settings/settings_store.h"
+#include "tests/support/file_bytes.h"
 
 namespace miravel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testsupport::ReadAllText;
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -94,7 +88,7 @@ TEST_F(SettingsStoreTest, NamesAreComparedWithoutCaseAndKeepTheirStoredSpelling)
         ASSERT_TRUE(store.WriteProfileInt(c.readSection, c.readName, ++value));
         EXPECT_EQ(store.GetProfileInt(c.writeSection, c.writeName, -1), value);
     }
-    EXPECT_EQ(ReadText(path_),
+    EXPECT_EQ(ReadAllText(path_),
               "[Settings]\nAudio device=102\n\n[Recent File List]\nFile1=104\n\n[dde]\nCOMMAND=106\n");
 }
 
@@ -129,7 +123,7 @@ TEST_F(SettingsStoreTest, TextsAndNamesRoundTripExactly) {
         EXPECT_EQ(reader.GetProfileString(names[i], names[i], "?"), texts[i]);
     }
     // One line per value, readable as it is.
-    EXPECT_NE(ReadText(path_).find("[DDE]\ncommand=" + dde + "\n"), std::string::npos);
+    EXPECT_NE(ReadAllText(path_).find("[DDE]\ncommand=" + dde + "\n"), std::string::npos);
 }
 
 TEST_F(SettingsStoreTest, IntsRoundTrip) {
@@ -205,7 +199,7 @@ TEST_F(SettingsStoreTest, RewriteKeepsUnknownSectionsValuesAndComments) {
     ASSERT_TRUE(store.WriteProfileInt(kSettingsSection, kLeadOutValue, 25));
     ASSERT_TRUE(store.WriteProfileInt(kSettingsSection, kLeadInValue, 31));
     ASSERT_TRUE(store.WriteProfileString(kDdeSection, kDdeCommandValue, "[open(\"/a.mp3\")]"));
-    EXPECT_EQ(ReadText(path_),
+    EXPECT_EQ(ReadAllText(path_),
               "stray line before any section\n"
               "; kept by hand\n"
               "[Other Program]\n"
@@ -309,7 +303,7 @@ TEST_F(SettingsStoreTest, WriteWhereNoFileCanBeMadeFails) {
 TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileAndTheViewOfIt) {
     SettingsStore store(path_);
     ASSERT_TRUE(store.WriteProfileString(kSettingsSection, kDefaultDirValue, "/old"));
-    const std::string before = ReadText(path_);
+    const std::string before = ReadAllText(path_);
 
     // A file size limit makes the new file's write fail, as a full disk does.
     rlimit saved;
@@ -323,7 +317,7 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileAndTheViewOfIt) {
     std::signal(SIGXFSZ, savedHandler);
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(ReadText(path_), before);
+    EXPECT_EQ(ReadAllText(path_), before);
     EXPECT_EQ(store.GetProfileString(kSettingsSection, kDefaultDirValue, ""), "/old");
     EXPECT_TRUE(Leftovers(path_).empty());
 }

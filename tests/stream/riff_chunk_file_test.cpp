@@ -7,6 +7,7 @@
 
 #include "stream/little_endian.h"
 #include "stream/riff_chunk_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/riff_builder.h"
 #include "tests/support/riff_walk.h"
 #include "tests/support/test_frames.h"
@@ -18,8 +19,8 @@ using testing::BuildRiff;
 using testing::RawChunk;
 using testing::RiffWalk;
 using testing::WalkRiff;
-using testing::ReadFileBytes;
 using testing::TempFile;
+using testsupport::ReadAll;
 
 // Writes fmt, `frameBytes` frame bytes in two pieces, an index of 3
 // entries, the markers `marks` and the other chunks of `source`.
@@ -40,7 +41,7 @@ std::vector<uint8_t> WriteRiff(size_t frameBytes, const std::vector<uint8_t>& ma
     EXPECT_TRUE(w.CopyOtherChunks(source));
     EXPECT_TRUE(w.Close());
     index->Release(3);
-    const auto f = ReadFileBytes(out.path());
+    const auto f = ReadAll(out.path());
     EXPECT_TRUE(f.size() >= 68 + frameBytes && std::equal(frames.begin(), frames.end(), f.begin() + 68));
     return f;
 }

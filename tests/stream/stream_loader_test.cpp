@@ -9,7 +9,7 @@ namespace miravel {
 namespace {
 
 using testing::Append;
-using testing::BuildFrame;
+using testing::BuildFrameRun;
 using testing::BuildRiff;
 using testing::TempFile;
 using testing::TestFrame;
@@ -40,15 +40,15 @@ protected:
 };
 
 std::vector<uint8_t> Frames(int count, std::vector<uint64_t>* starts = nullptr, uint64_t base = 0, int layer = 1) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        TestFrame f;
-        f.layer = layer;
-        f.gains[1][1] = 140 + i % 20;
-        if (starts) starts->push_back((base + out.size()) * 8);
-        Append(out, BuildFrame(f));
-    }
-    return out;
+    return BuildFrameRun(
+        0, count,
+        [layer](int i) {
+            TestFrame f;
+            f.layer = layer;
+            f.gains[1][1] = 140 + i % 20;
+            return f;
+        },
+        starts, base);
 }
 
 struct Loaded {

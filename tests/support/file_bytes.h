@@ -11,6 +11,8 @@ namespace miravel::testsupport {
 // The file's bytes; a file that cannot be opened is a test failure (and
 // reads as empty).
 std::vector<uint8_t> ReadAll(const std::string& path);
+// The same bytes as text.
+std::string ReadAllText(const std::string& path);
 // Replaces the file's contents; a failed write is a test failure.
 void WriteAll(const std::string& path, const std::vector<uint8_t>& data);
 // True when both files open and hold the same bytes; compares in blocks, for
