@@ -21,9 +21,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +35,7 @@
 #include <vector>
 
 #include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/socket_node.h"
 #include "tests/support/test_frames.h"
 
 extern char** environ;
@@ -45,6 +44,7 @@ namespace miravel::roundtrip {
 namespace {
 
 using testsupport::FolderNames;
+using testsupport::MakeSocketNode;
 using Clock = std::chrono::steady_clock;
 
 // `count` frames of 417 bytes (128 kbit/s, 44.1 kHz: 26.12 ms each); 997
@@ -95,18 +95,6 @@ std::string TypeAt(const std::string& path) {
     if (S_ISFIFO(st.st_mode)) return "fifo";
     if (S_ISSOCK(st.st_mode)) return "socket";
     return "other";
-}
-
-bool MakeSocketNode(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
 }
 
 // ---- What stands at OUT and next to it -----------------------------------------
