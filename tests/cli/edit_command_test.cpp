@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/riff_builder.h"
 #include "tests/support/test_frames.h"
 
@@ -374,32 +374,6 @@ TEST_F(EditTest, MissingInputLeavesOutUntouched) {
 
 // ---- Why a file could not be opened or saved ------------------------------------------------
 
-// Files the tool cannot write beyond `bytes` while it lives: its writes
-// past that fail with EFBIG ("File too large") rather than end the run with
-// SIGXFSZ.  The limit and the signal's handling pass to the tool it starts.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
-        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*oldSignal_)(int) = SIG_DFL;
-    bool ok_ = false;
-};
-
 struct ReasonCase {
     const char* name;
     const char* in;         // "{a}", or a file made here: "pcm.wav", "noframes.mp3"
@@ -429,7 +403,7 @@ TEST_P(EditReason, OneLineNamesTheFileAndWhy) {
     WriteAll(out, before);
     RunResult r;
     {
-        std::optional<FileSizeLimit> limit;
+        std::optional<testsupport::FileSizeLimit> limit;
         if (c.fileSizeLimit > 0) {
             limit.emplace(c.fileSizeLimit);
             ASSERT_TRUE(limit->ok());

@@ -13,6 +13,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/riff_builder.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_frames.h"
 
 namespace miravel {
@@ -21,45 +22,11 @@ namespace {
 using testing::Append;
 using testing::BuildFrameRun;
 using testing::TestFrame;
+using testsupport::Exists;
 using testsupport::ReadAll;
-
-// A scratch folder removed with its files.
-class Scratch {
-public:
-    Scratch() {
-        char dir[] = "/tmp/miravel-doc-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        dir_ = dir;
-    }
-    ~Scratch() {
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) std::abort();
-    }
-    std::string File(const char* name) const { return dir_ + "/" + name; }
-    void Write(const std::string& path, const std::vector<uint8_t>& bytes) const {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        std::fclose(f);
-    }
-
-private:
-    std::string dir_;
-};
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// True when a name in the folder of `path` begins with a dot: what a save's
-// temporary file is called.
-bool TemporaryFileNextTo(const std::string& path) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    for (const std::string& name : testsupport::FolderNames(folder))
-        if (name[0] == '.') return true;
-    return false;
-}
+using testsupport::ScratchDir;
+using testsupport::TemporaryFileNextTo;
+using testsupport::WriteAll;
 
 // Distinct 417-byte frames.
 std::vector<uint8_t> FrameBytes(int first, int count) {
@@ -77,9 +44,9 @@ public:
 };
 
 TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string in = dir.File("in.mp3"), out = dir.File("out.mp3");
-    dir.Write(in, FrameBytes(0, 50));
+    WriteAll(in, FrameBytes(0, 50));
     testing::RecordingUserInterface ui;
     FrameClipboard clipboard;
     Document doc(ui, nullptr, &clipboard);
@@ -114,7 +81,7 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
 }
 
 TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
-    Scratch dir;
+    ScratchDir dir;
     testing::RecordingUserInterface ui;
     Document empty(ui);
     EXPECT_FALSE(empty.OnSaveDocument(dir.File("x.mp3")));
@@ -127,7 +94,7 @@ TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
     EXPECT_EQ(ui.messages[0].id, kStrCannotOpen);
 
     const std::string garbage = dir.File("garbage.mp3");
-    dir.Write(garbage, std::vector<uint8_t>(5000, 0x33));
+    WriteAll(garbage, std::vector<uint8_t>(5000, 0x33));
     Document bad(ui);
     EXPECT_TRUE(bad.Load(garbage));
     EXPECT_EQ(bad.GetFrameCount(), 0u);
@@ -142,11 +109,11 @@ std::vector<uint8_t> MarkerRecords(int count) {
 }
 
 TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string in = dir.File("in.wav"), out = dir.File("out.mp3");
     std::vector<uint8_t> marks = MarkerRecords(2);
     marks.resize(250, 0xAA);  // 250 bytes: two markers and a remainder
-    dir.Write(in, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x55, 1, 0, 30)},
+    WriteAll(in, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x55, 1, 0, 30)},
                                               {"data", FrameBytes(0, 20)},
                                               {"mark", marks}}));
     testing::RecordingUserInterface ui;
@@ -166,9 +133,9 @@ TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
 }
 
 TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string raw = dir.File("in.mp3"), riff = dir.File("in.wav"), out = dir.File("out.wav");
-    dir.Write(raw, FrameBytes(0, 40));
+    WriteAll(raw, FrameBytes(0, 40));
     {
         // A RIFF file with an index chunk, written by the exporter, and 101
         // markers patched into its 'mark' chunk by hand.
@@ -206,9 +173,9 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
 // Two documents opened from one file: saving one over the file leaves the
 // other reading the old audio, and saving that one elsewhere writes it.
 TEST(OpenSave, ReplacingAFileLeavesOtherDocumentsItsOldContents) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string shared = dir.File("shared.mp3"), other = dir.File("other.mp3");
-    dir.Write(shared, FrameBytes(0, 30));
+    WriteAll(shared, FrameBytes(0, 30));
     FrameClipboard clipboard;
     Document a(SilentUi(), nullptr, &clipboard), b(SilentUi(), nullptr, &clipboard);
     ASSERT_TRUE(a.Load(shared));
@@ -223,9 +190,9 @@ TEST(OpenSave, ReplacingAFileLeavesOtherDocumentsItsOldContents) {
 }
 
 TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string in = dir.File("in.mp3");
-    dir.Write(in, FrameBytes(0, 20));
+    WriteAll(in, FrameBytes(0, 20));
     testing::RecordingUserInterface ui;
     Document doc(ui);
     ASSERT_TRUE(doc.Load(in));
@@ -238,7 +205,7 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
     EXPECT_TRUE(doc.CanUndo());
     EXPECT_EQ(ui.messages.back().id, kStrCannotWrite);
     // A source deleted before the save: the target keeps its old contents.
-    dir.Write(dir.File("target.mp3"), {1, 2, 3});
+    WriteAll(dir.File("target.mp3"), {1, 2, 3});
     ASSERT_EQ(::unlink(in.c_str()), 0);
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("target.mp3")));
     EXPECT_EQ(ReadAll(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
@@ -256,9 +223,9 @@ namespace {
 // the modified flag is set (or cleared by a load or a save); an operation
 // that changes nothing tells nobody.
 TEST(ChangeFunnel, EveryOperationReachesTheListenersOnce) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string in = dir.File("in.mp3");
-    dir.Write(in, FrameBytes(0, 60));
+    WriteAll(in, FrameBytes(0, 60));
     testing::RecordingUserInterface ui;
     FrameClipboard clipboard;
     AudioDocument doc(ui, nullptr, &clipboard);

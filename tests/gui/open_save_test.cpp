@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "settings/settings_store.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -34,6 +34,7 @@ namespace miravel {
 namespace {
 
 using testing::RecordingUserInterface;
+using testsupport::FileSizeLimit;
 using testsupport::MakeSoundFile;
 using testsupport::RunProgram;
 using testsupport::ScratchDir;
@@ -176,29 +177,6 @@ TEST(GuiOpenSave, FilesThatCannotBeOpenedGiveOneMessageEach) {
         EXPECT_EQ(BytesAt(path), before);
     }
 }
-
-// Ignores SIGXFSZ and lowers the process's file size limit for as long as
-// it lives, so a write beyond the limit fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
 
 // A folder nobody can write into: a read-only folder of our own, unless
 // this runs with the power to write there anyway, then /proc.

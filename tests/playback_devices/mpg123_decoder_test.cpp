@@ -23,7 +23,7 @@ namespace miravel::playback_test {
 namespace {
 
 using crosscheck::CorpusFile;
-using crosscheck::kCorpus;
+using crosscheck::Layer3Files;
 using DecoderPtr = std::unique_ptr<Decoder>;
 
 DecoderPtr NewDecoder() {
@@ -83,13 +83,6 @@ unsigned MainDataBegin(const ParsedFrame& f) {
 }
 
 // ---- Whole corpus files against the mpg123 tool ------------------------------
-
-std::vector<CorpusFile> Layer3Files() {
-    std::vector<CorpusFile> files;
-    for (const CorpusFile& f : kCorpus)
-        if (f.layer == bitstream::kLayerIII) files.push_back(f);
-    return files;
-}
 
 class DecodeCorpusFile : public ::testing::TestWithParam<CorpusFile> {};
 

@@ -13,14 +13,6 @@ testsupport::RunResult Miravel(const std::vector<std::string>& args, int timeout
     return testsupport::RunProgram(argv, timeoutSeconds);
 }
 
-bool TemporaryFileNextTo(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    for (const std::string& name : testsupport::FolderNames(folder))
-        if (name[0] == '.') return true;
-    return false;
-}
-
 bool IsOneLine(const std::string& text) {
     return text.size() > 1 && text.back() == '\n' && text.find('\n') == text.size() - 1;
 }

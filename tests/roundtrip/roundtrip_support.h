@@ -24,10 +24,6 @@ testsupport::RunResult Miravel(const std::vector<std::string>& args, int timeout
 // True when `text` is exactly one non-empty line ending in a newline.
 bool IsOneLine(const std::string& text);
 
-// True when a name in the folder of `path` begins with a dot, as a save's
-// temporary file does: one that a finished or failed run left behind.
-bool TemporaryFileNextTo(const std::string& path);
-
 // ---- What the tool prints ---------------------------------------------------
 
 struct ListedFrame {
@@ -102,6 +98,7 @@ using testsupport::RunProgram;
 using testsupport::RunResult;
 using testsupport::SameFileContents;
 using testsupport::ScratchDir;
+using testsupport::TemporaryFileNextTo;
 using testsupport::WriteAll;
 
 }  // namespace miravel::roundtrip

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,8 @@
 
 #include "settings/settings_store.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/scratch_dir.h"
 
 namespace miravel {
 namespace {
@@ -31,13 +31,6 @@ void WriteText(const std::string& path, const std::string& text) {
 // below it, as in a fresh home.
 class SettingsStoreTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "miravel-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/KORVANTE/Miravel Editor/settings.ini";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Names in the folder of `path` other than the file and its lock file
     // (leftover temporary files); none when there is no such folder.
@@ -52,7 +45,9 @@ protected:
         return names;
     }
 
-    std::string dir_, path_;
+    const testsupport::ScratchDir scratch_;
+    const std::string dir_ = scratch_.Path();
+    const std::string path_ = dir_ + "/KORVANTE/Miravel Editor/settings.ini";
 };
 
 TEST_F(SettingsStoreTest, EmptyStoreGivesTheCallersDefaultsAndCreatesNothing) {
@@ -306,15 +301,12 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileAndTheViewOfIt) {
     const std::string before = ReadAllText(path_);
 
     // A file size limit makes the new file's write fail, as a full disk does.
-    rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = store.WriteProfileString(kSettingsSection, kDefaultDirValue, std::string(100000, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
+    bool written = true;
+    {
+        const testsupport::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        written = store.WriteProfileString(kSettingsSection, kDefaultDirValue, std::string(100000, 'n'));
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadAllText(path_), before);

@@ -56,4 +56,12 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     return names;
 }
 
+bool TemporaryFileNextTo(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    for (const std::string& name : FolderNames(folder))
+        if (name[0] == '.') return true;
+    return false;
+}
+
 }  // namespace miravel::testsupport

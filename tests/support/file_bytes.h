@@ -22,5 +22,8 @@ bool Exists(const std::string& path);
 // The names in `folder` (without "." and ".."), sorted; what a save left
 // next to its target shows here.
 std::vector<std::string> FolderNames(const std::string& folder);
+// True when a name in the folder of `path` begins with a dot, as a save's
+// temporary file does: one that a finished or failed save left behind.
+bool TemporaryFileNextTo(const std::string& path);
 
 }  // namespace miravel::testsupport
