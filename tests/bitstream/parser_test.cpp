@@ -10,11 +10,11 @@
 namespace miravel::bitstream {
 namespace {
 
-using testing::Append;
-using testing::BuildFrame;
-using testing::BuildFrameRun;
-using testing::TempFile;
-using testing::TestFrame;
+using test::Append;
+using test::BuildFrame;
+using test::BuildFrameRun;
+using test::TempFile;
+using test::TestFrame;
 
 struct Seen {
     uint64_t position;

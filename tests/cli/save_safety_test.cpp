@@ -43,18 +43,18 @@ extern char** environ;
 namespace miravel::roundtrip {
 namespace {
 
-using testsupport::FolderNames;
-using testsupport::MakeSocketNode;
+using test::FolderNames;
+using test::MakeSocketNode;
 using Clock = std::chrono::steady_clock;
 
 // `count` frames of 417 bytes (128 kbit/s, 44.1 kHz: 26.12 ms each); 997
 // distinct frames repeated, so a long file is quick to make.
 std::vector<uint8_t> Frames(size_t count) {
     std::vector<std::vector<uint8_t>> distinct;
-    for (int i = 0; i < 997; ++i) distinct.push_back(testing::BuildFrame(testing::DistinctFrame(i)));
+    for (int i = 0; i < 997; ++i) distinct.push_back(test::BuildFrame(test::DistinctFrame(i)));
     std::vector<uint8_t> out;
     out.reserve(count * 417);
-    for (size_t i = 0; i < count; ++i) testing::Append(out, distinct[i % distinct.size()]);
+    for (size_t i = 0; i < count; ++i) test::Append(out, distinct[i % distinct.size()]);
     return out;
 }
 

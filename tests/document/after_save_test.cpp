@@ -18,11 +18,11 @@
 namespace miravel {
 namespace {
 
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 std::vector<uint8_t> Frames(int first, int count) {
-    return testing::BuildFrameRun(first, count, [](int i) {
-        testing::TestFrame f;
+    return test::BuildFrameRun(first, count, [](int i) {
+        test::TestFrame f;
         f.gains[0][1] = 90 + i % 100;
         f.fill = static_cast<uint8_t>(i * 11 % 0xD0);
         return f;

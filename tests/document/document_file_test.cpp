@@ -19,14 +19,14 @@
 namespace miravel {
 namespace {
 
-using testing::Append;
-using testing::BuildFrameRun;
-using testing::TestFrame;
-using testsupport::Exists;
-using testsupport::ReadAll;
-using testsupport::ScratchDir;
-using testsupport::TemporaryFileNextTo;
-using testsupport::WriteAll;
+using test::Append;
+using test::BuildFrameRun;
+using test::TestFrame;
+using test::Exists;
+using test::ReadAll;
+using test::ScratchDir;
+using test::TemporaryFileNextTo;
+using test::WriteAll;
 
 // Distinct 417-byte frames.
 std::vector<uint8_t> FrameBytes(int first, int count) {
@@ -47,7 +47,7 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
     ScratchDir dir;
     const std::string in = dir.File("in.mp3"), out = dir.File("out.mp3");
     WriteAll(in, FrameBytes(0, 50));
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     FrameClipboard clipboard;
     Document doc(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(in));
@@ -82,7 +82,7 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
 
 TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
     ScratchDir dir;
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     Document empty(ui);
     EXPECT_FALSE(empty.OnSaveDocument(dir.File("x.mp3")));
     EXPECT_FALSE(TemporaryFileNextTo(dir.File("x.mp3")));
@@ -104,7 +104,7 @@ TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
 std::vector<uint8_t> MarkerRecords(int count) {
     std::vector<uint8_t> marks;
     for (int m = 0; m < count; ++m)
-        Append(marks, testing::MarkerRecord(static_cast<uint32_t>(m % 40), 2, static_cast<uint16_t>(m), "marker name"));
+        Append(marks, test::MarkerRecord(static_cast<uint32_t>(m % 40), 2, static_cast<uint16_t>(m), "marker name"));
     return marks;
 }
 
@@ -113,10 +113,10 @@ TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
     const std::string in = dir.File("in.wav"), out = dir.File("out.mp3");
     std::vector<uint8_t> marks = MarkerRecords(2);
     marks.resize(250, 0xAA);  // 250 bytes: two markers and a remainder
-    WriteAll(in, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x55, 1, 0, 30)},
+    WriteAll(in, test::BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x55, 1, 0, 30)},
                                               {"data", FrameBytes(0, 20)},
                                               {"mark", marks}}));
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     Document doc(ui);
     ASSERT_TRUE(doc.Load(in));
     EXPECT_EQ(doc.GetMarkerCount(), 2u);
@@ -146,7 +146,7 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
                                  static_cast<uint32_t>(marks.size())));
         x->Release(x->RefCount());
     }
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     Document doc(ui);
     ASSERT_TRUE(doc.Load(riff));
     EXPECT_FALSE(doc.m_bRawOutput);
@@ -193,7 +193,7 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
     ScratchDir dir;
     const std::string in = dir.File("in.mp3");
     WriteAll(in, FrameBytes(0, 20));
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     Document doc(ui);
     ASSERT_TRUE(doc.Load(in));
     doc.EraseFrames(0, 4);
@@ -226,7 +226,7 @@ TEST(ChangeFunnel, EveryOperationReachesTheListenersOnce) {
     ScratchDir dir;
     const std::string in = dir.File("in.mp3");
     WriteAll(in, FrameBytes(0, 60));
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     FrameClipboard clipboard;
     AudioDocument doc(ui, nullptr, &clipboard);
     RecordingListener first, second;

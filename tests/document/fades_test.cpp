@@ -15,7 +15,7 @@ namespace {
 
 // A settings store in a fresh temporary folder.
 struct TempSettings {
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     std::unique_ptr<SettingsStore> store = std::make_unique<SettingsStore>(dir.File("settings.ini"));
 };
 

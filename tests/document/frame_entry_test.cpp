@@ -139,7 +139,7 @@ TEST(FrameEntries, CopiesAndDeletesInRunsKeepEveryIndexCounted) {
 TEST(FrameEntries, TheLastReleaseInARunDeletesTheIndex) {
     // A file of its own for the index, so the index can be found while it
     // lives (FrameIndex::ForEachNaming).
-    const testing::TempFile file;
+    const test::TempFile file;
     FrameIndex* x = FrameIndex::Create();
     ASSERT_NE(x, nullptr);
     x->SetSourceName(file.path());

@@ -27,13 +27,13 @@ namespace {
 
 using roundtrip::ReadAll;
 using roundtrip::WriteAll;
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 // Two index blocks (1024 entries each) and two table chunks (1000 each):
 // the first and a later one of each are allocated.
 constexpr int kFrames = 1100;
 
-std::vector<uint8_t> Frames(int count) { return testing::BuildFrameRun(0, count, testing::DistinctFrame); }
+std::vector<uint8_t> Frames(int count) { return test::BuildFrameRun(0, count, test::DistinctFrame); }
 
 bool Shown(const RecordingUserInterface& ui, StringId id) {
     for (const auto& m : ui.messages)

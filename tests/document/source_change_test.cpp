@@ -32,13 +32,13 @@ namespace {
 using roundtrip::Exists;
 using roundtrip::ReadAll;
 using roundtrip::WriteAll;
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 constexpr size_t kFrameBytes = 417;
 
 // `count` distinct frames, the first one numbered `first`.
 std::vector<uint8_t> Frames(int first, int count) {
-    return testing::BuildFrameRun(first, count, testing::DistinctFrame);
+    return test::BuildFrameRun(first, count, test::DistinctFrame);
 }
 
 bool Shown(const RecordingUserInterface& ui, StringId id, const std::string& argument) {
@@ -81,7 +81,7 @@ void CutLastFrameShort(const std::string& path, const std::vector<uint8_t>& byte
 
 void Grow(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> longer = bytes;
-    testing::Append(longer, Frames(500, 3));
+    test::Append(longer, Frames(500, 3));
     WriteAll(path, longer);
 }
 

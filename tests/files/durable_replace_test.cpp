@@ -37,11 +37,11 @@
 namespace miravel::files {
 namespace {
 
-using testsupport::Exists;
-using testsupport::MakeSocketNode;
-using testsupport::ReadAll;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
+using test::Exists;
+using test::MakeSocketNode;
+using test::ReadAll;
+using test::ScratchDir;
+using test::WriteAll;
 using Step = DurableReplace::Step;
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
@@ -50,7 +50,7 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
     return bytes;
 }
 
-std::vector<std::string> Names(const std::string& folder) { return testsupport::FolderNames(folder); }
+std::vector<std::string> Names(const std::string& folder) { return test::FolderNames(folder); }
 
 bool WriteFd(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;

@@ -97,7 +97,7 @@ TEST(Help, EachLanguageHasItsBookWithEveryPageAndItsCommandPages) {
 }
 
 TEST(Help, ALanguageWithoutItsBookGetsTheEnglishOne) {
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const wxString english = wxString(dir.Path()) + "/miravel-editor.hhp";
     ASSERT_TRUE(wxCopyFile(HelpDir() + "/miravel-editor.hhp", english));
     EXPECT_EQ(HelpBookFile(dir.Path(), Language::German), english);
@@ -125,7 +125,7 @@ TEST(Help, MenuItemsInEachLanguage) {
         {Language::German, "Konfiguration...", "&Info...", "In&halt", "&Hilfe"},
         {Language::French, "&Configuration...", "À propos &de...", "&Index", "&Aide"},
     };
-    testsupport::EnglishAfterwards english;
+    test::EnglishAfterwards english;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.configuration);
         ASSERT_TRUE(UseLanguage(c.language));

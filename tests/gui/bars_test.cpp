@@ -37,13 +37,13 @@
 namespace miravel {
 namespace {
 
-using testsupport::CloseDocumentsUnsaved;
-using testsupport::EnglishAfterwards;
-using testsupport::LetTheWindowsRun;
-using testsupport::MakeSoundFile;
-using testsupport::PixelAt;
-using testsupport::ScratchDir;
-using testsupport::SendCommand;
+using test::CloseDocumentsUnsaved;
+using test::EnglishAfterwards;
+using test::LetTheWindowsRun;
+using test::MakeSoundFile;
+using test::PixelAt;
+using test::ScratchDir;
+using test::SendCommand;
 
 wxString Field(wxWindow& bar, int id) {
     wxWindow* field = bar.FindWindow(id);
@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(view_->IsInitialised());
         ASSERT_GT(doc_->Core().GetFrameCount(), 700u);
     }
-    void TearDown() override { testsupport::EndSession(session_); }
+    void TearDown() override { test::EndSession(session_); }
 
     CMainFrame& Frame() { return session_->MainFrame(); }
     CTimeBar& TimeBar() { return Frame().TimeBar(); }

@@ -31,13 +31,13 @@
 namespace miravel {
 namespace {
 
-using testsupport::ClientPicture;
-using testsupport::LetTheWindowsRun;
-using testsupport::MakeSoundFile;
-using testsupport::PixelAt;
-using testsupport::ScratchDir;
-using testsupport::SendCommand;
-using testsupport::WxColourOf;
+using test::ClientPicture;
+using test::LetTheWindowsRun;
+using test::MakeSoundFile;
+using test::PixelAt;
+using test::ScratchDir;
+using test::SendCommand;
+using test::WxColourOf;
 
 struct CommandCase {
     int id;

@@ -12,7 +12,7 @@
 #include "mainframe/translations.h"
 #include "view/window_services.h"
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 void CloseDocumentsUnsaved(EditorSession& session) {
     DeclineEveryQuestion decline;
@@ -60,4 +60,4 @@ wxColour WxColourOf(ColourRef colour) { return {RedOf(colour), GreenOf(colour), 
 
 EnglishAfterwards::~EnglishAfterwards() { UseLanguage(Language::English); }
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

@@ -17,7 +17,7 @@ namespace miravel {
 
 class EditorSession;
 
-namespace testsupport {
+namespace test {
 
 // Answers No to every modal dialog for as long as it lives: closing an
 // edited document asks whether to save it.
@@ -65,5 +65,5 @@ public:
     EnglishAfterwards& operator=(const EnglishAfterwards&) = delete;
 };
 
-}  // namespace testsupport
+}  // namespace test
 }  // namespace miravel

@@ -23,8 +23,8 @@
 namespace miravel {
 namespace {
 
-using testsupport::MakeSoundFile;
-using testsupport::ScratchDir;
+using test::MakeSoundFile;
+using test::ScratchDir;
 
 struct LanguageCase {
     const char* name;
@@ -38,7 +38,7 @@ class WindowLanguages : public testing::TestWithParam<LanguageCase> {};
 
 TEST_P(WindowLanguages, MenusDialogsAndMessagesComeInTheLanguageChosen) {
     const LanguageCase& c = GetParam();
-    testsupport::EnglishAfterwards english;
+    test::EnglishAfterwards english;
     ASSERT_TRUE(UseLanguage(c.language));
     const wxString message = WxUserInterface::MessageText(kStrCannotOpen, "x.mp3");
     EXPECT_TRUE(message.StartsWith("x.mp3")) << message;

@@ -33,12 +33,12 @@
 namespace miravel {
 namespace {
 
-using testing::RecordingUserInterface;
-using testsupport::FileSizeLimit;
-using testsupport::MakeSoundFile;
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
-using testsupport::SendCommand;
+using test::RecordingUserInterface;
+using test::FileSizeLimit;
+using test::MakeSoundFile;
+using test::RunProgram;
+using test::ScratchDir;
+using test::SendCommand;
 
 // A 2-second tone through a real encoder: Layer III by lame, Layer II by
 // twolame.
@@ -46,14 +46,14 @@ std::string MakeTone(const ScratchDir& dir, const std::string& name, bool layerT
     const std::string out = dir.File(name);
     EXPECT_TRUE(MakeSoundFile(out, {"2", "sine", "440"},
                               layerTwo ? std::vector<std::string>{"twolame", "--quiet", "-b", "192"}
-                                       : testsupport::kLame128));
+                                       : test::kLame128));
     return out;
 }
 
 // The levels `miravel frames` reads from a file, one per frame.
 std::vector<int> LevelsOnDisk(const std::string& path) {
     const auto r = RunProgram({MIRAVEL_CLI_PATH, "frames", path, "--json"});
-    EXPECT_EQ(r.exitStatus, 0) << testsupport::Describe(r);
+    EXPECT_EQ(r.exitStatus, 0) << test::Describe(r);
     std::vector<int> levels;
     const std::string key = "\"level\":";
     for (size_t at = r.out.find(key); at != std::string::npos; at = r.out.find(key, at + 1))
@@ -71,7 +71,7 @@ std::vector<int> LevelsInDocument(const AudioDocument& doc) {
 std::vector<uint8_t> BytesAt(const std::string& path) {
     struct stat st{};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    return testsupport::ReadAll(path);
+    return test::ReadAll(path);
 }
 
 size_t MessagesShown(RecordingUserInterface& ui) { return ui.messages.size() + ui.boxes.size(); }

@@ -14,8 +14,8 @@
 namespace miravel {
 namespace {
 
-using testsupport::MakeSoundFile;
-using testsupport::ScratchDir;
+using test::MakeSoundFile;
+using test::ScratchDir;
 
 TEST(GuiOpen, OpensAnEncodedFileIntoAWindow) {
     ScratchDir dir;

@@ -18,10 +18,10 @@
 namespace miravel {
 namespace {
 
-using testsupport::Describe;
-using testsupport::MakeSoundFile;
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::Describe;
+using test::MakeSoundFile;
+using test::RunProgram;
+using test::ScratchDir;
 
 TEST(Screenshot, TheEditorSavesItsPaintedWindowAndExits) {
     ScratchDir dir;

@@ -54,9 +54,9 @@ private:
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
-using testsupport::SendCommand;
+using test::RunProgram;
+using test::ScratchDir;
+using test::SendCommand;
 
 // A file dialog answered with `path`.
 struct FileAnswer : CommandInput {
@@ -139,7 +139,7 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     EXPECT_FALSE(std::filesystem::exists(cue));
     FileAnswer cueFile(cue);
     ASSERT_EQ(view->RunCommandWith(kCmdExportCueSheet, cueFile).outcome, CommandOutcome::Done);
-    const Result<CueSheet> sheet = ParseCueSheet(testsupport::ReadAllText(cue));
+    const Result<CueSheet> sheet = ParseCueSheet(test::ReadAllText(cue));
     ASSERT_TRUE(sheet.ok()) << sheet.failure().reason;
     EXPECT_EQ(sheet->file, "marked.wav");
     ASSERT_EQ(sheet->tracks.size(), 2u);

@@ -41,10 +41,10 @@
 namespace miravel {
 namespace {
 
-using testsupport::MakeSoundFile;
-using testsupport::RunProgram;
-using testsupport::RunResult;
-using testsupport::ScratchDir;
+using test::MakeSoundFile;
+using test::RunProgram;
+using test::RunResult;
+using test::ScratchDir;
 
 // Sets environment variables for one test and puts the old values back,
 // then the window's language.
@@ -70,7 +70,7 @@ public:
     }
 
 private:
-    testsupport::EnglishAfterwards english_;
+    test::EnglishAfterwards english_;
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
@@ -215,7 +215,7 @@ struct RunningInstance {
     EnvGuard env;
     std::string folder;
     std::unique_ptr<SettingsStore> settings;
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     std::unique_ptr<EditorSession> session;
     wxSingleInstanceChecker checker;
     std::unique_ptr<InstanceServer> server;
@@ -272,14 +272,14 @@ TEST(GuiStartup, SecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
     ASSERT_TRUE(MakeSoundFile(plain, {"1", "sine", "440"}));
 
     const RunResult run = first.SecondStart({tone, plain});
-    EXPECT_EQ(run.exitStatus, 0) << testsupport::Describe(run);
+    EXPECT_EQ(run.exitStatus, 0) << test::Describe(run);
     EXPECT_EQ(OpenPaths(*first.session), (std::vector<std::string>{tone, plain}));
     EXPECT_EQ(first.settings->GetProfileString(kDdeSection, kDdeCommandValue, "?"), "");
     EXPECT_EQ(first.server->RefusedCount(), 0);
 
     // Without a file: it ends, and nothing more opens.
     const RunResult bare = first.SecondStart({});
-    EXPECT_EQ(bare.exitStatus, 0) << testsupport::Describe(bare);
+    EXPECT_EQ(bare.exitStatus, 0) << test::Describe(bare);
     EXPECT_EQ(OpenPaths(*first.session).size(), 2u);
 }
 
@@ -297,7 +297,7 @@ TEST(GuiStartup, WithoutADisplayTheEditorSaysSoInTheLocalesLanguage) {
         const RunResult run = RunProgram({"env", "-u", "LC_ALL", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
                                           std::string("LANG=") + c.lang, MIRAVEL_EDITOR_PATH});
         EXPECT_NE(run.exitStatus, 0) << c.lang;
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << testsupport::Describe(run);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << test::Describe(run);
     }
 }
 
@@ -343,7 +343,7 @@ TEST(GuiStartup, FileOpenStartsInTheFolderOfTheLastFileOpened) {
     const std::string tone = dir.File("tone.mp3");
     ASSERT_TRUE(MakeSoundFile(tone, {"1", "sine", "440"}));
     SettingsStore settings{kSettingsInMemory};
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     EditorSession session(settings, &ui);
     session.MainFrame().Show();
     std::vector<wxString> startFolders, filters;
@@ -352,7 +352,7 @@ TEST(GuiStartup, FileOpenStartsInTheFolderOfTheLastFileOpened) {
         filters.push_back(filter);
         return wxString::FromUTF8(tone);
     });
-    for (int i = 0; i < 2; ++i) testsupport::SendCommand(session.MainFrame(), wxID_OPEN);
+    for (int i = 0; i < 2; ++i) test::SendCommand(session.MainFrame(), wxID_OPEN);
     ASSERT_EQ(startFolders.size(), 2u);
     EXPECT_EQ(startFolders[0], "");
     EXPECT_EQ(startFolders[1], wxString::FromUTF8(dir.Path() + "/"));
@@ -367,7 +367,7 @@ TEST(GuiStartup, FilesDroppedOnTheMainWindowOpenAndJoinTheRecentList) {
     ASSERT_TRUE(MakeSoundFile(a, {"1", "sine", "440"}));
     ASSERT_TRUE(MakeSoundFile(b, {"1", "sine", "440"}));
     SettingsStore settings{kSettingsInMemory};
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     {
         EditorSession session(settings, &ui);
         session.MainFrame().Show();

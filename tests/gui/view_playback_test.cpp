@@ -28,11 +28,11 @@
 namespace miravel {
 namespace {
 
-using testsupport::ClientPicture;
-using testsupport::MakeSoundFile;
-using testsupport::PixelAt;
-using testsupport::ScratchDir;
-using testsupport::SendCommand;
+using test::ClientPicture;
+using test::MakeSoundFile;
+using test::PixelAt;
+using test::ScratchDir;
+using test::SendCommand;
 
 void RunFor(std::chrono::milliseconds span) {
     const auto end = std::chrono::steady_clock::now() + span;
@@ -104,7 +104,7 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
     RunFor(std::chrono::milliseconds(200));
     const wxImage shot = ClientPicture(*canvas);
     shot.SaveFile("view_playback.png", wxBITMAP_TYPE_PNG);
-    const wxColour playhead = testsupport::WxColourOf(DefaultColour(ColourRole::Tonkopf));
+    const wxColour playhead = test::WxColourOf(DefaultColour(ColourRole::Tonkopf));
     int columns = 0, at = -1;
     for (int x = kLevelColumnWidth; x < shot.GetWidth(); ++x)
         if (PixelAt(shot, x, 5) == playhead) ++columns, at = x;
@@ -144,7 +144,7 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
         if (PixelAt(second, x, 5) == playhead) playheadColumns.push_back(x);
     EXPECT_EQ(playheadColumns, std::vector<int>{FrameToX(g, stoppedAt)}) << "the old playhead column was not repainted";
 
-    testsupport::EndSession(session);
+    test::EndSession(session);
 }
 
 }  // namespace

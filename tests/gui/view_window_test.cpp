@@ -35,13 +35,13 @@ inline void PrintTo(const wxColour& colour, std::ostream* os) { *os << colour.Ge
 namespace miravel {
 namespace {
 
-using testsupport::ClientPicture;
-using testsupport::LetTheWindowsRun;
-using testsupport::MakeSoundFile;
-using testsupport::PixelAt;
-using testsupport::ScratchDir;
+using test::ClientPicture;
+using test::LetTheWindowsRun;
+using test::MakeSoundFile;
+using test::PixelAt;
+using test::ScratchDir;
 
-wxColour Default(ColourRole role) { return testsupport::WxColourOf(DefaultColour(role)); }
+wxColour Default(ColourRole role) { return test::WxColourOf(DefaultColour(role)); }
 
 class ViewWindow : public testing::Test {
 protected:
@@ -71,7 +71,7 @@ protected:
         ASSERT_GT(Geometry().drawW, 300);
         ASSERT_LT(Geometry().visibleFrames, Geometry().lastFrame);
     }
-    void TearDown() override { testsupport::EndSession(session_); }
+    void TearDown() override { test::EndSession(session_); }
 
     const ViewGeometry& Geometry() { return view_->State().geometry; }
 
@@ -89,7 +89,7 @@ protected:
         Mouse(wxEVT_LEFT_UP, toX, y, false, false);
     }
     void Command(int id) {
-        testsupport::SendCommand(*view_->GetFrame(), id);
+        test::SendCommand(*view_->GetFrame(), id);
         LetTheWindowsRun();
     }
     bool Enabled(wxView* view, int id) {

@@ -29,15 +29,15 @@
 namespace miravel {
 namespace {
 
-using testsupport::LetTheWindowsRun;
-using testsupport::PixelAt;
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
-using testsupport::SendCommand;
+using test::LetTheWindowsRun;
+using test::PixelAt;
+using test::RunProgram;
+using test::ScratchDir;
+using test::SendCommand;
 
 wxImage Shot(wxWindow* canvas) {
     canvas->Update();
-    return testsupport::ClientPicture(*canvas);
+    return test::ClientPicture(*canvas);
 }
 
 TEST(GuiWaveform, ShowsTheDecodedPeaksAsTheyArriveAndFadesAtOnce) {
@@ -115,7 +115,7 @@ TEST(GuiWaveform, ARememberedChoiceMeasuresOnOpenAndClosingStopsTheWorker) {
     ScratchDir dir;
     ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
     const std::string mp3 = dir.File("long.mp3");
-    ASSERT_TRUE(testsupport::MakeSoundFile(mp3, {"120", "pinknoise", "vol", "0.5"}));
+    ASSERT_TRUE(test::MakeSoundFile(mp3, {"120", "pinknoise", "vol", "0.5"}));
 
     SettingsStore settings{kSettingsInMemory};
     settings.WriteProfileInt(kSettingsSection, kWaveformDisplayValue, 1);

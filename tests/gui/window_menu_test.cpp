@@ -34,8 +34,8 @@
 namespace miravel {
 namespace {
 
-using testsupport::ScratchDir;
-using testsupport::SendCommand;
+using test::ScratchDir;
+using test::SendCommand;
 
 // Every item's label (without mnemonic and shortcut) by command id.
 std::map<int, wxString> ItemLabels(const wxMenu& menu) {
@@ -74,7 +74,7 @@ TEST(GuiWindowMenus, MenusPromptsAndTooltipsComeInTheChosenLanguage) {
         {Language::French, "Fichier", "Annuler", "Annule la dernière action", "Annuler", "Agrandir", "entrée",
          "Ouvrir...", {"Amplitude", "auto", "Cascade", "pause", "Configuration...", "Index"}},
     };
-    testsupport::EnglishAfterwards restore;
+    test::EnglishAfterwards restore;
     const std::map<int, wxString> english = ItemLabels(*BuildMenuBar());
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.language));
@@ -107,12 +107,12 @@ TEST(GuiWindowMenus, MenusPromptsAndTooltipsComeInTheChosenLanguage) {
 struct OpenWindow {
     ScratchDir dir;
     SettingsStore settings{kSettingsInMemory};
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     EditorSession session{settings, &ui};
     CVortaneDoc* doc = nullptr;
     OpenWindow() {
         const std::string mp3 = dir.File("tone.mp3");
-        testsupport::MakeSoundFile(mp3, {"1", "sine", "440"});
+        test::MakeSoundFile(mp3, {"1", "sine", "440"});
         session.MainFrame().Show();
         doc = session.Open(mp3);
         wxTheApp->Yield();

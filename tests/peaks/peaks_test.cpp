@@ -30,10 +30,10 @@ namespace {
 
 using peakstest::g_decodersMade;
 using peakstest::g_framesDecoded;
-using testsupport::MakeSoundFile;
-using testsupport::ReadAll;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
+using test::MakeSoundFile;
+using test::ReadAll;
+using test::ScratchDir;
+using test::WriteAll;
 
 // ---- Figures of PCM ---------------------------------------------------------
 
@@ -390,7 +390,7 @@ TEST_F(PeakCacheTest, WorkerHandsTheFiguresToTheUiThreadAsTheyArrive) {
     AudioDocument& doc = *doc_;
     doc.GainDown(0, 20);
 
-    testing::QueuedUserInterface ui;
+    test::QueuedUserInterface ui;
     int arrivals = 0;
     PeaksOptions options;
     options.chunkFrames = 16;

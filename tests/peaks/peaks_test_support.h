@@ -27,7 +27,7 @@ public:
     std::string Folder() const { return dir_.File("cache"); }
 
 private:
-    testsupport::ScratchDir dir_;
+    test::ScratchDir dir_;
     std::string saved_;
     bool hadSaved_ = false;
 };

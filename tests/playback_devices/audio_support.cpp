@@ -118,7 +118,7 @@ bool Recorder::Start(std::string& error) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            error = "parec exited: " + testsupport::ReadAllText(log);
+            error = "parec exited: " + test::ReadAllText(log);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -143,7 +143,7 @@ std::vector<int16_t> Recorder::Stop() {
     }
     pid_ = -1;
 
-    const std::vector<uint8_t> bytes = testsupport::ReadAll(path_);
+    const std::vector<uint8_t> bytes = test::ReadAll(path_);
     // The samples follow the "data" chunk's header; its size may be left
     // unset by an interrupted parec, so read to the end of the file.
     size_t at = 12;

@@ -235,7 +235,7 @@ TEST(Mpg123Decoder, ReportsAMismatchedCrcAndDecodesAnyway) {
         for (bool corrupt : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "version " << c.version << " mode " << c.mode
                                               << (corrupt ? " wrong CRC" : " right CRC"));
-            testing::TestFrame tf;
+            test::TestFrame tf;
             tf.version = c.version;
             tf.samplingIndex = c.samplingIndex;
             tf.bitrateIndex = c.bitrateIndex;
@@ -243,7 +243,7 @@ TEST(Mpg123Decoder, ReportsAMismatchedCrcAndDecodesAnyway) {
             tf.bytes = c.bytes;
             tf.protect = true;
             tf.corruptCrc = corrupt;
-            const std::vector<uint8_t> bytes = testing::BuildFrame(tf);
+            const std::vector<uint8_t> bytes = test::BuildFrame(tf);
             DecoderPtr d = NewDecoder();
             ASSERT_TRUE(d);
             const DecodedFrame out = FeedAndDecode(*d, bytes);

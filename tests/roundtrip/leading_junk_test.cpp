@@ -23,17 +23,17 @@ struct Built {
 // `junk`, then `count` distinct 417-byte frames back to back.
 Built JunkThenFrames(std::vector<uint8_t> junk, int count) {
     Built b;
-    b.frames = testing::BuildFrameRun(
+    b.frames = test::BuildFrameRun(
         0, count,
         [](int i) {
-            testing::TestFrame f;
+            test::TestFrame f;
             f.gains[0][0] = 100 + i;
             f.fill = static_cast<uint8_t>(0x21 + i * 5 % 0xB0);
             return f;
         },
         &b.starts, junk.size());
     b.bytes = std::move(junk);
-    testing::Append(b.bytes, b.frames);
+    test::Append(b.bytes, b.frames);
     return b;
 }
 

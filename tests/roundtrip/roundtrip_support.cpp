@@ -7,10 +7,10 @@
 
 namespace miravel::roundtrip {
 
-testsupport::RunResult Miravel(const std::vector<std::string>& args, int timeoutSeconds) {
+test::RunResult Miravel(const std::vector<std::string>& args, int timeoutSeconds) {
     std::vector<std::string> argv{MIRAVEL_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return testsupport::RunProgram(argv, timeoutSeconds);
+    return test::RunProgram(argv, timeoutSeconds);
 }
 
 bool IsOneLine(const std::string& text) {

@@ -20,7 +20,7 @@ namespace miravel {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ReadAllText;
+using test::ReadAllText;
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -45,7 +45,7 @@ protected:
         return names;
     }
 
-    const testsupport::ScratchDir scratch_;
+    const test::ScratchDir scratch_;
     const std::string dir_ = scratch_.Path();
     const std::string path_ = dir_ + "/KORVANTE/Miravel Editor/settings.ini";
 };
@@ -303,7 +303,7 @@ TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileAndTheViewOfIt) {
     // A file size limit makes the new file's write fail, as a full disk does.
     bool written = true;
     {
-        const testsupport::FileSizeLimit limit(4096);
+        const test::FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.ok());
         written = store.WriteProfileString(kSettingsSection, kDefaultDirValue, std::string(100000, 'n'));
     }

@@ -22,7 +22,7 @@ namespace miravel {
 namespace {
 
 using namespace bitstream;
-using testing::TempFile;
+using test::TempFile;
 
 void PutBits(std::vector<uint8_t>& bytes, unsigned at, unsigned n, unsigned value) {
     for (unsigned i = 0; i < n; ++i, ++at) {

@@ -19,11 +19,11 @@
 namespace miravel {
 namespace {
 
-using testing::Append;
-using testing::BuildFrameRun;
-using testing::TempFile;
-using testing::TestFrame;
-using testsupport::ReadAll;
+using test::Append;
+using test::BuildFrameRun;
+using test::TempFile;
+using test::TestFrame;
+using test::ReadAll;
 
 struct Segment {
     std::string path;
@@ -362,7 +362,7 @@ TEST(StreamExporter, FailuresEndTheExportWithFailure) {
     std::vector<uint64_t> starts;
     TempFile in(Concat(specs, &starts)), out;
 
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     ScriptedExporter missingFirst(ui);
     EXPECT_FALSE(ExportRaw(missingFirst, out.path(), "/nonexistent/a.mp3", 0, 100, nullptr));
     ASSERT_EQ(ui.messages.size(), 1u);

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,4 +64,4 @@ bool TemporaryFileNextTo(const std::string& path) {
     return false;
 }
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

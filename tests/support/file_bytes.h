@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 // The file's bytes; a file that cannot be opened is a test failure (and
 // reads as empty).
@@ -26,4 +26,4 @@ std::vector<std::string> FolderNames(const std::string& folder);
 // temporary file does: one that a finished or failed save left behind.
 bool TemporaryFileNextTo(const std::string& path);
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 // While it lives, a write past `bytes` fails with EFBIG ("File too large")
 // rather than ending the writer with SIGXFSZ; the limit and the signal's
@@ -36,4 +36,4 @@ private:
     bool ok_ = false;
 };
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

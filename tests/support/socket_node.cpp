@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 bool MakeSocketNode(const std::string& path) {
     sockaddr_un address{};
@@ -20,4 +20,4 @@ bool MakeSocketNode(const std::string& path) {
     return bound;
 }
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

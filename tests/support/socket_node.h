@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 // Binds a socket at `path` and closes it, which leaves the socket's node in
 // the file system; false when that cannot be done.
 bool MakeSocketNode(const std::string& path);
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

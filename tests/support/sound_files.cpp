@@ -2,7 +2,7 @@
 
 #include "tests/support/run_program.h"
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 ::testing::AssertionResult MakeSoundFile(const std::string& out, const std::vector<std::string>& synth,
                                          const std::vector<std::string>& encoder) {
@@ -18,4 +18,4 @@ namespace miravel::testsupport {
     return ::testing::AssertionSuccess();
 }
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

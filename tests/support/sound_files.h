@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 // lame at 128 kbit/s, the encoder most tests use.
 inline const std::vector<std::string> kLame128 = {"lame", "--quiet", "-b", "128"};
@@ -20,4 +20,4 @@ inline const std::vector<std::string> kLame128 = {"lame", "--quiet", "-b", "128"
 ::testing::AssertionResult MakeSoundFile(const std::string& out, const std::vector<std::string>& synth,
                                          const std::vector<std::string>& encoder = kLame128);
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

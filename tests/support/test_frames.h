@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace miravel::testing {
+namespace miravel::test {
 
 class BitWriter {
 public:
@@ -195,4 +195,4 @@ private:
     std::string path_;
 };
 
-}  // namespace miravel::testing
+}  // namespace miravel::test
