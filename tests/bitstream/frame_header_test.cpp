@@ -8,8 +8,8 @@
 namespace miravel::bitstream {
 namespace {
 
-using testing::BuildFrame;
-using testing::TestFrame;
+using test::BuildFrame;
+using test::TestFrame;
 
 uint32_t HeaderWord(const TestFrame& f) {
     TestFrame g = f;

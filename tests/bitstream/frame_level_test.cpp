@@ -7,9 +7,9 @@
 namespace miravel::bitstream {
 namespace {
 
-using testing::BuildFrame;
-using testing::TempFile;
-using testing::TestFrame;
+using test::BuildFrame;
+using test::TempFile;
+using test::TestFrame;
 
 struct Decoded {
     FrameHeader header;
@@ -19,7 +19,7 @@ struct Decoded {
 // Header and side information of a built frame, as the parser reads them.
 Decoded Decode(const std::vector<uint8_t>& frame) {
     std::vector<uint8_t> two = frame;
-    testing::Append(two, frame);
+    test::Append(two, frame);
     TempFile file(two);
     const FileHandle fd = OpenForRead(file.path());
     BitstreamParser* p = Create(kMinRingSize);

@@ -13,8 +13,8 @@
 namespace miravel::bitstream {
 namespace {
 
-using miravel::testing::BuildFrame;
-using miravel::testing::TestFrame;
+using miravel::test::BuildFrame;
+using miravel::test::TestFrame;
 
 TEST(MainData, GeometryOfEveryKindOfFrame) {
     struct Case {

@@ -10,10 +10,11 @@
 namespace miravel::bitstream {
 namespace {
 
-using testing::Append;
-using testing::BuildFrame;
-using testing::TempFile;
-using testing::TestFrame;
+using test::Append;
+using test::BuildFrame;
+using test::BuildFrameRun;
+using test::TempFile;
+using test::TestFrame;
 
 struct Seen {
     uint64_t position;
@@ -55,16 +56,16 @@ Parsed ParseFile(const char* path, uint16_t ringSize) {
 // Frames of 417 bytes (MPEG-1, 128 kbit/s, 44.1 kHz) with gains that
 // differ from frame to frame.
 std::vector<uint8_t> Frames(int count, std::vector<uint64_t>* starts = nullptr, uint64_t base = 0) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        TestFrame f;
-        f.gains[0][0] = 50 + i % 100;
-        f.gains[1][1] = 60 + (i * 7) % 150;
-        f.protect = i % 3 == 0;
-        if (starts) starts->push_back((base + out.size()) * 8);
-        Append(out, BuildFrame(f));
-    }
-    return out;
+    return BuildFrameRun(
+        0, count,
+        [](int i) {
+            TestFrame f;
+            f.gains[0][0] = 50 + i % 100;
+            f.gains[1][1] = 60 + (i * 7) % 150;
+            f.protect = i % 3 == 0;
+            return f;
+        },
+        starts, base);
 }
 
 TEST(Parser, FrameAtByteZeroIsConfirmedAtOnce) {

@@ -15,8 +15,8 @@
 namespace miravel::roundtrip {
 namespace {
 
-using testing::PutBytes;
-using testing::RawChunk;
+using test::PutBytes;
+using test::RawChunk;
 
 // What a case hands to the tool, and what the tool should find in it.
 struct Input {
@@ -27,25 +27,23 @@ struct Input {
 
 // `count` 417-byte frames whose bytes all differ, as if starting at byte `base`.
 std::vector<uint8_t> Frames(int count, uint64_t base, Input* in, int layer = 1) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        testing::TestFrame f;
-        f.layer = layer;
-        f.gains[1][0] = 100 + i;
-        f.fill = static_cast<uint8_t>(0x11 + i * 7 % 0xC0);
-        const std::vector<uint8_t> frame = testing::BuildFrame(f);
-        if (in) {
-            in->offsets.push_back((base + out.size()) * 8);
-            testing::Append(in->frames, frame);
-        }
-        testing::Append(out, frame);
-    }
+    const std::vector<uint8_t> out = test::BuildFrameRun(
+        0, count,
+        [layer](int i) {
+            test::TestFrame f;
+            f.layer = layer;
+            f.gains[1][0] = 100 + i;
+            f.fill = static_cast<uint8_t>(0x11 + i * 7 % 0xC0);
+            return f;
+        },
+        in ? &in->offsets : nullptr, base);
+    if (in) test::Append(in->frames, out);
     return out;
 }
 
 std::vector<uint8_t> Records(const std::vector<uint64_t>& bits) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i < bits.size(); ++i) testing::Append(out, testing::IndexRecord(bits[i], static_cast<uint16_t>(i)));
+    for (size_t i = 0; i < bits.size(); ++i) test::Append(out, test::IndexRecord(bits[i], static_cast<uint16_t>(i)));
     return out;
 }
 
@@ -57,10 +55,10 @@ std::vector<uint8_t> IndexedWave(int count, Input& in, const std::vector<uint64_
     const std::vector<uint8_t> audio = Frames(count, 68, &in);
     std::vector<uint64_t> bits = in.offsets;
     bits.insert(bits.begin() + 2, extra.begin(), extra.end());
-    std::vector<RawChunk> chunks{{"fmt ", testing::FormatChunk(0x0050, 4, 0x10)}, {"data", audio},
+    std::vector<RawChunk> chunks{{"fmt ", test::FormatChunk(0x0050, 4, 0x10)}, {"data", audio},
                                  {"syn1", Records(bits), syn1Declared}};
     for (RawChunk& c : after) chunks.push_back(std::move(c));
-    return testing::BuildRiff("WAVE", chunks);
+    return test::BuildRiff("WAVE", chunks);
 }
 
 std::vector<uint8_t> Garbage(size_t n) {
@@ -109,14 +107,14 @@ const BadInput kBadInputs[] = {
     {"PcmWave",
      [](const ScratchDir& d) {
          return Write(d, "pcm.wav",
-                      testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x0001, 16, 0, 16)},
+                      test::BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x0001, 16, 0, 16)},
                                                   {"data", std::vector<uint8_t>(4000, 0)}}));
      },
      "not an MPEG audio file this program reads", "no MPEG audio Layer III frames found"},
     {"IndexRecordsAllOutsideTheFile",
      [](const ScratchDir& d) {
-         std::vector<uint8_t> bytes = testing::BuildRiff(
-             "WAVE", {{"fmt ", testing::FormatChunk(0x0050, 4, 0x10)},
+         std::vector<uint8_t> bytes = test::BuildRiff(
+             "WAVE", {{"fmt ", test::FormatChunk(0x0050, 4, 0x10)},
                       {"data", Frames(3, 68, nullptr)},
                       {"syn1", Records({uint64_t{1} << 40, uint64_t{7} << 50})}});
          return Write(d, "outside.wav", bytes);
@@ -136,8 +134,8 @@ const BadInput kBadInputs[] = {
      [](const ScratchDir& d) {
          Input in;
          const size_t dataAt = 12 + 8 + 30 + 8;
-         const std::vector<uint8_t> bytes = testing::BuildRiff(
-             "WAVE", {{"fmt ", testing::FormatChunk(0x0055, 1, 0, 30)}, {"data", Frames(6, dataAt, &in), 0x00100000}});
+         const std::vector<uint8_t> bytes = test::BuildRiff(
+             "WAVE", {{"fmt ", test::FormatChunk(0x0055, 1, 0, 30)}, {"data", Frames(6, dataAt, &in), 0x00100000}});
          return Write(d, "data-past-end.wav", bytes, in);
      },
      nullptr, nullptr},
@@ -145,8 +143,8 @@ const BadInput kBadInputs[] = {
      [](const ScratchDir& d) {
          Input in;
          const size_t dataAt = 12 + 8 + 40 + 8;
-         const std::vector<uint8_t> bytes = testing::BuildRiff(
-             "WAVE", {{"fmt ", testing::FormatChunk(0x0050, 4, 0x10), 0x40000000}, {"data", Frames(6, dataAt, &in)}});
+         const std::vector<uint8_t> bytes = test::BuildRiff(
+             "WAVE", {{"fmt ", test::FormatChunk(0x0050, 4, 0x10), 0x40000000}, {"data", Frames(6, dataAt, &in)}});
          return Write(d, "fmt-past-end.wav", bytes, in);
      },
      nullptr, nullptr},
@@ -181,7 +179,7 @@ const BadInput kBadInputs[] = {
      [](const ScratchDir& d) {
          Input in;
          std::vector<uint8_t> marks;
-         for (int m = 0; m < 150; ++m) testing::Append(marks, testing::MarkerRecord(m % 5, 2, static_cast<uint16_t>(m), "m"));
+         for (int m = 0; m < 150; ++m) test::Append(marks, test::MarkerRecord(m % 5, 2, static_cast<uint16_t>(m), "m"));
          const std::vector<uint8_t> bytes = IndexedWave(5, in, {}, {{"mark", marks}});
          return Write(d, "many-marks.wav", bytes, in);
      },
@@ -189,8 +187,8 @@ const BadInput kBadInputs[] = {
     {"MarkChunkPastTheEnd",
      [](const ScratchDir& d) {
          Input in;
-         std::vector<uint8_t> marks = testing::MarkerRecord(1, 0, 1, "a");
-         testing::Append(marks, testing::MarkerRecord(3, 1, 2, "b"));
+         std::vector<uint8_t> marks = test::MarkerRecord(1, 0, 1, "a");
+         test::Append(marks, test::MarkerRecord(3, 1, 2, "b"));
          const std::vector<uint8_t> bytes = IndexedWave(5, in, {}, {{"mark", marks, 0x7FFFFF00}});
          return Write(d, "mark-past-end.wav", bytes, in);
      },
@@ -319,7 +317,7 @@ TEST(ConvertFailures, IndexPointingAtNoFrameDoesNotReplaceOut) {
     std::vector<uint64_t> bits;
     for (int i = 0; i < 4; ++i) bits.push_back((68 + uint64_t(i) * 400) * 8);
     const std::string source = dir.File("nowhere.wav");
-    WriteAll(source, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x0050, 4, 0x10)},
+    WriteAll(source, test::BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x0050, 4, 0x10)},
                                                  {"data", std::vector<uint8_t>(2000, 0x11)},
                                                  {"syn1", Records(bits)}}));
     const std::string out = dir.File("out.mp3");

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/riff_builder.h"
 #include "tests/support/test_frames.h"
 
@@ -31,14 +31,14 @@ constexpr size_t kSideInfoEnd = 4 + 32;  // header and side information of an un
 // A frame lasts 1152 / 44100 s = 26.12 ms: frame k starts at k * 26.12 ms,
 // truncated to whole milliseconds.
 std::vector<uint8_t> MakeFrame(char file, int i) {
-    testing::TestFrame f;
+    test::TestFrame f;
     const int level = (file == 'a' ? 60 : 150) + i;
     f.gains[0][0] = 40;
     f.gains[0][1] = 50;
     f.gains[1][0] = 55;
     f.gains[1][1] = level;
     f.fill = static_cast<uint8_t>((file == 'a' ? 0x10 : 0x80) + i);
-    return testing::BuildFrame(f);
+    return test::BuildFrame(f);
 }
 
 unsigned LevelOf(char file, int i) { return static_cast<unsigned>((file == 'a' ? 60 : 150) + i); }
@@ -106,8 +106,8 @@ protected:
         a_ = dir_.File("a.mp3");
         b_ = dir_.File("b.mp3");
         std::vector<uint8_t> a, b;
-        for (int i = 0; i < 50; ++i) testing::Append(a, MakeFrame('a', i));
-        for (int i = 0; i < 12; ++i) testing::Append(b, MakeFrame('b', i));
+        for (int i = 0; i < 50; ++i) test::Append(a, MakeFrame('a', i));
+        for (int i = 0; i < 12; ++i) test::Append(b, MakeFrame('b', i));
         WriteAll(a_, a);
         WriteAll(b_, b);
     }
@@ -374,32 +374,6 @@ TEST_F(EditTest, MissingInputLeavesOutUntouched) {
 
 // ---- Why a file could not be opened or saved ------------------------------------------------
 
-// Files the tool cannot write beyond `bytes` while it lives: its writes
-// past that fail with EFBIG ("File too large") rather than end the run with
-// SIGXFSZ.  The limit and the signal's handling pass to the tool it starts.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ok_ = ::getrlimit(RLIMIT_FSIZE, &old_) == 0;
-        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldSignal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*oldSignal_)(int) = SIG_DFL;
-    bool ok_ = false;
-};
-
 struct ReasonCase {
     const char* name;
     const char* in;         // "{a}", or a file made here: "pcm.wav", "noframes.mp3"
@@ -418,7 +392,7 @@ TEST_P(EditReason, OneLineNamesTheFileAndWhy) {
     std::string in = Expand({c.in})[0];
     if (in == "pcm.wav") {
         in = dir_.File(in);
-        WriteAll(in, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x0001, 16, 0, 16)},
+        WriteAll(in, test::BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x0001, 16, 0, 16)},
                                                   {"data", std::vector<uint8_t>(4000, 0)}}));
     } else if (in == "noframes.mp3") {
         in = dir_.File(in);
@@ -429,7 +403,7 @@ TEST_P(EditReason, OneLineNamesTheFileAndWhy) {
     WriteAll(out, before);
     RunResult r;
     {
-        std::optional<FileSizeLimit> limit;
+        std::optional<test::FileSizeLimit> limit;
         if (c.fileSizeLimit > 0) {
             limit.emplace(c.fileSizeLimit);
             ASSERT_TRUE(limit->ok());

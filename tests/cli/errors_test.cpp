@@ -25,14 +25,12 @@ constexpr int kFrames = 50;  // 50 frames of 26.12 ms: 00:01.306 long
 
 // `kFrames` distinct 417-byte MPEG-1 Layer III frames back to back.
 std::vector<uint8_t> RawFrames() {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < kFrames; ++i) {
-        testing::TestFrame f;
+    return test::BuildFrameRun(0, kFrames, [](int i) {
+        test::TestFrame f;
         f.gains[1][1] = 60 + i;
         f.fill = static_cast<uint8_t>(0x10 + i);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
+        return f;
+    });
 }
 
 // The lines of `text` that the tool wrote itself: a sound library may add
@@ -243,11 +241,11 @@ TEST(MarkerNames, ArePrintedWithControlCharactersEscaped) {
     ScratchDir dir;
     const std::vector<uint8_t> audio = RawFrames();
     std::vector<uint8_t> records, marks;
-    for (int i = 0; i < kFrames; ++i) testing::Append(records, testing::IndexRecord((68 + uint64_t(i) * 417) * 8, 60));
+    for (int i = 0; i < kFrames; ++i) test::Append(records, test::IndexRecord((68 + uint64_t(i) * 417) * 8, 60));
     for (uint16_t n = 0; n < std::size(kMarkerNames); ++n)
-        testing::Append(marks, testing::MarkerRecord(n, 2, n, kMarkerNames[n].stored));
+        test::Append(marks, test::MarkerRecord(n, 2, n, kMarkerNames[n].stored));
     const std::string path = dir.File("marked.wav");
-    WriteAll(path, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x0050, 4, 0x10)},
+    WriteAll(path, test::BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x0050, 4, 0x10)},
                                                {"data", audio},
                                                {"syn1", records},
                                                {"mark", marks}}));

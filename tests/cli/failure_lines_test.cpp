@@ -33,7 +33,7 @@ protected:
     }
     std::string At(const std::string& name) const { return dir_.File(name); }
 
-    testsupport::ScratchDir dir_;
+    test::ScratchDir dir_;
 };
 
 struct CheckCase {

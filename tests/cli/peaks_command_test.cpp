@@ -16,13 +16,14 @@
 #include "peaks/source_peaks.h"
 #include "tests/peaks/peaks_test_support.h"
 #include "tests/support/run_program.h"
+#include "tests/support/sound_files.h"
 
 namespace miravel {
 namespace {
 
-using testsupport::Describe;
-using testsupport::RunProgram;
-using testsupport::RunResult;
+using test::Describe;
+using test::RunProgram;
+using test::RunResult;
 
 // A printed dBFS figure ("-inf" and null are silence) against the figure
 // it stands for, printed with two decimals.
@@ -36,9 +37,9 @@ using testsupport::RunResult;
 
 TEST(PeaksCommand, PrintsTheCoresFiguresInDecibelsAndFillsTheCache) {
     peakstest::ScratchCache cache;
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const std::string mp3 = dir.File("tone.mp3");
-    ASSERT_TRUE(peakstest::MakeMp3(dir, mp3, {"2", "sine", "300", "fade", "t", "1.5", "0", "0"}));
+    ASSERT_TRUE(test::MakeSoundFile(mp3, {"2", "sine", "300", "fade", "t", "1.5", "0", "0"}));
     AudioDocument doc;
     ASSERT_TRUE(doc.Load(mp3));
     const FrameIndex& index = *doc.Frame(0)->index;

@@ -21,9 +21,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +35,7 @@
 #include <vector>
 
 #include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/socket_node.h"
 #include "tests/support/test_frames.h"
 
 extern char** environ;
@@ -44,22 +43,18 @@ extern char** environ;
 namespace miravel::roundtrip {
 namespace {
 
-using testsupport::FolderNames;
+using test::FolderNames;
+using test::MakeSocketNode;
 using Clock = std::chrono::steady_clock;
 
 // `count` frames of 417 bytes (128 kbit/s, 44.1 kHz: 26.12 ms each); 997
 // distinct frames repeated, so a long file is quick to make.
 std::vector<uint8_t> Frames(size_t count) {
     std::vector<std::vector<uint8_t>> distinct;
-    for (int i = 0; i < 997; ++i) {
-        testing::TestFrame f;
-        f.gains[1][1] = 60 + i % 150;
-        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        distinct.push_back(testing::BuildFrame(f));
-    }
+    for (int i = 0; i < 997; ++i) distinct.push_back(test::BuildFrame(test::DistinctFrame(i)));
     std::vector<uint8_t> out;
     out.reserve(count * 417);
-    for (size_t i = 0; i < count; ++i) testing::Append(out, distinct[i % distinct.size()]);
+    for (size_t i = 0; i < count; ++i) test::Append(out, distinct[i % distinct.size()]);
     return out;
 }
 
@@ -100,18 +95,6 @@ std::string TypeAt(const std::string& path) {
     if (S_ISFIFO(st.st_mode)) return "fifo";
     if (S_ISSOCK(st.st_mode)) return "socket";
     return "other";
-}
-
-bool MakeSocketNode(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
 }
 
 // ---- What stands at OUT and next to it -----------------------------------------

@@ -25,19 +25,10 @@ namespace {
 constexpr size_t kFrameBytes = 417;
 constexpr int kFrames = 300;
 
-std::vector<uint8_t> Frames(int count) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        testing::TestFrame f;
-        f.gains[1][1] = 60 + i % 150;
-        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
-}
+std::vector<uint8_t> Frames(int count) { return test::BuildFrameRun(0, count, test::DistinctFrame); }
 
 // The tool with the shim changing the source as OUT is written.
-testsupport::RunResult RunWhileChanging(const std::string& folder, const std::string& change,
+test::RunResult RunWhileChanging(const std::string& folder, const std::string& change,
                                          const std::vector<std::string>& args) {
     // A sanitizer runtime wants to be loaded first; the shim comes first.
     const char* asan = std::getenv("ASAN_OPTIONS");
@@ -50,7 +41,7 @@ testsupport::RunResult RunWhileChanging(const std::string& folder, const std::st
                                   "MIRAVEL_SHIM_CHANGE=" + change,
                                   MIRAVEL_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return testsupport::RunProgram(argv, 60);
+    return test::RunProgram(argv, 60);
 }
 
 struct ChangeCase {
@@ -77,7 +68,7 @@ TEST_P(EditSourceChanged, FailsAndLeavesOut) {
             return true;
         }
         const auto converted = Miravel({"convert", raw, in, "--riff"}, 60);
-        EXPECT_EQ(converted.exitStatus, 0) << testsupport::Describe(converted);
+        EXPECT_EQ(converted.exitStatus, 0) << test::Describe(converted);
         return converted.exitStatus == 0;
     };
     ASSERT_TRUE(writeIn());
@@ -91,15 +82,15 @@ TEST_P(EditSourceChanged, FailsAndLeavesOut) {
     std::string change = c.change;
     change.replace(change.find("%s"), 2, in);
     const auto r = RunWhileChanging(outDir + "/", change, args);
-    EXPECT_EQ(r.exitStatus, 1) << testsupport::Describe(r);
-    EXPECT_NE(r.err.find(in), std::string::npos) << testsupport::Describe(r);
-    EXPECT_NE(r.err.find("has changed since it was opened"), std::string::npos) << testsupport::Describe(r);
+    EXPECT_EQ(r.exitStatus, 1) << test::Describe(r);
+    EXPECT_NE(r.err.find(in), std::string::npos) << test::Describe(r);
+    EXPECT_NE(r.err.find("has changed since it was opened"), std::string::npos) << test::Describe(r);
     EXPECT_TRUE(ReadAll(out) == original) << "OUT changed";
 
     // Without a change the same command succeeds: the shim alone is harmless.
     ASSERT_TRUE(writeIn());
     const auto ok = RunWhileChanging(outDir + "/", "zero /nonexistent 0 0", args);
-    EXPECT_EQ(ok.exitStatus, 0) << testsupport::Describe(ok);
+    EXPECT_EQ(ok.exitStatus, 0) << test::Describe(ok);
     const int written = edit ? kFrames - 10 : kFrames;
     EXPECT_EQ(ok.out, std::to_string(written) + " frames written to " + out + "\n");
     if (!c.riff) {
@@ -131,7 +122,7 @@ TEST_P(EditIndexMismatch, FailsTellingHowToRecover) {
     const std::string raw = dir.File("s.mp3"), x = dir.File("x.wav"), y = dir.File("y.wav");
     WriteAll(raw, Frames(kFrames));
     const auto converted = Miravel({"convert", raw, x, "--riff"}, 60);
-    ASSERT_EQ(converted.exitStatus, 0) << testsupport::Describe(converted);
+    ASSERT_EQ(converted.exitStatus, 0) << test::Describe(converted);
     std::vector<uint8_t> bytes = ReadAll(x);
     const auto chunks = WalkChunks(bytes);
     const ChunkSpan* data = FindChunk(chunks, "data");
@@ -153,10 +144,10 @@ TEST_P(EditIndexMismatch, FailsTellingHowToRecover) {
     WriteAll(y, original);
 
     const auto r = Miravel({"edit", x, "-o", y, "--erase", "0-0"}, 60);
-    EXPECT_EQ(r.exitStatus, 1) << testsupport::Describe(r);
-    EXPECT_NE(r.err.find(x), std::string::npos) << testsupport::Describe(r);
-    EXPECT_NE(r.err.find("does not match its audio"), std::string::npos) << testsupport::Describe(r);
-    EXPECT_NE(r.err.find("bs=68 skip=1"), std::string::npos) << testsupport::Describe(r);
+    EXPECT_EQ(r.exitStatus, 1) << test::Describe(r);
+    EXPECT_NE(r.err.find(x), std::string::npos) << test::Describe(r);
+    EXPECT_NE(r.err.find("does not match its audio"), std::string::npos) << test::Describe(r);
+    EXPECT_NE(r.err.find("bs=68 skip=1"), std::string::npos) << test::Describe(r);
     EXPECT_TRUE(ReadAll(y) == original) << "y.wav changed";
 
     // The way out the message gives: the frame data from byte 68 on, in a
@@ -164,7 +155,7 @@ TEST_P(EditIndexMismatch, FailsTellingHowToRecover) {
     const std::string copy = dir.File("copy.mp3"), saved = dir.File("saved.mp3");
     WriteAll(copy, std::vector<uint8_t>(bytes.begin() + 68, bytes.end()));
     const auto recovered = Miravel({"edit", copy, "-o", saved, "--erase", "0-0"}, 60);
-    EXPECT_EQ(recovered.exitStatus, 0) << testsupport::Describe(recovered);
+    EXPECT_EQ(recovered.exitStatus, 0) << test::Describe(recovered);
     const size_t expectedFrames = c.reverse ? kFrames - 1 : kFrames - 40 - 1;
     EXPECT_EQ(ReadAll(saved).size(), expectedFrames * kFrameBytes);
 }

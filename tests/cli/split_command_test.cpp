@@ -28,8 +28,8 @@
 namespace miravel::roundtrip {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::RunProgram;
+using test::ScratchDir;
 
 constexpr int kRate = 44100;
 constexpr int kFrameSamples = 1152;
@@ -72,14 +72,14 @@ std::pair<uint32_t, uint32_t> GapFrames(const Gap& g) {
 
 // Runs `argv`; true when it exited 0.
 bool Succeeds(const std::vector<std::string>& argv) {
-    const testsupport::RunResult r = RunProgram(argv, 120);
+    const test::RunResult r = RunProgram(argv, 120);
     if (r.exitStatus != 0) ADD_FAILURE() << argv[0] << " failed: " << r.err;
     return r.exitStatus == 0;
 }
 
 // Interleaved stereo PCM of a file, every frame decoded, nothing trimmed.
 std::vector<int16_t> Decode(const std::string& path) {
-    const testsupport::RunResult r = RunProgram({"mpg123", "-q", "--no-gapless", "--stereo", "-s", path}, 120);
+    const test::RunResult r = RunProgram({"mpg123", "-q", "--no-gapless", "--stereo", "-s", path}, 120);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     std::vector<int16_t> pcm(r.out.size() / 2);
     std::memcpy(pcm.data(), r.out.data(), pcm.size() * 2);
@@ -87,7 +87,7 @@ std::vector<int16_t> Decode(const std::string& path) {
 }
 
 size_t FrameCount(const std::string& path) {
-    const testsupport::RunResult r = Miravel({"frames", "--json", path});
+    const test::RunResult r = Miravel({"frames", "--json", path});
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     bool ok = false;
     const size_t n = ParseFramesJson(r.out, ok).size();
@@ -154,7 +154,7 @@ ScratchDir* SplitCli::dir_ = nullptr;
 // frame of its edges, and nothing else is (the noise gaps are not digital
 // silence; the decoded measure below finds them).
 TEST_F(SplitCli, FastModeFindsEachDigitalSilenceWithinOneFrame) {
-    const testsupport::RunResult r = Miravel({"silences", Source(), "--fast", "--min-length", "0.3", "--json"});
+    const test::RunResult r = Miravel({"silences", Source(), "--fast", "--min-length", "0.3", "--json"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::vector<SilentRun> runs = ParseSilences(r.out);
     std::vector<Gap> digital;
@@ -194,7 +194,7 @@ TEST_F(SplitCli, DecodedLoudnessFindsEveryGapWithinOneFrame) {
     // The tool's own decoded measure (its default) finds the same runs,
     // the first time (decoding) and the second (from the cache).
     for (int pass = 0; pass < 2; ++pass) {
-        const testsupport::RunResult r = Miravel({"silences", Source(), "--min-length", "0.3", "--json"});
+        const test::RunResult r = Miravel({"silences", Source(), "--min-length", "0.3", "--json"});
         ASSERT_EQ(r.exitStatus, 0) << r.err;
         const std::vector<SilentRun> runs = ParseSilences(r.out);
         ASSERT_EQ(runs.size(), found.size()) << r.out;
@@ -262,7 +262,7 @@ TEST_F(SplitCli, SplitsAtSilencesAndEveryMinuteHoldEveryFrameAndPlayAsTheSource)
         const std::string out = dir_->File(std::string("parts ") + c.name);
         std::vector<std::string> args = {"split", c.source, "-o", out};
         args.insert(args.end(), c.way.begin(), c.way.end());
-        const testsupport::RunResult r = Miravel(args);
+        const test::RunResult r = Miravel(args);
         ASSERT_EQ(r.exitStatus, 0) << r.err;
         const std::vector<std::string> parts = Listed(r.out);
         ASSERT_EQ(parts.size(), c.parts) << r.out;
@@ -283,7 +283,7 @@ TEST_F(SplitCli, CueSheetNamesThePartsAndRoundTripsThroughMarkers) {
                           "  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 01 00:04:00\n"
                           "  TRACK 03 AUDIO\n    TITLE \".Third\"\n    PERFORMER \"Guest\"\n    INDEX 01 00:07:37\n";
     const std::string out = dir_->File("cue parts");
-    const testsupport::RunResult r =
+    const test::RunResult r =
         Miravel({"split", Source(), "-o", out, "--cue", cue, "--pattern", "{n} {performer} - {title}"});
     ASSERT_EQ(r.exitStatus, 0) << r.err;
     const std::vector<std::string> parts = Listed(r.out);
@@ -293,7 +293,7 @@ TEST_F(SplitCli, CueSheetNamesThePartsAndRoundTripsThroughMarkers) {
 
     // Through markers: in, saved as RIFF, out again.
     const std::string riff = dir_->File("marked.wav"), back = dir_->File("back.cue");
-    const testsupport::RunResult e =
+    const test::RunResult e =
         Miravel({"edit", Source(), "-o", riff, "--riff", "--cue-in", cue, "--cue-out", back});
     ASSERT_EQ(e.exitStatus, 0) << e.err;
     AudioDocument marked;
@@ -315,7 +315,7 @@ TEST_F(SplitCli, CueSheetNamesThePartsAndRoundTripsThroughMarkers) {
         EXPECT_STREQ(a, b) << i;
     }
     // The RIFF copy splits at its markers into the same frames.
-    const testsupport::RunResult m = Miravel({"split", riff, "-o", dir_->File("marker parts"), "--at-markers"});
+    const test::RunResult m = Miravel({"split", riff, "-o", dir_->File("marker parts"), "--at-markers"});
     ASSERT_EQ(m.exitStatus, 0) << m.err;
     ASSERT_EQ(Listed(m.out).size(), 3u) << m.out;
 }
@@ -340,11 +340,11 @@ TEST_F(SplitCli, HostileCueSheetsChangeAndWriteNothing) {
         const std::string cue = dir_->File("hostile.cue"), out = dir_->File("hostile parts"),
                           edited = dir_->File("hostile.wav");
         std::ofstream(cue, std::ios::binary) << c.text;
-        const testsupport::RunResult s = Miravel({"split", Source(), "-o", out, "--cue", cue});
+        const test::RunResult s = Miravel({"split", Source(), "-o", out, "--cue", cue});
         EXPECT_EQ(s.exitStatus, 1);
         EXPECT_TRUE(IsOneLine(s.err)) << s.err;
         EXPECT_FALSE(std::filesystem::exists(out));
-        const testsupport::RunResult e = Miravel({"edit", Source(), "-o", edited, "--cue-in", cue});
+        const test::RunResult e = Miravel({"edit", Source(), "-o", edited, "--cue-in", cue});
         EXPECT_EQ(e.exitStatus, 1);
         EXPECT_TRUE(IsOneLine(e.err)) << e.err;
         EXPECT_FALSE(std::filesystem::exists(edited));
@@ -368,10 +368,10 @@ TEST_F(SplitCli, APartThatCannotBeWrittenLeavesTheFolderAsItWas) {
             std::filesystem::create_symlink(dir_->File("elsewhere.mp3"), out + "/03.mp3");
         else
             std::filesystem::create_directory(out + "/03.mp3");
-        const testsupport::RunResult r = Miravel({"split", Source(), "-o", out, "--cue", cue, "--pattern", "{n}"});
+        const test::RunResult r = Miravel({"split", Source(), "-o", out, "--cue", cue, "--pattern", "{n}"});
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_TRUE(IsOneLine(r.err)) << r.err;
-        EXPECT_EQ(testsupport::FolderNames(out), (std::vector<std::string>{"03.mp3", "keep.txt"}));
+        EXPECT_EQ(test::FolderNames(out), (std::vector<std::string>{"03.mp3", "keep.txt"}));
         EXPECT_FALSE(std::filesystem::exists(dir_->File("elsewhere.mp3")));
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,15 @@ inline constexpr CorpusFile kCorpus[] = {
 inline bool WrittenByFfmpegMuxer(const CorpusFile& f) { return std::string_view(f.name).starts_with("ff-"); }
 
 inline std::string CorpusPath(const CorpusFile& f) { return std::string(MIRAVEL_CORPUS_DIR) + "/" + f.name; }
+
+// The Layer III files of the corpus; with `protectedOnly`, those whose every
+// frame carries a CRC.
+inline std::vector<CorpusFile> Layer3Files(bool protectedOnly = false) {
+    std::vector<CorpusFile> files;
+    for (const CorpusFile& f : kCorpus)
+        if (f.layer == bitstream::kLayerIII && (f.crc || !protectedOnly)) files.push_back(f);
+    return files;
+}
 
 inline void PrintTo(const CorpusFile& f, std::ostream* os) { *os << f.name; }
 

@@ -13,8 +13,8 @@
 namespace miravel::crosscheck {
 
 using namespace miravel::bitstream;
-using testsupport::RunProgram;
-using testsupport::RunResult;
+using test::RunProgram;
+using test::RunResult;
 
 bool WalkFile(const std::string& path, uint16_t ringSize, const std::function<void(BitstreamParser&)>& onFrame,
               bool gainsOnly) {

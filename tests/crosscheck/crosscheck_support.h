@@ -17,9 +17,9 @@
 namespace miravel::crosscheck {
 
 // The shared test helpers these tests use, named in this namespace.
-using testsupport::ReadAll;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
+using test::ReadAll;
+using test::ScratchDir;
+using test::WriteAll;
 
 // ---- Parser walks ----------------------------------------------------------
 

@@ -25,13 +25,6 @@ namespace {
 
 using namespace miravel::bitstream;
 
-std::vector<CorpusFile> Layer3Files(bool protectedOnly) {
-    std::vector<CorpusFile> files;
-    for (const CorpusFile& f : kCorpus)
-        if (f.layer == kLayerIII && (f.crc || !protectedOnly)) files.push_back(f);
-    return files;
-}
-
 struct RewrittenFrame {
     uint64_t sourceBitOffset = 0;
     FrameHeader header;            // as handed out

@@ -18,17 +18,15 @@
 namespace miravel {
 namespace {
 
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 std::vector<uint8_t> Frames(int first, int count) {
-    std::vector<uint8_t> out;
-    for (int i = first; i < first + count; ++i) {
-        testing::TestFrame f;
+    return test::BuildFrameRun(first, count, [](int i) {
+        test::TestFrame f;
         f.gains[0][1] = 90 + i % 100;
         f.fill = static_cast<uint8_t>(i * 11 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
+        return f;
+    });
 }
 
 struct Row {

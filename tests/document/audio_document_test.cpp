@@ -212,7 +212,7 @@ TEST(Edits, LongTablesAcrossChunkEdges) {
 
 TEST(Undo, FifteenStepsDeepThenAMessage) {
     Source a(100);
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     TestDocument doc(ui);
     doc.Add(a, 0, 99);
     for (int i = 0; i < 16; ++i) doc.EraseFrames(0, 0);  // erases entries 0..15 one by one

@@ -13,64 +13,29 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/riff_builder.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_frames.h"
 
 namespace miravel {
 namespace {
 
-using testing::Append;
-using testing::BuildFrame;
-using testing::ReadFileBytes;
-using testing::TestFrame;
-
-// A scratch folder removed with its files.
-class Scratch {
-public:
-    Scratch() {
-        char dir[] = "/tmp/miravel-doc-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        dir_ = dir;
-    }
-    ~Scratch() {
-        const std::string cmd = "rm -rf '" + dir_ + "'";
-        if (std::system(cmd.c_str()) != 0) std::abort();
-    }
-    std::string File(const char* name) const { return dir_ + "/" + name; }
-    void Write(const std::string& path, const std::vector<uint8_t>& bytes) const {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        std::fclose(f);
-    }
-
-private:
-    std::string dir_;
-};
-
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// True when a name in the folder of `path` begins with a dot: what a save's
-// temporary file is called.
-bool TemporaryFileNextTo(const std::string& path) {
-    const std::string folder = path.substr(0, path.rfind('/'));
-    for (const std::string& name : testsupport::FolderNames(folder))
-        if (name[0] == '.') return true;
-    return false;
-}
+using test::Append;
+using test::BuildFrameRun;
+using test::TestFrame;
+using test::Exists;
+using test::ReadAll;
+using test::ScratchDir;
+using test::TemporaryFileNextTo;
+using test::WriteAll;
 
 // Distinct 417-byte frames.
 std::vector<uint8_t> FrameBytes(int first, int count) {
-    std::vector<uint8_t> out;
-    for (int i = first; i < first + count; ++i) {
+    return BuildFrameRun(first, count, [](int i) {
         TestFrame f;
         f.gains[0][0] = 100 + i % 100;
         f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        Append(out, BuildFrame(f));
-    }
-    return out;
+        return f;
+    });
 }
 
 class Document : public AudioDocument {
@@ -79,10 +44,10 @@ public:
 };
 
 TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string in = dir.File("in.mp3"), out = dir.File("out.mp3");
-    dir.Write(in, FrameBytes(0, 50));
-    testing::RecordingUserInterface ui;
+    WriteAll(in, FrameBytes(0, 50));
+    test::RecordingUserInterface ui;
     FrameClipboard clipboard;
     Document doc(ui, nullptr, &clipboard);
     ASSERT_TRUE(doc.Load(in));
@@ -103,8 +68,8 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
     EXPECT_FALSE(TemporaryFileNextTo(out));
     std::vector<uint8_t> expected = FrameBytes(0, 10);
     Append(expected, FrameBytes(20, 30));
-    EXPECT_EQ(ReadFileBytes(out), expected);
-    EXPECT_EQ(ReadFileBytes(in), FrameBytes(0, 50));  // the source is untouched
+    EXPECT_EQ(ReadAll(out), expected);
+    EXPECT_EQ(ReadAll(in), FrameBytes(0, 50));  // the source is untouched
     // The document now is the written file.
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.Path(), out);
@@ -116,8 +81,8 @@ TEST(OpenSave, RawFileLoadsAndSavesThroughATemporaryFile) {
 }
 
 TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
-    Scratch dir;
-    testing::RecordingUserInterface ui;
+    ScratchDir dir;
+    test::RecordingUserInterface ui;
     Document empty(ui);
     EXPECT_FALSE(empty.OnSaveDocument(dir.File("x.mp3")));
     EXPECT_FALSE(TemporaryFileNextTo(dir.File("x.mp3")));
@@ -129,7 +94,7 @@ TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
     EXPECT_EQ(ui.messages[0].id, kStrCannotOpen);
 
     const std::string garbage = dir.File("garbage.mp3");
-    dir.Write(garbage, std::vector<uint8_t>(5000, 0x33));
+    WriteAll(garbage, std::vector<uint8_t>(5000, 0x33));
     Document bad(ui);
     EXPECT_TRUE(bad.Load(garbage));
     EXPECT_EQ(bad.GetFrameCount(), 0u);
@@ -139,19 +104,19 @@ TEST(OpenSave, EmptyDocumentAndUnreadableFiles) {
 std::vector<uint8_t> MarkerRecords(int count) {
     std::vector<uint8_t> marks;
     for (int m = 0; m < count; ++m)
-        Append(marks, testing::MarkerRecord(static_cast<uint32_t>(m % 40), 2, static_cast<uint16_t>(m), "marker name"));
+        Append(marks, test::MarkerRecord(static_cast<uint32_t>(m % 40), 2, static_cast<uint16_t>(m), "marker name"));
     return marks;
 }
 
 TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string in = dir.File("in.wav"), out = dir.File("out.mp3");
     std::vector<uint8_t> marks = MarkerRecords(2);
     marks.resize(250, 0xAA);  // 250 bytes: two markers and a remainder
-    dir.Write(in, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x55, 1, 0, 30)},
+    WriteAll(in, test::BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x55, 1, 0, 30)},
                                               {"data", FrameBytes(0, 20)},
                                               {"mark", marks}}));
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     Document doc(ui);
     ASSERT_TRUE(doc.Load(in));
     EXPECT_EQ(doc.GetMarkerCount(), 2u);
@@ -164,13 +129,13 @@ TEST(OpenSave, MarkersOfARiffFileWithoutIndexAskBeforeARawSave) {
     EXPECT_FALSE(Exists(out));
     ui.answer = Answer::Ok;
     EXPECT_TRUE(doc.OnSaveDocument(out));
-    EXPECT_EQ(ReadFileBytes(out), FrameBytes(0, 20));
+    EXPECT_EQ(ReadAll(out), FrameBytes(0, 20));
 }
 
 TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string raw = dir.File("in.mp3"), riff = dir.File("in.wav"), out = dir.File("out.wav");
-    dir.Write(raw, FrameBytes(0, 40));
+    WriteAll(raw, FrameBytes(0, 40));
     {
         // A RIFF file with an index chunk, written by the exporter, and 101
         // markers patched into its 'mark' chunk by hand.
@@ -181,7 +146,7 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
                                  static_cast<uint32_t>(marks.size())));
         x->Release(x->RefCount());
     }
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     Document doc(ui);
     ASSERT_TRUE(doc.Load(riff));
     EXPECT_EQ(doc.Form(), OutputForm::Riff);
@@ -208,9 +173,9 @@ TEST(OpenSave, RiffSaveKeepsAtMostAHundredMarkersAndReopensFromItsIndex) {
 // Two documents opened from one file: saving one over the file leaves the
 // other reading the old audio, and saving that one elsewhere writes it.
 TEST(OpenSave, ReplacingAFileLeavesOtherDocumentsItsOldContents) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string shared = dir.File("shared.mp3"), other = dir.File("other.mp3");
-    dir.Write(shared, FrameBytes(0, 30));
+    WriteAll(shared, FrameBytes(0, 30));
     FrameClipboard clipboard;
     Document a(SilentUi(), nullptr, &clipboard), b(SilentUi(), nullptr, &clipboard);
     ASSERT_TRUE(a.Load(shared));
@@ -218,17 +183,17 @@ TEST(OpenSave, ReplacingAFileLeavesOtherDocumentsItsOldContents) {
     b.EraseFrames(0, 4);  // an undo record of b holds frames 0..4 of the old file
     a.EraseFrames(0, 19);
     ASSERT_TRUE(a.OnSaveDocument(shared));
-    EXPECT_EQ(ReadFileBytes(shared), FrameBytes(20, 10));
+    EXPECT_EQ(ReadAll(shared), FrameBytes(20, 10));
     b.Undo();
     ASSERT_TRUE(b.OnSaveDocument(other));
-    EXPECT_EQ(ReadFileBytes(other), FrameBytes(0, 30));
+    EXPECT_EQ(ReadAll(other), FrameBytes(0, 30));
 }
 
 TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string in = dir.File("in.mp3");
-    dir.Write(in, FrameBytes(0, 20));
-    testing::RecordingUserInterface ui;
+    WriteAll(in, FrameBytes(0, 20));
+    test::RecordingUserInterface ui;
     Document doc(ui);
     ASSERT_TRUE(doc.Load(in));
     doc.EraseFrames(0, 4);
@@ -240,10 +205,10 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
     EXPECT_TRUE(doc.CanUndo());
     EXPECT_EQ(ui.messages.back().id, kStrCannotWrite);
     // A source deleted before the save: the target keeps its old contents.
-    dir.Write(dir.File("target.mp3"), {1, 2, 3});
+    WriteAll(dir.File("target.mp3"), {1, 2, 3});
     ASSERT_EQ(::unlink(in.c_str()), 0);
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("target.mp3")));
-    EXPECT_EQ(ReadFileBytes(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadAll(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(TemporaryFileNextTo(dir.File("target.mp3")));
     EXPECT_TRUE(doc.IsModified());
 }
@@ -252,12 +217,12 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
 // their order, each naming its file and with its icon, and the failure that
 // comes back with its kind.
 TEST(OpenSave, FailuresAreToldInOrderWithTheirFilesAndIcons) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string in = dir.File("in.mp3"), garbage = dir.File("garbage.mp3"), none = dir.File("none.mp3");
     const std::string nowhere = dir.File("no-such-folder/out.mp3"), folder = dir.File("folder.mp3");
-    dir.Write(garbage, std::vector<uint8_t>(5000, 0x33));
+    WriteAll(garbage, std::vector<uint8_t>(5000, 0x33));
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-    using Told = std::vector<testing::RecordingUserInterface::Message>;
+    using Told = std::vector<test::RecordingUserInterface::Message>;
     const auto W = MessageIcon::Warning;
     const struct {
         const char* name;
@@ -294,8 +259,8 @@ TEST(OpenSave, FailuresAreToldInOrderWithTheirFilesAndIcons) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dir.Write(in, FrameBytes(0, 20));
-        testing::RecordingUserInterface ui;
+        WriteAll(in, FrameBytes(0, 20));
+        test::RecordingUserInterface ui;
         Document doc(ui);
         const Status result = c.run(doc);
         ASSERT_EQ(ui.messages.size(), c.told.size());
@@ -321,10 +286,10 @@ namespace {
 // the modified flag is set (or cleared by a load or a save); an operation
 // that changes nothing tells nobody.
 TEST(ChangeFunnel, EveryOperationReachesTheListenersOnce) {
-    Scratch dir;
+    ScratchDir dir;
     const std::string in = dir.File("in.mp3");
-    dir.Write(in, FrameBytes(0, 60));
-    testing::RecordingUserInterface ui;
+    WriteAll(in, FrameBytes(0, 60));
+    test::RecordingUserInterface ui;
     FrameClipboard clipboard;
     AudioDocument doc(ui, nullptr, &clipboard);
     RecordingListener first, second;

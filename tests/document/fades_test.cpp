@@ -2,34 +2,21 @@
 
 #include <cstdlib>
 #include <functional>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include "settings/settings_store.h"
 #include "document/audio_document.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace miravel {
 namespace {
 
 // A settings store in a fresh temporary folder.
-class TempSettings {
-public:
-    TempSettings() {
-        char dir[] = "/tmp/miravel-settings-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        dir_ = dir;
-        store = std::make_unique<SettingsStore>(dir_ + "/settings.ini");
-    }
-    ~TempSettings() {
-        store.reset();
-        std::filesystem::remove_all(dir_);
-    }
-    std::unique_ptr<SettingsStore> store;
-
-private:
-    std::string dir_;
+struct TempSettings {
+    test::ScratchDir dir;
+    std::unique_ptr<SettingsStore> store = std::make_unique<SettingsStore>(dir.File("settings.ini"));
 };
 
 TEST(Fades, CurveValues) {

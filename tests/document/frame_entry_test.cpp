@@ -17,6 +17,7 @@
 #include "document/frame_table.h"
 #include "stream/slab_pool.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/test_frames.h"
 
 namespace miravel {
 namespace {
@@ -84,19 +85,6 @@ TEST(SlabPool, HandsOutCellsReusesThemAndUnmapsEmptySlabs) {
     EXPECT_EQ(pool.Bytes(), kSlabBytes);
 }
 
-// A file of its own for a frame index, so the index can be found while it
-// lives (FrameIndex::ForEachNaming).
-struct TempFile {
-    TempFile() {
-        char name[] = "/tmp/miravel-frame-entry-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) ::close(fd);
-        path = name;
-    }
-    ~TempFile() { std::remove(path.c_str()); }
-    std::string path;
-};
-
 int LiveIndexesOf(const std::string& path) {
     int n = 0;
     FrameIndex::ForEachNaming(path.c_str(), [&n](FrameIndex&) { ++n; });
@@ -152,20 +140,22 @@ TEST(FrameEntries, CopiesAndDeletesInRunsKeepEveryIndexCounted) {
 }
 
 TEST(FrameEntries, TheLastReleaseInARunDeletesTheIndex) {
-    TempFile file;
+    // A file of its own for the index, so the index can be found while it
+    // lives (FrameIndex::ForEachNaming).
+    const test::TempFile file;
     FrameIndex* x = FrameIndex::Create();
     ASSERT_NE(x, nullptr);
-    x->SetSourceName(file.path);
+    x->SetSourceName(file.path());
     std::vector<FrameEntry*> entries;
     for (uint32_t i = 0; i < 3; ++i) {
         ASSERT_TRUE(x->Append(i * 3336ull, 100, 44100, 1, 128, 26, 26 * (i + 1)));  // one reference each
         entries.push_back(NewFrameEntry(x, i, 100, 0, 1.0f));
     }
-    EXPECT_EQ(LiveIndexesOf(file.path), 1);
+    EXPECT_EQ(LiveIndexesOf(file.path()), 1);
     DeleteFrameEntries(entries.data(), 2);
-    EXPECT_EQ(LiveIndexesOf(file.path), 1);  // the third entry still holds it
+    EXPECT_EQ(LiveIndexesOf(file.path()), 1);  // the third entry still holds it
     DeleteFrameEntries(entries.data() + 2, 1);
-    EXPECT_EQ(LiveIndexesOf(file.path), 0);
+    EXPECT_EQ(LiveIndexesOf(file.path()), 0);
 }
 
 // A table of entries first..last of `index`, each holding a reference
@@ -208,10 +198,10 @@ TEST(FrameTables, EveryWayOfLettingGoGivesTheReferencesBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFile file;
+        const test::TempFile file;
         FrameIndex* x = FrameIndex::Create();
         ASSERT_NE(x, nullptr);
-        x->SetSourceName(file.path);
+        x->SetSourceName(file.path());
         std::optional<FrameTable> table(std::in_place);
         // Three chunks of the table; every appended entry of the index
         // carries one reference, which its frame entry takes over.
@@ -219,9 +209,9 @@ TEST(FrameTables, EveryWayOfLettingGoGivesTheReferencesBack) {
             ASSERT_TRUE(x->Append(i * 3336ull, 100, 44100, 1, 128, 26, 26 * (i + 1)));
             ASSERT_TRUE(table->Append(NewFrameEntry(x, i, 100, 0, 1.0f)));
         }
-        EXPECT_EQ(LiveIndexesOf(file.path), 1);
+        EXPECT_EQ(LiveIndexesOf(file.path()), 1);
         c.letGo(table);
-        EXPECT_EQ(LiveIndexesOf(file.path), 0);
+        EXPECT_EQ(LiveIndexesOf(file.path()), 0);
     }
 }
 

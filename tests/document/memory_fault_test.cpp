@@ -27,22 +27,13 @@ namespace {
 
 using roundtrip::ReadAll;
 using roundtrip::WriteAll;
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 // Two index blocks (1024 entries each) and two table chunks (1000 each):
 // the first and a later one of each are allocated.
 constexpr int kFrames = 1100;
 
-std::vector<uint8_t> Frames(int count) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        testing::TestFrame f;
-        f.gains[1][1] = 60 + i % 150;
-        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
-}
+std::vector<uint8_t> Frames(int count) { return test::BuildFrameRun(0, count, test::DistinctFrame); }
 
 bool Shown(const RecordingUserInterface& ui, StringId id) {
     for (const auto& m : ui.messages)

@@ -10,7 +10,7 @@ namespace {
 
 TEST(ProgressWindow, ElapsedAndRemainingOncePerSecond) {
     int64_t now = 1000;
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     ProgressWindow p(ui, [&] { return now; });
     p.Begin(0, 100, kStrSaving, "/x/song.mp3");
     ASSERT_EQ(ui.progressShown.size(), 1u);
@@ -43,7 +43,7 @@ TEST(ProgressWindow, EachDocumentsProgressIsToldApart) {
         char what;
         bool operator==(const Call&) const = default;
     };
-    struct Ui : testing::RecordingUserInterface {
+    struct Ui : test::RecordingUserInterface {
         void ShowProgress(ProgressId id, StringId, std::string_view, int64_t, int64_t) override {
             calls.push_back({id, 's'});
         }

@@ -76,7 +76,7 @@
 namespace miravel {
 namespace {
 
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 constexpr uint32_t kDefaultSeed = 0x5EED2024u;
 constexpr size_t kUndoSteps = 15;  // the document keeps the newest fifteen
@@ -137,9 +137,9 @@ std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& in, unsigned target) 
         PutBitsAt(out, at, 8, target >= level ? std::min(g + (target - level), 255u) : (g > level - target ? g - (level - target) : 0u));
     }
     if (protect) {
-        testing::BitWriter w;
+        test::BitWriter w;
         for (uint8_t b : out) w.Put(b, 8);
-        const uint16_t crc = testing::ReferenceCrc(w, 48, kSideInfoBits);
+        const uint16_t crc = test::ReferenceCrc(w, 48, kSideInfoBits);
         out[4] = static_cast<uint8_t>(crc >> 8);
         out[5] = static_cast<uint8_t>(crc & 0xFF);
     }
@@ -149,7 +149,7 @@ std::vector<uint8_t> Rewritten(const std::vector<uint8_t>& in, unsigned target) 
 // Frame `i` of source `origin`: its own level, four globalGains of which
 // the largest sits in a changing slot, and main data that names the frame.
 FrameData MakeFrame(int origin, int i, bool protect) {
-    testing::TestFrame f;
+    test::TestFrame f;
     f.protect = protect;
     const int level = (i * 37 + origin * 101 + 11) % 256;
     const int others[3] = {level - 20, level - 3, level - 41};
@@ -158,7 +158,7 @@ FrameData MakeFrame(int origin, int i, bool protect) {
     for (int slot = 0; slot < 4; ++slot)
         f.gains[slot / 2][slot % 2] = slot == top ? level : std::max(others[k++], 0);
     f.fill = static_cast<uint8_t>((i * 7 + origin * 13) % 0xD0);
-    std::vector<uint8_t> bytes = testing::BuildFrame(f);
+    std::vector<uint8_t> bytes = test::BuildFrame(f);
     bytes[60] = static_cast<uint8_t>(origin);
     bytes[61] = static_cast<uint8_t>(i / 128);  // bytes below 0x80: no false sync
     bytes[62] = static_cast<uint8_t>(i % 128);
@@ -167,7 +167,7 @@ FrameData MakeFrame(int origin, int i, bool protect) {
 
 std::vector<uint8_t> Concat(const FrameList& frames) {
     std::vector<uint8_t> out;
-    for (const FrameData& f : frames) testing::Append(out, *f.bytes);
+    for (const FrameData& f : frames) test::Append(out, *f.bytes);
     return out;
 }
 
@@ -286,14 +286,14 @@ public:
         fb.firstFrameByte = 68;
         fb.riffIndexed = true;
         for (size_t i = 0; i < fb.frames.size(); ++i)
-            testing::PutBytes(records, testing::IndexRecord((68 + i * kFrameBytes) * 8, fb.frames[i].level).data(), 24);
+            test::PutBytes(records, test::IndexRecord((68 + i * kFrameBytes) * 8, fb.frames[i].level).data(), 24);
         for (const ModelMarker m : {ModelMarker{3, 900}, ModelMarker{20, 901}}) {
             fb.markers.push_back(m);
-            const std::vector<uint8_t> r = testing::MarkerRecord(m.position, PlainMarker, static_cast<uint16_t>(m.number), "source marker");
-            testing::PutBytes(marks, r.data(), r.size());
+            const std::vector<uint8_t> r = test::MarkerRecord(m.position, PlainMarker, static_cast<uint16_t>(m.number), "source marker");
+            test::PutBytes(marks, r.data(), r.size());
         }
-        const std::vector<uint8_t> riff = testing::BuildRiff(
-            "WAVE", {{"fmt ", testing::FormatChunk(0x50, 4, 0x10, 40)}, {"data", Concat(fb.frames)}, {"syn1", records}, {"mark", marks}});
+        const std::vector<uint8_t> riff = test::BuildRiff(
+            "WAVE", {{"fmt ", test::FormatChunk(0x50, 4, 0x10, 40)}, {"data", Concat(fb.frames)}, {"syn1", records}, {"mark", marks}});
         ASSERT_EQ(riff[68], 0xFF);
         roundtrip::WriteAll(b, riff);
         files_[a] = fa;
@@ -792,7 +792,7 @@ private:
             failure_ = std::string("save returned ") + (ok ? "true" : "false");
             return;
         }
-        for (const std::string& name : testsupport::FolderNames(path.substr(0, path.rfind('/'))))
+        for (const std::string& name : test::FolderNames(path.substr(0, path.rfind('/'))))
             if (name[0] == '.') failure_ = "a temporary file " + name + " left behind";
         if (!ok) return;
 

@@ -33,21 +33,17 @@ namespace {
 using roundtrip::Exists;
 using roundtrip::ReadAll;
 using roundtrip::WriteAll;
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 constexpr size_t kFrameBytes = 417;
 
 // `count` distinct frames, the first one numbered `first`; `protect` adds a CRC.
 std::vector<uint8_t> Frames(int first, int count, bool protect = false) {
-    std::vector<uint8_t> out;
-    for (int i = first; i < first + count; ++i) {
-        testing::TestFrame f;
+    return test::BuildFrameRun(first, count, [protect](int i) {
+        test::TestFrame f = test::DistinctFrame(i);
         f.protect = protect;
-        f.gains[1][1] = 60 + i % 150;
-        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
+        return f;
+    });
 }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& frames, size_t first, size_t count) {
@@ -57,7 +53,7 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& frames, size_t first, siz
 
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> out;
-    for (const auto& p : parts) testing::Append(out, p);
+    for (const auto& p : parts) test::Append(out, p);
     return out;
 }
 
@@ -173,7 +169,7 @@ TEST_P(FullDisk, LeavesTheTargetAndTheDocument) {
     EXPECT_FALSE(doc.OnSaveDocument(target, form));
     EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
-    EXPECT_EQ(testsupport::FolderNames(dir.File("small")), std::vector<std::string>{"target.mp3"});
+    EXPECT_EQ(test::FolderNames(dir.File("small")), std::vector<std::string>{"target.mp3"});
     EXPECT_EQ(StateOf(doc, clipboard), before);
     EXPECT_FALSE(ui.progressVisible);
 
@@ -275,7 +271,7 @@ TEST_P(NoWritePermission, LeavesTheTargetAndTheDocument) {
     EXPECT_TRUE(r.cannotWrite) << "no kStrCannotWrite message for " << target;
     EXPECT_TRUE(r.stateKept) << "the document changed in the failed save";
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
-    EXPECT_EQ(testsupport::FolderNames(locked), std::vector<std::string>{"target.mp3"});
+    EXPECT_EQ(test::FolderNames(locked), std::vector<std::string>{"target.mp3"});
     ::chmod(locked.c_str(), 0755);  // so the scratch folder can be removed
 }
 
@@ -331,7 +327,7 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
     EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
     EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
     // The target, the source still there and the one moved away.
-    EXPECT_EQ(testsupport::FolderNames(dir.Path()).size(), 3u) << "a temporary file was left";
+    EXPECT_EQ(test::FolderNames(dir.Path()).size(), 3u) << "a temporary file was left";
     EXPECT_EQ(StateOf(doc, clipboard), before);
 
     ASSERT_EQ(::rename(away.c_str(), gone.c_str()), 0);
@@ -373,7 +369,7 @@ TEST_P(SaveTarget, RefusesWhatIsNotAFileAndFollowsLinks) {
     const std::vector<uint8_t> sourceBytes = Frames(0, 30);
     WriteAll(source, sourceBytes);
     c.prepare(dir, target);
-    const std::vector<std::string> names = testsupport::FolderNames(dir.Path());
+    const std::vector<std::string> names = test::FolderNames(dir.Path());
 
     RecordingUserInterface ui;
     FrameClipboard clipboard;
@@ -402,7 +398,7 @@ TEST_P(SaveTarget, RefusesWhatIsNotAFileAndFollowsLinks) {
     } else if (Exists(dir.File("target.mp3.TMP"))) {
         EXPECT_TRUE(ReadAll(dir.File("target.mp3.TMP")) == sourceBytes) << "target.mp3.TMP was touched";
     }
-    std::vector<std::string> after = testsupport::FolderNames(dir.Path());
+    std::vector<std::string> after = test::FolderNames(dir.Path());
     if (c.replaced && std::find(names.begin(), names.end(), c.replaced) == names.end()) {
         after.erase(std::remove(after.begin(), after.end(), std::string(c.replaced)), after.end());
     }

@@ -201,7 +201,7 @@ uint32_t ReservoirReach(const SourceFile& s, uint32_t e) {
 TEST_P(SavedAudio, DecodesLikeItsSources) {
     const AudioCase& c = GetParam();
     roundtrip::ScratchDir dir;
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     FrameClipboard clipboard;
     std::vector<SourceFile> sources(c.other ? 2 : 1);
     for (size_t k = 0; k < sources.size(); ++k) {

@@ -32,20 +32,13 @@ namespace {
 using roundtrip::Exists;
 using roundtrip::ReadAll;
 using roundtrip::WriteAll;
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 constexpr size_t kFrameBytes = 417;
 
 // `count` distinct frames, the first one numbered `first`.
 std::vector<uint8_t> Frames(int first, int count) {
-    std::vector<uint8_t> out;
-    for (int i = first; i < first + count; ++i) {
-        testing::TestFrame f;
-        f.gains[1][1] = 60 + i % 150;
-        f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
+    return test::BuildFrameRun(first, count, test::DistinctFrame);
 }
 
 bool Shown(const RecordingUserInterface& ui, StringId id, const std::string& argument) {
@@ -88,7 +81,7 @@ void CutLastFrameShort(const std::string& path, const std::vector<uint8_t>& byte
 
 void Grow(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> longer = bytes;
-    testing::Append(longer, Frames(500, 3));
+    test::Append(longer, Frames(500, 3));
     WriteAll(path, longer);
 }
 

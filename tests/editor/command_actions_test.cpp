@@ -46,7 +46,7 @@ protected:
 
     Source a_{100, "a.mp3"};
     Source b_{20, "b.mp3"};
-    testing::RecordingUserInterface ui_;
+    test::RecordingUserInterface ui_;
     FrameClipboard clipboard_;
     TestDocument doc_{ui_, nullptr, &clipboard_};
     EditorWindowState window_{&doc_};

@@ -84,12 +84,10 @@ std::set<int> Join(std::initializer_list<std::set<int>> parts) {
 
 // A file of 50 hand-built frames, written once.
 const std::string& FileOfFrames() {
-    static testsupport::ScratchDir dir;
+    static test::ScratchDir dir;
     static const std::string path = [] {
-        std::vector<uint8_t> bytes;
-        for (int i = 0; i < 50; ++i) testing::Append(bytes, testing::BuildFrame(testing::TestFrame{}));
         const std::string p = dir.File("frames.mp3");
-        testsupport::WriteAll(p, bytes);
+        test::WriteAll(p, test::BuildFrameRun(0, 50, [](int) { return test::TestFrame{}; }));
         return p;
     }();
     return path;
@@ -98,7 +96,7 @@ const std::string& FileOfFrames() {
 // The window under test, on a document of 100 frames or an empty one.
 struct Scene {
     Source source{100};
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     FrameClipboard clipboard;
     TestDocument doc{ui, nullptr, &clipboard};
     EditorWindowState first{&doc, true};
@@ -319,7 +317,7 @@ TEST(CommandLookup, EveryCommandOnceAndNothingElse) {
 // enabled and never ticked, and nothing else: a document window's command
 // has nothing to act on and is not run.
 TEST(CommandLookup, WithoutADocumentWindowOnlyTheMainWindowsCommandsRun) {
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     const CommandContext context(ui, NoCommandInput());
     for (int id : kEveryCommand) {
         SCOPED_TRACE(id);

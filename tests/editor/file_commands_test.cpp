@@ -26,9 +26,9 @@
 namespace miravel {
 namespace {
 
-using testsupport::Exists;
-using testsupport::FolderNames;
-using testsupport::WriteAll;
+using test::Exists;
+using test::FolderNames;
+using test::WriteAll;
 
 // Answers as a test chooses and records what it was asked to show.
 struct Answers : CommandInput {
@@ -71,9 +71,7 @@ struct Answers : CommandInput {
 class FileCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::vector<uint8_t> bytes;
-        for (int i = 0; i < 200; ++i) testing::Append(bytes, testing::BuildFrame(testing::TestFrame{}));
-        WriteAll(source_, bytes);
+        WriteAll(source_, test::BuildFrameRun(0, 200, [](int) { return test::TestFrame{}; }));
         ASSERT_TRUE(doc_.Load(source_));
         ASSERT_EQ(doc_.GetFrameCount(), 200u);
     }
@@ -98,9 +96,9 @@ protected:
         ASSERT_FALSE(doc_.IsModified());
     }
 
-    testsupport::ScratchDir dir_;
+    test::ScratchDir dir_;
     const std::string source_ = dir_.File("source.mp3");
-    testing::RecordingUserInterface ui_;
+    test::RecordingUserInterface ui_;
     FrameClipboard clipboard_;
     AudioDocument doc_{ui_, nullptr, &clipboard_};
     EditorWindowState window_{&doc_};
@@ -179,7 +177,7 @@ TEST_F(FileCommands, ExportCueSheetWritesTheSheetOfTheSavedFile) {
     answers_.write = sheet;
     r = Run(kCmdExportCueSheet);
     EXPECT_EQ(r.outcome, CommandOutcome::Done);
-    const std::vector<uint8_t> bytes = testsupport::ReadAll(sheet);
+    const std::vector<uint8_t> bytes = test::ReadAll(sheet);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), WriteCueSheet(doc_, "marked.wav"));
 
     const std::string nowhere = dir_.File("no folder/out.cue");

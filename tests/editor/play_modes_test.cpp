@@ -16,8 +16,8 @@
 namespace miravel::playtest {
 namespace {
 
-using testing::QueuedUserInterface;
-using testing::RecordingUserInterface;
+using test::QueuedUserInterface;
+using test::RecordingUserInterface;
 
 class PlayModesTest : public ::testing::Test {
 protected:

@@ -22,7 +22,7 @@ void LowerBy(AudioDocument& doc, uint32_t a, uint32_t b, int steps) {
 // selection, and markers in the middle of each silence once.
 TEST(SilenceCommands, SelectNextAndMarkersAtSilences) {
     Source src(90, "a.mp3", 200);
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     FrameClipboard clipboard;
     TestDocument doc(ui, nullptr, &clipboard);
     doc.Add(src, 0, 89);

@@ -13,10 +13,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,14 +32,16 @@
 #include "files/durable_replace.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/socket_node.h"
 
 namespace miravel::files {
 namespace {
 
-using testsupport::Exists;
-using testsupport::ReadAll;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
+using test::Exists;
+using test::MakeSocketNode;
+using test::ReadAll;
+using test::ScratchDir;
+using test::WriteAll;
 using Step = DurableReplace::Step;
 
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
@@ -50,7 +50,7 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
     return bytes;
 }
 
-std::vector<std::string> Names(const std::string& folder) { return testsupport::FolderNames(folder); }
+std::vector<std::string> Names(const std::string& folder) { return test::FolderNames(folder); }
 
 bool WriteFd(int fd, const std::vector<uint8_t>& bytes) {
     size_t done = 0;
@@ -312,19 +312,6 @@ TEST(DurableReplace, FailuresGiveTheStepAndErrnoAndLeaveTheFolder) {
         EXPECT_EQ(Names(dir.Path()), before);
         EXPECT_TRUE(ReadAll(dir.File("target")) == old);
     }
-}
-
-// A socket at `path`, left in the file system once its descriptor closes.
-bool MakeSocketNode(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0) return false;
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
 }
 
 // What stands at the target and next to it.  Names a temporary file was

@@ -20,10 +20,10 @@
 namespace miravel::files {
 namespace {
 
-using testsupport::FolderNames;
-using testsupport::ReadAll;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
+using test::FolderNames;
+using test::ReadAll;
+using test::ScratchDir;
+using test::WriteAll;
 
 TEST(TemporaryFiles, RemovesWhatIsRegisteredAndNothingElse) {
     ScratchDir dir;

@@ -25,6 +25,7 @@
 #include "mainframe/menu_bar.h"
 #include "mainframe/translations.h"
 #include "settings/settings_store.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/scratch_dir.h"
 
 namespace miravel {
@@ -96,7 +97,7 @@ TEST(Help, EachLanguageHasItsBookWithEveryPageAndItsCommandPages) {
 }
 
 TEST(Help, ALanguageWithoutItsBookGetsTheEnglishOne) {
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const wxString english = wxString(dir.Path()) + "/miravel-editor.hhp";
     ASSERT_TRUE(wxCopyFile(HelpDir() + "/miravel-editor.hhp", english));
     EXPECT_EQ(HelpBookFile(dir.Path(), Language::German), english);
@@ -124,6 +125,7 @@ TEST(Help, MenuItemsInEachLanguage) {
         {Language::German, "Konfiguration...", "&Info...", "In&halt", "&Hilfe"},
         {Language::French, "&Configuration...", "À propos &de...", "&Index", "&Aide"},
     };
+    test::EnglishAfterwards english;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.configuration);
         ASSERT_TRUE(UseLanguage(c.language));
@@ -137,7 +139,6 @@ TEST(Help, MenuItemsInEachLanguage) {
         EXPECT_EQ(topics->GetItemLabel(), wxString::FromUTF8(c.topics));
         EXPECT_EQ(bar->GetMenuLabel(bar->GetMenuCount() - 1), wxString::FromUTF8(c.help));
     }
-    UseLanguage(Language::English);
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 // the time bar's remaining-time toggle, and F1's help context.  A picture
 // of the main window with a document is left in the build folder
 // (main_window.png).
-#include <chrono>
 #include <set>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -15,7 +13,6 @@
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/menu.h>
-#include <wx/modalhook.h>
 #include <wx/statusbr.h>
 #include <wx/tglbtn.h>
 
@@ -30,8 +27,9 @@
 #include "mainframe/time_bar.h"
 #include "mainframe/translations.h"
 #include "settings/settings_store.h"
-#include "tests/support/run_program.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 #include "view/vortane_view.h"
 #include "view/window_services.h"
@@ -39,22 +37,13 @@
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
-
-class DeclineEveryQuestion : public wxModalDialogHook {
-protected:
-    int Enter(wxDialog*) override { return wxID_NO; }
-    void Exit(wxDialog*) override {}
-};
-
-void LetTheWindowsRun() {
-    for (int i = 0; i < 20; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
+using test::CloseDocumentsUnsaved;
+using test::EnglishAfterwards;
+using test::LetTheWindowsRun;
+using test::MakeSoundFile;
+using test::PixelAt;
+using test::ScratchDir;
+using test::SendCommand;
 
 wxString Field(wxWindow& bar, int id) {
     wxWindow* field = bar.FindWindow(id);
@@ -68,13 +57,9 @@ protected:
     static void SetUpTestSuite() {
         wxImage::AddHandler(new wxPNGHandler);
         dir_ = new ScratchDir;
-        const std::string wav = dir_->File("tone.wav");
         mp3_ = dir_->File("tone.mp3");
-        ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "20", "sine", "440",
-                              "vol", "0.8"})
-                      .exitStatus,
-                  0);
-        ASSERT_EQ(RunProgram({"lame", "--quiet", "-m", "j", "-b", "128", wav, mp3_}).exitStatus, 0);
+        ASSERT_TRUE(
+            MakeSoundFile(mp3_, {"20", "sine", "440", "vol", "0.8"}, {"lame", "--quiet", "-m", "j", "-b", "128"}));
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -92,15 +77,7 @@ protected:
         ASSERT_TRUE(view_->IsInitialised());
         ASSERT_GT(doc_->Core().GetFrameCount(), 700u);
     }
-    void TearDown() override {
-        DeclineEveryQuestion decline;
-        decline.Register();
-        session_->Documents().CloseDocuments(true);
-        decline.Unregister();
-        Frame().Destroy();
-        wxTheApp->ProcessIdle();
-        session_.reset();
-    }
+    void TearDown() override { test::EndSession(session_); }
 
     CMainFrame& Frame() { return session_->MainFrame(); }
     CTimeBar& TimeBar() { return Frame().TimeBar(); }
@@ -108,9 +85,7 @@ protected:
     const AudioDocument& Core() { return doc_->Core(); }
 
     void MenuCommand(int command) {
-        wxCommandEvent e(wxEVT_MENU, WxIdOfCommand(command));
-        e.SetEventObject(&Frame());
-        Frame().GetEventHandler()->ProcessEvent(e);
+        SendCommand(Frame(), command);
         LetTheWindowsRun();
     }
     bool Checked(int command) {
@@ -227,10 +202,7 @@ TEST_F(Bars, SelectionAndPlayheadOfTheActiveWindowReachTheTimeBar) {
     EXPECT_EQ(Field(TimeBar(), CTimeBar::kIdPosition), Time(Core().FrameToMs(400)));
 
     // Closing the only window empties the bars.
-    DeclineEveryQuestion decline;
-    decline.Register();
-    session_->Documents().CloseDocuments(true);
-    decline.Unregister();
+    CloseDocumentsUnsaved(*session_);
     LetTheWindowsRun();
     for (int id : {CTimeBar::kIdPosition, CTimeBar::kIdTotal, CTimeBar::kIdSelStart, CTimeBar::kIdSelLength})
         EXPECT_EQ(Field(TimeBar(), id), "") << id;
@@ -376,10 +348,8 @@ TEST_F(Bars, MainWindowPicture) {
     }
     ASSERT_TRUE(bitmap.SaveFile("main_window.png", wxBITMAP_TYPE_PNG));
     // The logo bar's background is the dark grey.
-    const wxImage image = bitmap.ConvertToImage();
     const wxPoint logo = Frame().LogoBar().GetScreenPosition() - rect.GetPosition() + wxPoint(1, 1);
-    EXPECT_EQ(wxColour(image.GetRed(logo.x, logo.y), image.GetGreen(logo.x, logo.y), image.GetBlue(logo.x, logo.y)),
-              wxColour(91, 88, 92));
+    EXPECT_EQ(PixelAt(bitmap.ConvertToImage(), logo.x, logo.y), wxColour(91, 88, 92));
 }
 
 TEST(BarTexts, TimeBarLabelsAndViewMenuFollowTheLanguage) {
@@ -389,6 +359,7 @@ TEST(BarTexts, TimeBarLabelsAndViewMenuFollowTheLanguage) {
     } cases[] = {{Language::English, "Selected", "Length", "Audiobar"},
                  {Language::German, "Bereich", "Länge", "Audioleiste"},
                  {Language::French, "Début", "Durée", "Barre audio"}};
+    EnglishAfterwards english;
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.language));
         ASSERT_TRUE(UseLanguage(c.language));
@@ -403,7 +374,6 @@ TEST(BarTexts, TimeBarLabelsAndViewMenuFollowTheLanguage) {
         EXPECT_EQ(item->GetItemLabelText(), wxString::FromUTF8(c.infoBarItem));
         EXPECT_TRUE(item->IsCheckable());
     }
-    UseLanguage(Language::English);
 }
 
 }  // namespace

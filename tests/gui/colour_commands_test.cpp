@@ -5,9 +5,6 @@
 // dialog is answered by a test chooser, the repaint watched by a test hook.
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/docview.h>
 #include <wx/image.h>
 
@@ -23,8 +20,9 @@
 #include "mainframe/main_frame.h"
 #include "settings/colour_set.h"
 #include "settings/settings_store.h"
-#include "tests/support/run_program.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 #include "view/vortane_view.h"
 #include "view/waveform_canvas.h"
@@ -33,8 +31,13 @@
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::ClientPicture;
+using test::LetTheWindowsRun;
+using test::MakeSoundFile;
+using test::PixelAt;
+using test::ScratchDir;
+using test::SendCommand;
+using test::WxColourOf;
 
 struct CommandCase {
     int id;
@@ -68,12 +71,8 @@ protected:
 
     // Two short encoded files, opened in two document windows.
     void OpenTwoDocuments() {
-        const std::string wav = dir_.File("tone.wav");
-        ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.5", "sine", "440"})
-                      .exitStatus,
-                  0);
         for (const char* name : {"a.mp3", "b.mp3"}) {
-            ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, dir_.File(name)}).exitStatus, 0);
+            ASSERT_TRUE(MakeSoundFile(dir_.File(name), {"0.5", "sine", "440"}));
             CVortaneDoc* doc = session_.Open(dir_.File(name));
             ASSERT_NE(doc, nullptr);
             ASSERT_NE(doc->GetFirstView(), nullptr);
@@ -83,9 +82,7 @@ protected:
     }
 
     void Run(int id) {
-        wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(id));
-        event.SetEventObject(&session_.MainFrame());
-        session_.MainFrame().ProcessWindowEvent(event);
+        SendCommand(session_.MainFrame(), id);
         wxTheApp->Yield();
     }
 
@@ -183,40 +180,26 @@ TEST(ColourCommandsOnViews, AChosenColourReachesEveryOpenView) {
     BindColourCommands(
         session.MainFrame(), session, [&](wxWindow&, ColourRef) -> std::optional<ColourRef> { return chosen; },
         RecreateViewBrushes);
-    const std::string wav = dir.File("tone.wav");
-    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.5", "sine", "440"})
-                  .exitStatus,
-              0);
     std::vector<CVortaneView*> views;
     for (const char* name : {"a.mp3", "b.mp3"}) {
-        ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, dir.File(name)}).exitStatus, 0);
+        ASSERT_TRUE(MakeSoundFile(dir.File(name), {"0.5", "sine", "440"}));
         CVortaneDoc* doc = session.Open(dir.File(name));
         ASSERT_NE(doc, nullptr);
         views.push_back(static_cast<CVortaneView*>(doc->GetFirstView()));
     }
-    for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);
+    LetTheWindowsRun(10);
 
-    wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(kCmdColourStreamBackground));
-    event.SetEventObject(&session.MainFrame());
-    session.MainFrame().ProcessWindowEvent(event);
-    for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);
+    SendCommand(session.MainFrame(), kCmdColourStreamBackground);
+    LetTheWindowsRun(10);
 
-    const wxColour expected(RedOf(chosen), GreenOf(chosen), BlueOf(chosen));
+    const wxColour expected = WxColourOf(chosen);
     for (CVortaneView* view : views) EXPECT_EQ(view->Brushes().streamBackground.GetColour(), expected);
     // The active window (the last opened): the strip right of its frames is
     // painted in the stream background.
     wxWindow* canvas = views.back()->Canvas();
     canvas->Update();
-    const wxSize size = canvas->GetClientSize();
-    wxBitmap bitmap(size);
-    {
-        wxMemoryDC memory(bitmap);
-        wxClientDC window(canvas);
-        memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
-    }
-    const wxImage shot = bitmap.ConvertToImage();
-    const int x = size.x - 5, y = 5;
-    EXPECT_EQ(wxColour(shot.GetRed(x, y), shot.GetGreen(x, y), shot.GetBlue(x, y)), expected);
+    const wxImage shot = ClientPicture(*canvas);
+    EXPECT_EQ(PixelAt(shot, shot.GetWidth() - 5, 5), expected);
     session.Documents().CloseDocuments(true);
 }
 

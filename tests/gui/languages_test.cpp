@@ -14,16 +14,17 @@
 #include "mainframe/window_picture.h"
 #include "resources/string_table.h"
 #include "settings/settings_store.h"
-#include "tests/support/run_program.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 #include "view/wx_user_interface.h"
 
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::MakeSoundFile;
+using test::ScratchDir;
 
 struct LanguageCase {
     const char* name;
@@ -37,18 +38,15 @@ class WindowLanguages : public testing::TestWithParam<LanguageCase> {};
 
 TEST_P(WindowLanguages, MenusDialogsAndMessagesComeInTheLanguageChosen) {
     const LanguageCase& c = GetParam();
+    test::EnglishAfterwards english;
     ASSERT_TRUE(UseLanguage(c.language));
     const wxString message = WxUserInterface::MessageText(kStrCannotOpen, "x.mp3");
     EXPECT_TRUE(message.StartsWith("x.mp3")) << message;
     EXPECT_TRUE(message.Contains(wxString::FromUTF8(c.cannotOpen))) << message;
 
     ScratchDir dir;
-    const std::string wav = dir.File("demo.wav"), mp3 = dir.File("demo.mp3");
-    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "20", "sine", "220-880",
-                          "vol", "0.8"})
-                  .exitStatus,
-              0);
-    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
+    const std::string mp3 = dir.File("demo.mp3");
+    ASSERT_TRUE(MakeSoundFile(mp3, {"20", "sine", "220-880", "vol", "0.8"}));
     SettingsStore settings{kSettingsInMemory};
     EditorSession session(settings);
     session.MainFrame().SetSize(1100, 650);
@@ -64,7 +62,6 @@ TEST_P(WindowLanguages, MenusDialogsAndMessagesComeInTheLanguageChosen) {
     }
     EXPECT_TRUE(SaveWindowPicture(session.MainFrame(), wxString::Format("main_window_%s.png", c.name)));
     session.Documents().CloseDocuments(true);
-    UseLanguage(Language::English);
 }
 
 INSTANTIATE_TEST_SUITE_P(

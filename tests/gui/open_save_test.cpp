@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,37 +21,39 @@
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"
 #include "settings/settings_store.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 
 namespace miravel {
 namespace {
 
-using testing::RecordingUserInterface;
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::RecordingUserInterface;
+using test::FileSizeLimit;
+using test::MakeSoundFile;
+using test::RunProgram;
+using test::ScratchDir;
+using test::SendCommand;
 
 // A 2-second tone through a real encoder: Layer III by lame, Layer II by
 // twolame.
 std::string MakeTone(const ScratchDir& dir, const std::string& name, bool layerTwo = false) {
-    const std::string wav = dir.File(name + ".wav"), out = dir.File(name);
-    EXPECT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"})
-                  .exitStatus,
-              0);
-    if (layerTwo)
-        EXPECT_EQ(RunProgram({"twolame", "--quiet", "-b", "192", wav, out}).exitStatus, 0);
-    else
-        EXPECT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, out}).exitStatus, 0);
+    const std::string out = dir.File(name);
+    EXPECT_TRUE(MakeSoundFile(out, {"2", "sine", "440"},
+                              layerTwo ? std::vector<std::string>{"twolame", "--quiet", "-b", "192"}
+                                       : test::kLame128));
     return out;
 }
 
 // The levels `miravel frames` reads from a file, one per frame.
 std::vector<int> LevelsOnDisk(const std::string& path) {
     const auto r = RunProgram({MIRAVEL_CLI_PATH, "frames", path, "--json"});
-    EXPECT_EQ(r.exitStatus, 0) << testsupport::Describe(r);
+    EXPECT_EQ(r.exitStatus, 0) << test::Describe(r);
     std::vector<int> levels;
     const std::string key = "\"level\":";
     for (size_t at = r.out.find(key); at != std::string::npos; at = r.out.find(key, at + 1))
@@ -66,18 +67,11 @@ std::vector<int> LevelsInDocument(const AudioDocument& doc) {
     return levels;
 }
 
-void SendMenuCommand(wxWindow& window, int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(&window);
-    window.GetEventHandler()->ProcessEvent(event);
-    wxTheApp->ProcessPendingEvents();
-}
-
 // A file's bytes; nothing for a path that holds no readable file.
 std::vector<uint8_t> BytesAt(const std::string& path) {
     struct stat st{};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    return testsupport::ReadAll(path);
+    return test::ReadAll(path);
 }
 
 size_t MessagesShown(RecordingUserInterface& ui) { return ui.messages.size() + ui.boxes.size(); }
@@ -114,7 +108,7 @@ TEST(GuiOpenSave, SaveCommandWritesTheEditedDocument) {
     const std::vector<int> edited = LevelsInDocument(doc->Core());
     ASSERT_EQ(edited.size(), opened - 10);
 
-    SendMenuCommand(s.session.MainFrame(), wxID_SAVE);
+    SendCommand(s.session.MainFrame(), wxID_SAVE);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(MessagesShown(s.ui), 0u);
     EXPECT_EQ(LevelsOnDisk(mp3), edited);
@@ -183,29 +177,6 @@ TEST(GuiOpenSave, FilesThatCannotBeOpenedGiveOneMessageEach) {
         EXPECT_EQ(BytesAt(path), before);
     }
 }
-
-// Ignores SIGXFSZ and lowers the process's file size limit for as long as
-// it lives, so a write beyond the limit fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit lowered = previous_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = SIG_DFL;
-};
 
 // A folder nobody can write into: a read-only folder of our own, unless
 // this runs with the power to write there anyway, then /proc.

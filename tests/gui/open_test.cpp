@@ -7,21 +7,20 @@
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"
 #include "settings/settings_store.h"
-#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::MakeSoundFile;
+using test::ScratchDir;
 
 TEST(GuiOpen, OpensAnEncodedFileIntoAWindow) {
     ScratchDir dir;
-    const std::string wav = dir.File("tone.wav"), mp3 = dir.File("tone.mp3");
-    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "440"}).exitStatus, 0);
-    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
+    const std::string mp3 = dir.File("tone.mp3");
+    ASSERT_TRUE(MakeSoundFile(mp3, {"2", "sine", "440"}));
 
     SettingsStore settings{kSettingsInMemory};
     EditorSession session(settings);

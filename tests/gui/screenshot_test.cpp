@@ -13,21 +13,20 @@
 #include "settings/settings_store.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 
 namespace miravel {
 namespace {
 
-using testsupport::Describe;
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::Describe;
+using test::MakeSoundFile;
+using test::RunProgram;
+using test::ScratchDir;
 
 TEST(Screenshot, TheEditorSavesItsPaintedWindowAndExits) {
     ScratchDir dir;
-    const std::string wav = dir.File("tone.wav"), mp3 = dir.File("tone.mp3"), png = dir.File("window.png");
-    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "sine", "220-880"})
-                  .exitStatus,
-              0);
-    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
+    const std::string mp3 = dir.File("tone.mp3"), png = dir.File("window.png");
+    ASSERT_TRUE(MakeSoundFile(mp3, {"3", "sine", "220-880"}));
 
     // The program's settings go to the scratch folder, not the user's.
     const auto run = RunProgram({"env", "XDG_CONFIG_HOME=" + dir.Path(), MIRAVEL_EDITOR_PATH, "--screenshot", png, mp3});

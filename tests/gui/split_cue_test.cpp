@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 
@@ -25,6 +24,8 @@
 #include "mainframe/main_frame.h"
 #include "operations/cue_sheet.h"
 #include "settings/settings_store.h"
+#include "tests/gui/gui_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
 #include "view/split_dialog.h"
@@ -53,15 +54,9 @@ private:
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
-
-void SendMenuCommand(wxWindow& window, int command) {
-    wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(command));
-    event.SetEventObject(&window);
-    window.GetEventHandler()->ProcessEvent(event);
-    wxTheApp->ProcessPendingEvents();
-}
+using test::RunProgram;
+using test::ScratchDir;
+using test::SendCommand;
 
 // A file dialog answered with `path`.
 struct FileAnswer : CommandInput {
@@ -117,15 +112,15 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
 
     // Select next silence: the first, then the second.
     view->State().SetPlayhead(0);
-    SendMenuCommand(window, kCmdSelectNextSilence);
+    SendCommand(window, kCmdSelectNextSilence);
     const uint32_t firstStart = view->State().SelStart(), firstEnd = view->State().SelEnd();
     EXPECT_GT(firstEnd, firstStart + 20);  // about a second of frames
-    SendMenuCommand(window, kCmdSelectNextSilence);
+    SendCommand(window, kCmdSelectNextSilence);
     EXPECT_GT(view->State().SelStart(), firstEnd);
 
     // No markers: nothing to export yet.  Markers at silences: two.
     EXPECT_FALSE(Enabled(window, kCmdExportCueSheet));
-    SendMenuCommand(window, kCmdMarkersAtSilences);
+    SendCommand(window, kCmdMarkersAtSilences);
     ASSERT_EQ(core.GetMarkerCount(), 2u);
     EXPECT_GT(core.GetMarkerPos(0), firstStart);
     EXPECT_LT(core.GetMarkerPos(0), firstEnd);
@@ -138,14 +133,12 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     // The menu asks for the sheet's file (cancelled here: a native file
     // dialog that is not shown has no path to give); answered, the command
     // writes it.
-    wxTEST_DIALOG(SendMenuCommand(window, kCmdExportCueSheet),
+    wxTEST_DIALOG(SendCommand(window, kCmdExportCueSheet),
                   wxExpectModal<wxFileDialog>(wxString::FromUTF8(cue), wxID_CANCEL));
     EXPECT_FALSE(std::filesystem::exists(cue));
     FileAnswer cueFile(cue);
     ASSERT_EQ(view->RunCommandWith(kCmdExportCueSheet, cueFile).outcome, CommandOutcome::Done);
-    std::stringstream text;
-    text << std::ifstream(cue).rdbuf();
-    const Result<CueSheet> sheet = ParseCueSheet(text.str());
+    const Result<CueSheet> sheet = ParseCueSheet(test::ReadAllText(cue));
     ASSERT_TRUE(sheet.ok()) << sheet.failure().reason;
     EXPECT_EQ(sheet->file, "marked.wav");
     ASSERT_EQ(sheet->tracks.size(), 2u);
@@ -153,7 +146,7 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     // Import the sheet back after the markers are gone: the same frames.
     const std::vector<Marker> before = core.Markers();
     core.ReplaceMarkers({});
-    wxTEST_DIALOG(SendMenuCommand(window, kCmdImportCueSheet),
+    wxTEST_DIALOG(SendCommand(window, kCmdImportCueSheet),
                   wxExpectModal<wxFileDialog>(wxString::FromUTF8(cue), wxID_CANCEL));
     EXPECT_EQ(core.GetMarkerCount(), 0u);
     ASSERT_EQ(view->RunCommandWith(kCmdImportCueSheet, cueFile).outcome, CommandOutcome::Done);
@@ -171,7 +164,7 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
     // Split at the markers through the dialog: three parts in the folder,
     // then the summary.
     const std::string parts = dir.File("parts");
-    wxTEST_DIALOG(SendMenuCommand(window, kCmdSplit),
+    wxTEST_DIALOG(SendCommand(window, kCmdSplit),
                   wxExpectModal<SplitDialog>(SplitWay::AtMarkers, wxString::FromUTF8(parts)),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the summary"));
     size_t files = 0;

@@ -30,20 +30,24 @@
 #include "mainframe/translations.h"
 #include "resources/string_entries.h"
 #include "settings/settings_store.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 #include "view/wx_user_interface.h"
 
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::RunResult;
-using testsupport::ScratchDir;
+using test::MakeSoundFile;
+using test::RunProgram;
+using test::RunResult;
+using test::ScratchDir;
 
-// Sets environment variables for one test and puts the old values back.
+// Sets environment variables for one test and puts the old values back,
+// then the window's language.
 class EnvGuard {
 public:
     void Set(const char* name, const char* value) {
@@ -63,21 +67,12 @@ public:
             else
                 unsetenv(name.c_str());
         }
-        UseLanguage(Language::English);
     }
 
 private:
+    test::EnglishAfterwards english_;
     std::map<std::string, std::optional<std::string>> saved_;
 };
-
-// A short tone encoded by lame at `path`.
-void MakeTone(const ScratchDir& dir, const std::string& path) {
-    const std::string wav = dir.File("tone-source.wav");
-    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"})
-                  .exitStatus,
-              0);
-    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, path}).exitStatus, 0);
-}
 
 std::vector<std::string> OpenPaths(EditorSession& session) {
     std::vector<std::string> paths;
@@ -220,7 +215,7 @@ struct RunningInstance {
     EnvGuard env;
     std::string folder;
     std::unique_ptr<SettingsStore> settings;
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     std::unique_ptr<EditorSession> session;
     wxSingleInstanceChecker checker;
     std::unique_ptr<InstanceServer> server;
@@ -273,18 +268,18 @@ TEST(GuiStartup, SecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
     RunningInstance first;
     // Quotes, brackets and the record's own closing in the file's name.
     const std::string tone = first.dir.File("tone \")] [open(\"x\")].mp3"), plain = first.dir.File("plain.mp3");
-    MakeTone(first.dir, tone);
-    MakeTone(first.dir, plain);
+    ASSERT_TRUE(MakeSoundFile(tone, {"1", "sine", "440"}));
+    ASSERT_TRUE(MakeSoundFile(plain, {"1", "sine", "440"}));
 
     const RunResult run = first.SecondStart({tone, plain});
-    EXPECT_EQ(run.exitStatus, 0) << testsupport::Describe(run);
+    EXPECT_EQ(run.exitStatus, 0) << test::Describe(run);
     EXPECT_EQ(OpenPaths(*first.session), (std::vector<std::string>{tone, plain}));
     EXPECT_EQ(first.settings->GetProfileString(kDdeSection, kDdeCommandValue, "?"), "");
     EXPECT_EQ(first.server->RefusedCount(), 0);
 
     // Without a file: it ends, and nothing more opens.
     const RunResult bare = first.SecondStart({});
-    EXPECT_EQ(bare.exitStatus, 0) << testsupport::Describe(bare);
+    EXPECT_EQ(bare.exitStatus, 0) << test::Describe(bare);
     EXPECT_EQ(OpenPaths(*first.session).size(), 2u);
 }
 
@@ -302,7 +297,7 @@ TEST(GuiStartup, WithoutADisplayTheEditorSaysSoInTheLocalesLanguage) {
         const RunResult run = RunProgram({"env", "-u", "LC_ALL", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
                                           std::string("LANG=") + c.lang, MIRAVEL_EDITOR_PATH});
         EXPECT_NE(run.exitStatus, 0) << c.lang;
-        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << testsupport::Describe(run);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.firstLine) << test::Describe(run);
     }
 }
 
@@ -346,9 +341,9 @@ TEST(GuiStartup, FileOpenStartsInTheFolderOfTheLastFileOpened) {
 
     ScratchDir dir;
     const std::string tone = dir.File("tone.mp3");
-    MakeTone(dir, tone);
+    ASSERT_TRUE(MakeSoundFile(tone, {"1", "sine", "440"}));
     SettingsStore settings{kSettingsInMemory};
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     EditorSession session(settings, &ui);
     session.MainFrame().Show();
     std::vector<wxString> startFolders, filters;
@@ -357,10 +352,7 @@ TEST(GuiStartup, FileOpenStartsInTheFolderOfTheLastFileOpened) {
         filters.push_back(filter);
         return wxString::FromUTF8(tone);
     });
-    for (int i = 0; i < 2; ++i) {
-        wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
-        session.MainFrame().GetEventHandler()->ProcessEvent(open);
-    }
+    for (int i = 0; i < 2; ++i) test::SendCommand(session.MainFrame(), wxID_OPEN);
     ASSERT_EQ(startFolders.size(), 2u);
     EXPECT_EQ(startFolders[0], "");
     EXPECT_EQ(startFolders[1], wxString::FromUTF8(dir.Path() + "/"));
@@ -372,10 +364,10 @@ TEST(GuiStartup, FileOpenStartsInTheFolderOfTheLastFileOpened) {
 TEST(GuiStartup, FilesDroppedOnTheMainWindowOpenAndJoinTheRecentList) {
     ScratchDir dir;
     const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3");
-    MakeTone(dir, a);
-    MakeTone(dir, b);
+    ASSERT_TRUE(MakeSoundFile(a, {"1", "sine", "440"}));
+    ASSERT_TRUE(MakeSoundFile(b, {"1", "sine", "440"}));
     SettingsStore settings{kSettingsInMemory};
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     {
         EditorSession session(settings, &ui);
         session.MainFrame().Show();

@@ -9,10 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/image.h>
-#include <wx/modalhook.h>
 #include <wx/uiaction.h>
 
 #include "document/audio_document.h"
@@ -21,8 +18,9 @@
 #include "mainframe/main_frame.h"
 #include "settings/colour_set.h"
 #include "settings/settings_store.h"
-#include "tests/support/run_program.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 #include "view/vortane_view.h"
 #include "view/window_services.h"
@@ -30,14 +28,11 @@
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
-
-class DeclineEveryQuestion : public wxModalDialogHook {
-protected:
-    int Enter(wxDialog*) override { return wxID_NO; }
-    void Exit(wxDialog*) override {}
-};
+using test::ClientPicture;
+using test::MakeSoundFile;
+using test::PixelAt;
+using test::ScratchDir;
+using test::SendCommand;
 
 void RunFor(std::chrono::milliseconds span) {
     const auto end = std::chrono::steady_clock::now() + span;
@@ -64,9 +59,8 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
     setenv("PULSE_SERVER", MIRAVEL_PULSE_SERVER, 1);
     wxImage::AddHandler(new wxPNGHandler);
     ScratchDir dir;
-    const std::string wav = dir.File("tone.wav"), mp3 = dir.File("tone.mp3");
-    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "40", "sine", "440"}).exitStatus, 0);
-    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
+    const std::string mp3 = dir.File("tone.mp3");
+    ASSERT_TRUE(MakeSoundFile(mp3, {"40", "sine", "440"}));
 
     SettingsStore settings{kSettingsInMemory};
     auto session = std::make_unique<EditorSession>(settings);
@@ -90,8 +84,7 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
         view->Canvas()->GetEventHandler()->ProcessEvent(e);
     }
     ASSERT_EQ(view->State().Playhead(), start);
-    wxCommandEvent play(wxEVT_MENU, WxIdOfCommand(kCmdPlayFromPosition));
-    view->GetFrame()->GetEventHandler()->ProcessEvent(play);
+    SendCommand(*view->GetFrame(), kCmdPlayFromPosition);
     ASSERT_EQ(view->State().PlayState(), kPlayFromPlayhead) << "playback did not start";
 
     // About 38 frames a second: the playhead passes the right edge within
@@ -100,8 +93,7 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
     EXPECT_GT(view->State().Playhead(), g.visibleFrames);
     EXPECT_TRUE(IsFrameVisible(g, view->State().Playhead()));
 
-    wxCommandEvent stop(wxEVT_MENU, WxIdOfCommand(kCmdPlayStop));
-    view->GetFrame()->GetEventHandler()->ProcessEvent(stop);
+    SendCommand(*view->GetFrame(), kCmdPlayStop);
     EXPECT_EQ(view->State().PlayState(), kPlayStopped);
     RunFor(std::chrono::milliseconds(300));
 
@@ -110,20 +102,12 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
     canvas->Refresh();
     canvas->Update();
     RunFor(std::chrono::milliseconds(200));
-    const wxSize size = canvas->GetClientSize();
-    wxBitmap bitmap(size);
-    {
-        wxMemoryDC memory(bitmap);
-        wxClientDC window(canvas);
-        memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
-    }
-    bitmap.SaveFile("view_playback.png", wxBITMAP_TYPE_PNG);
-    const wxImage shot = bitmap.ConvertToImage();
-    const ColourRef c = DefaultColour(ColourRole::Tonkopf);
-    const wxColour playhead(RedOf(c), GreenOf(c), BlueOf(c));
+    const wxImage shot = ClientPicture(*canvas);
+    shot.SaveFile("view_playback.png", wxBITMAP_TYPE_PNG);
+    const wxColour playhead = test::WxColourOf(DefaultColour(ColourRole::Tonkopf));
     int columns = 0, at = -1;
-    for (int x = kLevelColumnWidth; x < size.x; ++x)
-        if (wxColour(shot.GetRed(x, 5), shot.GetGreen(x, 5), shot.GetBlue(x, 5)) == playhead) ++columns, at = x;
+    for (int x = kLevelColumnWidth; x < shot.GetWidth(); ++x)
+        if (PixelAt(shot, x, 5) == playhead) ++columns, at = x;
     EXPECT_EQ(columns, 1);
     EXPECT_EQ(at, FrameToX(g, view->State().Playhead()));
 
@@ -153,25 +137,14 @@ TEST(ViewPlayback, ThePlayheadColumnFollowsPlaybackAndTheViewPagesRight) {
     EXPECT_LE(stoppedAt, selEnd);
     canvas->Update();
     RunFor(std::chrono::milliseconds(200));
-    {
-        wxMemoryDC memory(bitmap);
-        wxClientDC window(canvas);
-        memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
-    }
-    bitmap.SaveFile("view_playback_selection.png", wxBITMAP_TYPE_PNG);
-    const wxImage second = bitmap.ConvertToImage();
+    const wxImage second = ClientPicture(*canvas);
+    second.SaveFile("view_playback_selection.png", wxBITMAP_TYPE_PNG);
     std::vector<int> playheadColumns;
-    for (int x = kLevelColumnWidth; x < size.x; ++x)
-        if (wxColour(second.GetRed(x, 5), second.GetGreen(x, 5), second.GetBlue(x, 5)) == playhead)
-            playheadColumns.push_back(x);
+    for (int x = kLevelColumnWidth; x < second.GetWidth(); ++x)
+        if (PixelAt(second, x, 5) == playhead) playheadColumns.push_back(x);
     EXPECT_EQ(playheadColumns, std::vector<int>{FrameToX(g, stoppedAt)}) << "the old playhead column was not repainted";
 
-    DeclineEveryQuestion decline;
-    decline.Register();
-    session->Documents().CloseDocuments(true);
-    decline.Unregister();
-    session->MainFrame().Destroy();
-    wxTheApp->ProcessIdle();
+    test::EndSession(session);
 }
 
 }  // namespace

@@ -3,17 +3,13 @@
 // drive the view, and what it paints is read back from the window and
 // compared with the default colours at known columns.  Screenshots are left
 // in the build folder (view_*.png) for a look when a check fails.
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/docview.h>
 #include <wx/image.h>
-#include <wx/modalhook.h>
 #include <wx/scrolbar.h>
 #include <wx/uiaction.h>
 
@@ -23,8 +19,9 @@
 #include "mainframe/main_frame.h"
 #include "settings/colour_set.h"
 #include "settings/settings_store.h"
-#include "tests/support/run_program.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/frame_scroll_bar.h"
 #include "view/view_printout.h"
 #include "view/vortane_doc.h"
@@ -38,48 +35,23 @@ inline void PrintTo(const wxColour& colour, std::ostream* os) { *os << colour.Ge
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::ClientPicture;
+using test::LetTheWindowsRun;
+using test::MakeSoundFile;
+using test::PixelAt;
+using test::ScratchDir;
 
-wxColour Default(ColourRole role) {
-    const ColourRef c = DefaultColour(role);
-    return {RedOf(c), GreenOf(c), BlueOf(c)};
-}
-
-wxColour PixelAt(const wxImage& image, int x, int y) {
-    return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
-}
-
-// Answers "no" to every modal dialog: closing an edited document asks
-// whether to save it.
-class DeclineEveryQuestion : public wxModalDialogHook {
-protected:
-    int Enter(wxDialog*) override { return wxID_NO; }
-    void Exit(wxDialog*) override {}
-};
-
-void LetTheWindowsRun() {
-    for (int i = 0; i < 20; ++i) {
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
+wxColour Default(ColourRole role) { return test::WxColourOf(DefaultColour(role)); }
 
 class ViewWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         wxImage::AddHandler(new wxPNGHandler);
         dir_ = new ScratchDir;
-        const std::string wav = dir_->File("tone.wav");
         mp3_ = dir_->File("tone.mp3");
         // 30 s: more frames than the window shows, so it scrolls and zooms
         // both ways.  The tone is loud, so every frame has a tall bar.
-        ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "30", "sine", "440",
-                              "vol", "0.9"})
-                      .exitStatus,
-                  0);
-        ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3_}).exitStatus, 0);
+        ASSERT_TRUE(MakeSoundFile(mp3_, {"30", "sine", "440", "vol", "0.9"}));
     }
     static void TearDownTestSuite() {
         delete dir_;
@@ -99,17 +71,7 @@ protected:
         ASSERT_GT(Geometry().drawW, 300);
         ASSERT_LT(Geometry().visibleFrames, Geometry().lastFrame);
     }
-    void TearDown() override {
-        DeclineEveryQuestion decline;
-        decline.Register();
-        session_->Documents().CloseDocuments(true);
-        decline.Unregister();
-        // The main frame forwards its events to the document manager, which
-        // goes with the session: the frame goes first.
-        session_->MainFrame().Destroy();
-        wxTheApp->ProcessIdle();
-        session_.reset();
-    }
+    void TearDown() override { test::EndSession(session_); }
 
     const ViewGeometry& Geometry() { return view_->State().geometry; }
 
@@ -127,9 +89,7 @@ protected:
         Mouse(wxEVT_LEFT_UP, toX, y, false, false);
     }
     void Command(int id) {
-        wxCommandEvent e(wxEVT_MENU, WxIdOfCommand(id));
-        e.SetEventObject(view_->GetFrame());
-        view_->GetFrame()->GetEventHandler()->ProcessEvent(e);
+        test::SendCommand(*view_->GetFrame(), id);
         LetTheWindowsRun();
     }
     bool Enabled(wxView* view, int id) {
@@ -144,15 +104,22 @@ protected:
         wxWindow* canvas = view_->Canvas();
         canvas->Update();
         LetTheWindowsRun();
-        const wxSize size = canvas->GetClientSize();
-        wxBitmap bitmap(size);
-        {
-            wxMemoryDC memory(bitmap);
-            wxClientDC window(canvas);
-            memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
-        }
-        bitmap.SaveFile(wxString::Format("view_%s.png", name), wxBITMAP_TYPE_PNG);
-        return bitmap.ConvertToImage();
+        const wxImage shot = ClientPicture(*canvas);
+        shot.SaveFile(wxString::Format("view_%s.png", name), wxBITMAP_TYPE_PNG);
+        return shot;
+    }
+    // The waveform with the keyboard focus, in the raised main window.
+    void FocusTheWaveform() {
+        session_->MainFrame().Raise();
+        view_->Canvas()->SetFocus();
+        LetTheWindowsRun();
+    }
+    // Presses the key as a user does and lets the windows run until `done`
+    // holds or a while has passed; whether it holds.
+    bool Press(int key, int modifiers, const std::function<bool()>& done) {
+        keys_.Char(key, modifiers);
+        for (int i = 0; i < 100 && !done(); ++i) LetTheWindowsRun();
+        return done();
     }
     // The x of frame f's column; the tests work at zoom 1 from frame 0.
     int X(uint32_t f) { return FrameToX(Geometry(), f); }
@@ -170,6 +137,7 @@ protected:
     std::unique_ptr<EditorSession> session_;
     CVortaneDoc* doc_ = nullptr;
     CVortaneView* view_ = nullptr;
+    wxUIActionSimulator keys_;
 };
 
 TEST_F(ViewWindow, DraggingSelectsAndPaintsTheSelectionColours) {
@@ -347,35 +315,27 @@ namespace {
 // its command through the main window's accelerators and menus, and the
 // edited document saved with Ctrl+S holds what the window shows.
 TEST_F(ViewWindow, KeysEditZoomAndSaveTheDocument) {
-    wxUIActionSimulator keys;
-    session_->MainFrame().Raise();
-    view_->Canvas()->SetFocus();
-    LetTheWindowsRun();
+    FocusTheWaveform();
     const uint32_t frames = doc_->Core().GetFrameCount();
-    const auto press = [&](int key, int modifiers, const std::function<bool()>& done) {
-        keys.Char(key, modifiers);
-        for (int i = 0; i < 100 && !done(); ++i) LetTheWindowsRun();
-        return done();
-    };
 
     DragLeft(X(100), X(199));
-    ASSERT_TRUE(press(WXK_DELETE, wxMOD_NONE, [&] { return doc_->Core().GetFrameCount() == frames - 100; }));
+    ASSERT_TRUE(Press(WXK_DELETE, wxMOD_NONE, [&] { return doc_->Core().GetFrameCount() == frames - 100; }));
     EXPECT_NE(doc_->Core().GetFrameDisplay(99) & 0x8000, 0) << "the frame before the erased range is a cut edge";
-    ASSERT_TRUE(press('Z', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameCount() == frames; }));
+    ASSERT_TRUE(Press('Z', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameCount() == frames; }));
 
     DragLeft(X(100), X(199));
     const uint16_t before = doc_->Core().GetFrameDisplay(101) & 0x7FFF;
-    ASSERT_TRUE(press(WXK_F1, wxMOD_CONTROL | wxMOD_SHIFT,
+    ASSERT_TRUE(Press(WXK_F1, wxMOD_CONTROL | wxMOD_SHIFT,
                       [&] { return (doc_->Core().GetFrameDisplay(101) & 0x7FFF) < before; }));
 
-    ASSERT_TRUE(press(WXK_RIGHT, wxMOD_CONTROL, [&] { return Geometry().zoom == 2.0; }));
-    ASSERT_TRUE(press(WXK_LEFT, wxMOD_CONTROL, [&] { return Geometry().zoom == 1.0; }));
+    ASSERT_TRUE(Press(WXK_RIGHT, wxMOD_CONTROL, [&] { return Geometry().zoom == 2.0; }));
+    ASSERT_TRUE(Press(WXK_LEFT, wxMOD_CONTROL, [&] { return Geometry().zoom == 1.0; }));
 
     // Copy the selection and paste it at the playhead (frame 0).
-    ASSERT_TRUE(press('C', wxMOD_CONTROL, [] { return true; }));
-    ASSERT_TRUE(press('V', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameCount() == frames + 100; }));
+    ASSERT_TRUE(Press('C', wxMOD_CONTROL, [] { return true; }));
+    ASSERT_TRUE(Press('V', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameCount() == frames + 100; }));
 
-    ASSERT_TRUE(press('S', wxMOD_CONTROL, [&] { return !doc_->IsModified(); }));
+    ASSERT_TRUE(Press('S', wxMOD_CONTROL, [&] { return !doc_->IsModified(); }));
     AudioDocument saved;
     ASSERT_TRUE(saved.Load(mp3_));
     // The encoder's info frame (the file's first frame) no longer begins
@@ -391,55 +351,47 @@ TEST_F(ViewWindow, KeysEditZoomAndSaveTheDocument) {
 // and playhead keys through the window's accelerators, and the wheel
 // scrolling and zooming around the pointer.
 TEST_F(ViewWindow, RedoSelectionKeysHomeEndAndTheWheel) {
-    wxUIActionSimulator keys;
-    session_->MainFrame().Raise();
-    view_->Canvas()->SetFocus();
-    LetTheWindowsRun();
+    FocusTheWaveform();
     const uint32_t frames = doc_->Core().GetFrameCount();
-    const auto press = [&](int key, int modifiers, const std::function<bool()>& done) {
-        keys.Char(key, modifiers);
-        for (int i = 0; i < 100 && !done(); ++i) LetTheWindowsRun();
-        return done();
-    };
     const auto count = [&](uint32_t n) { return [this, n] { return doc_->Core().GetFrameCount() == n; }; };
 
     EXPECT_FALSE(Enabled(view_, kCmdRedo)) << "nothing to redo";
     DragLeft(X(100), X(199));
-    ASSERT_TRUE(press(WXK_DELETE, wxMOD_NONE, count(frames - 100)));
-    ASSERT_TRUE(press('Z', wxMOD_CONTROL, count(frames)));
+    ASSERT_TRUE(Press(WXK_DELETE, wxMOD_NONE, count(frames - 100)));
+    ASSERT_TRUE(Press('Z', wxMOD_CONTROL, count(frames)));
     EXPECT_TRUE(Enabled(view_, kCmdRedo));
-    ASSERT_TRUE(press('Y', wxMOD_CONTROL, count(frames - 100)));
+    ASSERT_TRUE(Press('Y', wxMOD_CONTROL, count(frames - 100)));
     EXPECT_FALSE(Enabled(view_, kCmdRedo));
-    ASSERT_TRUE(press('Z', wxMOD_CONTROL, count(frames)));
-    ASSERT_TRUE(press('Z', wxMOD_CONTROL | wxMOD_SHIFT, count(frames - 100)));
-    ASSERT_TRUE(press('Z', wxMOD_CONTROL, count(frames)));
+    ASSERT_TRUE(Press('Z', wxMOD_CONTROL, count(frames)));
+    ASSERT_TRUE(Press('Z', wxMOD_CONTROL | wxMOD_SHIFT, count(frames - 100)));
+    ASSERT_TRUE(Press('Z', wxMOD_CONTROL, count(frames)));
 
     // A fade undone and redone: the levels exactly as before and after,
     // the selection kept.
     DragLeft(X(300), X(400));
     const uint16_t unfaded = doc_->Core().GetFrameDisplay(300);
-    ASSERT_TRUE(press(WXK_F1, wxMOD_CONTROL | wxMOD_SHIFT, [&] { return doc_->Core().GetFrameDisplay(300) != unfaded; }));
+    ASSERT_TRUE(Press(WXK_F1, wxMOD_CONTROL | wxMOD_SHIFT, [&] { return doc_->Core().GetFrameDisplay(300) != unfaded; }));
     const uint16_t faded = doc_->Core().GetFrameDisplay(300);
-    ASSERT_TRUE(press('Z', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameDisplay(300) == unfaded; }));
-    ASSERT_TRUE(press('Y', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameDisplay(300) == faded; }));
+    ASSERT_TRUE(Press('Z', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameDisplay(300) == unfaded; }));
+    ASSERT_TRUE(Press('Y', wxMOD_CONTROL, [&] { return doc_->Core().GetFrameDisplay(300) == faded; }));
     EXPECT_EQ(view_->State().SelStart(), 300u);
     EXPECT_EQ(view_->State().SelEnd(), 400u);
 
     // A frame, then a second's worth (38 frames of 26.12 ms), either way.
     const EditorWindowState& s = view_->State();
-    ASSERT_TRUE(press(WXK_RIGHT, wxMOD_SHIFT, [&] { return s.SelEnd() == 401; }));
-    ASSERT_TRUE(press(WXK_LEFT, wxMOD_SHIFT, [&] { return s.SelStart() == 299; }));
-    ASSERT_TRUE(press(WXK_RIGHT, wxMOD_SHIFT | wxMOD_CONTROL, [&] { return s.SelEnd() == 439; }));
-    ASSERT_TRUE(press(WXK_LEFT, wxMOD_SHIFT | wxMOD_CONTROL, [&] { return s.SelStart() == 261; }));
+    ASSERT_TRUE(Press(WXK_RIGHT, wxMOD_SHIFT, [&] { return s.SelEnd() == 401; }));
+    ASSERT_TRUE(Press(WXK_LEFT, wxMOD_SHIFT, [&] { return s.SelStart() == 299; }));
+    ASSERT_TRUE(Press(WXK_RIGHT, wxMOD_SHIFT | wxMOD_CONTROL, [&] { return s.SelEnd() == 439; }));
+    ASSERT_TRUE(Press(WXK_LEFT, wxMOD_SHIFT | wxMOD_CONTROL, [&] { return s.SelStart() == 261; }));
     EXPECT_EQ(Geometry().zoom, 1.0) << "Ctrl+Shift+arrows are not the zoom keys";
 
     // End shows the last frame, Home the first.
     const uint32_t last = doc_->Core().GetFrameCount() - 1;
-    ASSERT_TRUE(press(WXK_END, wxMOD_NONE, [&] { return s.Playhead() == last; }));
+    ASSERT_TRUE(Press(WXK_END, wxMOD_NONE, [&] { return s.Playhead() == last; }));
     EXPECT_GT(Geometry().firstVisible, 0u);
     EXPECT_TRUE(IsFrameVisible(Geometry(), last));
     EXPECT_EQ(Geometry().scrollBar.pos, Geometry().firstVisible);
-    ASSERT_TRUE(press(WXK_HOME, wxMOD_NONE, [&] { return s.Playhead() == 0; }));
+    ASSERT_TRUE(Press(WXK_HOME, wxMOD_NONE, [&] { return s.Playhead() == 0; }));
     EXPECT_EQ(Geometry().firstVisible, 0u);
 
     // The wheel: a notch down scrolls a tenth of the window toward the end;

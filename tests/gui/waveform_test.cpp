@@ -5,9 +5,6 @@
 // cache goes to a scratch folder.
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 #include <chrono>
@@ -20,8 +17,10 @@
 #include "mainframe/editor_session.h"
 #include "mainframe/main_frame.h"
 #include "settings/settings_store.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 #include "view/vortane_view.h"
 #include "view/waveform_canvas.h"
@@ -30,27 +29,15 @@
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::LetTheWindowsRun;
+using test::PixelAt;
+using test::RunProgram;
+using test::ScratchDir;
+using test::SendCommand;
 
 wxImage Shot(wxWindow* canvas) {
     canvas->Update();
-    const wxSize size = canvas->GetClientSize();
-    wxBitmap bitmap(size);
-    {
-        wxMemoryDC memory(bitmap);
-        wxClientDC window(canvas);
-        memory.Blit(0, 0, size.x, size.y, &window, 0, 0);
-    }
-    return bitmap.ConvertToImage();
-}
-
-wxColour At(const wxImage& image, int x, int y) {
-    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-}
-
-void Settle() {
-    for (int i = 0; i < 10; ++i) wxTheApp->Yield(true);
+    return test::ClientPicture(*canvas);
 }
 
 TEST(GuiWaveform, ShowsTheDecodedPeaksAsTheyArriveAndFadesAtOnce) {
@@ -73,22 +60,20 @@ TEST(GuiWaveform, ShowsTheDecodedPeaksAsTheyArriveAndFadesAtOnce) {
     session.MainFrame().Show();
     CVortaneDoc* doc = session.Open(mp3);
     ASSERT_NE(doc, nullptr);
-    Settle();
+    LetTheWindowsRun(10);
     auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
     ASSERT_TRUE(view->IsInitialised());
     EXPECT_EQ(view->Display(), WaveformDisplay::LevelBars);
     EXPECT_EQ(view->Peaks(), nullptr);
 
-    wxCommandEvent choose(wxEVT_MENU, WxIdOfCommand(kCmdShowWaveform));
-    choose.SetEventObject(&session.MainFrame());
-    session.MainFrame().ProcessWindowEvent(choose);
+    SendCommand(session.MainFrame(), kCmdShowWaveform);
     EXPECT_EQ(view->Display(), WaveformDisplay::Waveform);
     EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kWaveformDisplayValue, 0), 1);
     ASSERT_NE(view->Peaks(), nullptr);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!view->Peaks()->Complete() && std::chrono::steady_clock::now() < deadline) wxTheApp->Yield(true);
     ASSERT_TRUE(view->Peaks()->Complete());
-    Settle();
+    LetTheWindowsRun(10);
 
     const ViewGeometry& g = view->State().geometry;
     const AudioDocument& core = doc->Core();
@@ -104,24 +89,22 @@ TEST(GuiWaveform, ShowsTheDecodedPeaksAsTheyArriveAndFadesAtOnce) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     shot.SaveFile("view_waveform.png", wxBITMAP_TYPE_PNG);  // left in the build folder for a look
     const int mid = g.drawH / 2;
-    EXPECT_EQ(At(shot, FrameToX(g, quiet), mid), b.streamBackground.GetColour());
-    EXPECT_EQ(At(shot, FrameToX(g, loud), mid), b.streamRms.GetColour());
-    EXPECT_EQ(At(shot, FrameToX(g, loud), (column.peakTop + column.rmsTop) / 2), b.streamAmplitude.GetColour());
-    EXPECT_EQ(At(shot, FrameToX(g, loud), column.peakTop / 2), b.streamBackground.GetColour());
+    EXPECT_EQ(PixelAt(shot, FrameToX(g, quiet), mid), b.streamBackground.GetColour());
+    EXPECT_EQ(PixelAt(shot, FrameToX(g, loud), mid), b.streamRms.GetColour());
+    EXPECT_EQ(PixelAt(shot, FrameToX(g, loud), (column.peakTop + column.rmsTop) / 2), b.streamAmplitude.GetColour());
+    EXPECT_EQ(PixelAt(shot, FrameToX(g, loud), column.peakTop / 2), b.streamBackground.GetColour());
 
     // A gain step over the tone lowers its columns at once: no new decode.
     doc->Core().GainDown(100, 150);
-    Settle();
+    LetTheWindowsRun(10);
     EXPECT_TRUE(view->Peaks()->Complete());
     const WaveColumn lowered = WaveColumnFor(*view->Peaks()->FrameFigures(core, loud), g.drawH);
     EXPECT_GT(lowered.peakTop, column.rmsTop);
     shot = Shot(view->Canvas());
-    EXPECT_EQ(At(shot, FrameToX(g, loud), (column.peakTop + column.rmsTop) / 2), b.streamBackground.GetColour());
+    EXPECT_EQ(PixelAt(shot, FrameToX(g, loud), (column.peakTop + column.rmsTop) / 2), b.streamBackground.GetColour());
 
     // Back to the level bars: the worker is gone and the choice remembered.
-    wxCommandEvent bars(wxEVT_MENU, WxIdOfCommand(kCmdShowLevelBars));
-    bars.SetEventObject(&session.MainFrame());
-    session.MainFrame().ProcessWindowEvent(bars);
+    SendCommand(session.MainFrame(), kCmdShowLevelBars);
     EXPECT_EQ(view->Display(), WaveformDisplay::LevelBars);
     EXPECT_EQ(view->Peaks(), nullptr);
     EXPECT_EQ(settings.GetProfileInt(kSettingsSection, kWaveformDisplayValue, 1), 0);
@@ -131,12 +114,8 @@ TEST(GuiWaveform, ShowsTheDecodedPeaksAsTheyArriveAndFadesAtOnce) {
 TEST(GuiWaveform, ARememberedChoiceMeasuresOnOpenAndClosingStopsTheWorker) {
     ScratchDir dir;
     ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
-    const std::string wav = dir.File("long.wav"), mp3 = dir.File("long.mp3");
-    ASSERT_EQ(RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "120", "pinknoise", "vol",
-                          "0.5"})
-                  .exitStatus,
-              0);
-    ASSERT_EQ(RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus, 0);
+    const std::string mp3 = dir.File("long.mp3");
+    ASSERT_TRUE(test::MakeSoundFile(mp3, {"120", "pinknoise", "vol", "0.5"}));
 
     SettingsStore settings{kSettingsInMemory};
     settings.WriteProfileInt(kSettingsSection, kWaveformDisplayValue, 1);
@@ -144,14 +123,14 @@ TEST(GuiWaveform, ARememberedChoiceMeasuresOnOpenAndClosingStopsTheWorker) {
     session.MainFrame().Show();
     CVortaneDoc* doc = session.Open(mp3);
     ASSERT_NE(doc, nullptr);
-    Settle();
+    LetTheWindowsRun(10);
     auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
     EXPECT_EQ(view->Display(), WaveformDisplay::Waveform);
     ASSERT_NE(view->Peaks(), nullptr);
     // Closed while the worker may still run: it is cancelled and joined,
     // and what it posted after reaches nobody.
     session.Documents().CloseDocuments(true);
-    Settle();
+    LetTheWindowsRun(10);
 }
 
 }  // namespace

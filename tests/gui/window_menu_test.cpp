@@ -24,17 +24,18 @@
 #include "mainframe/menu_bar.h"
 #include "mainframe/translations.h"
 #include "settings/settings_store.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/recording_ui.h"
-#include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/sound_files.h"
 #include "view/vortane_doc.h"
 #include "view/window_services.h"
 
 namespace miravel {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::ScratchDir;
+using test::ScratchDir;
+using test::SendCommand;
 
 // Every item's label (without mnemonic and shortcut) by command id.
 std::map<int, wxString> ItemLabels(const wxMenu& menu) {
@@ -53,11 +54,6 @@ std::map<int, wxString> ItemLabels(const wxMenuBar& bar) {
     for (size_t i = 0; i < bar.GetMenuCount(); ++i) labels.merge(ItemLabels(*bar.GetMenu(i)));
     return labels;
 }
-
-class LanguageGuard {
-public:
-    ~LanguageGuard() { UseLanguage(Language::English); }
-};
 
 TEST(GuiWindowMenus, MenusPromptsAndTooltipsComeInTheChosenLanguage) {
     struct Case {
@@ -78,7 +74,7 @@ TEST(GuiWindowMenus, MenusPromptsAndTooltipsComeInTheChosenLanguage) {
         {Language::French, "Fichier", "Annuler", "Annule la dernière action", "Annuler", "Agrandir", "entrée",
          "Ouvrir...", {"Amplitude", "auto", "Cascade", "pause", "Configuration...", "Index"}},
     };
-    LanguageGuard restore;
+    test::EnglishAfterwards restore;
     const std::map<int, wxString> english = ItemLabels(*BuildMenuBar());
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.language));
@@ -111,13 +107,12 @@ TEST(GuiWindowMenus, MenusPromptsAndTooltipsComeInTheChosenLanguage) {
 struct OpenWindow {
     ScratchDir dir;
     SettingsStore settings{kSettingsInMemory};
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     EditorSession session{settings, &ui};
     CVortaneDoc* doc = nullptr;
     OpenWindow() {
-        const std::string wav = dir.File("tone.wav"), mp3 = dir.File("tone.mp3");
-        RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "1", "sine", "440"});
-        RunProgram({"lame", "--quiet", "-b", "128", wav, mp3});
+        const std::string mp3 = dir.File("tone.mp3");
+        test::MakeSoundFile(mp3, {"1", "sine", "440"});
         session.MainFrame().Show();
         doc = session.Open(mp3);
         wxTheApp->Yield();
@@ -127,8 +122,7 @@ struct OpenWindow {
 TEST(GuiWindowMenus, NewWindowGivesASecondViewOnTheDocument) {
     OpenWindow w;
     ASSERT_NE(w.doc, nullptr);
-    wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(kCmdNewWindow));
-    w.session.MainFrame().GetEventHandler()->ProcessEvent(event);
+    SendCommand(w.session.MainFrame(), kCmdNewWindow);
     ASSERT_EQ(w.doc->GetViewsVector().size(), 2u);
     wxView* second = w.doc->GetViewsVector().back();
     EXPECT_NE(second->GetFrame(), nullptr);
@@ -156,12 +150,6 @@ TEST(GuiWindowMenus, ViewCommandsAreDisabledWithoutADocumentWindow) {
     EXPECT_TRUE(EnabledInFrame(w.session.MainFrame(), kCmdNewWindow));
 }
 
-void SendMenuCommand(wxFrame& frame, int command) {
-    wxCommandEvent event(wxEVT_MENU, WxIdOfCommand(command));
-    event.SetEventObject(&frame);
-    frame.GetEventHandler()->ProcessEvent(event);
-}
-
 // About and Configuration open their dialogs from the main window's menu
 // whether a document window is open or not; without one, Split, the cue
 // sheet items and the display choice are not greyed either.
@@ -174,17 +162,17 @@ TEST(GuiWindowMenus, TheMainWindowsCommandsRunWithAndWithoutADocumentWindow) {
         for (int id : mainWindows) EXPECT_TRUE(EnabledInFrame(session.MainFrame(), id)) << id;
         for (int id : {kCmdSplit, kCmdImportCueSheet, kCmdExportCueSheet, kCmdShowLevelBars, kCmdShowWaveform})
             EXPECT_TRUE(EnabledInFrame(session.MainFrame(), id)) << id;
-        wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdAbout),
+        wxTEST_DIALOG(SendCommand(session.MainFrame(), kCmdAbout),
                       wxExpectDismissableModal<AboutDialog>(wxID_CANCEL));
-        wxTEST_DIALOG(SendMenuCommand(session.MainFrame(), kCmdConfiguration),
+        wxTEST_DIALOG(SendCommand(session.MainFrame(), kCmdConfiguration),
                       wxExpectDismissableModal<ConfigDialog>(wxID_CANCEL));
     }
     OpenWindow w;
     ASSERT_NE(w.doc, nullptr);
     for (int id : mainWindows) EXPECT_TRUE(EnabledInFrame(w.session.MainFrame(), id)) << id;
-    wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdAbout),
+    wxTEST_DIALOG(SendCommand(w.session.MainFrame(), kCmdAbout),
                   wxExpectDismissableModal<AboutDialog>(wxID_CANCEL));
-    wxTEST_DIALOG(SendMenuCommand(w.session.MainFrame(), kCmdConfiguration),
+    wxTEST_DIALOG(SendCommand(w.session.MainFrame(), kCmdConfiguration),
                   wxExpectDismissableModal<ConfigDialog>(wxID_CANCEL));
 }
 

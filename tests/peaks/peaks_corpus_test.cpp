@@ -40,9 +40,9 @@ TEST_P(CorpusPeaks, EqualThePeaksOfMpg123sDecodeFrameByFrame) {
     std::vector<FramePeak> ours;
     ASSERT_TRUE(MeasureSourcePeaks(index, options, ours).ok());
 
-    const testsupport::RunResult decoded =
-        testsupport::RunProgram({"mpg123", "--no-gapless", "--no-infoframe", "-q", "-e", "s16", "-s", path});
-    ASSERT_EQ(decoded.exitStatus, 0) << testsupport::Describe(decoded);
+    const test::RunResult decoded =
+        test::RunProgram({"mpg123", "--no-gapless", "--no-infoframe", "-q", "-e", "s16", "-s", path});
+    ASSERT_EQ(decoded.exitStatus, 0) << test::Describe(decoded);
     const unsigned channels = f.mode == 3 ? 1 : 2;
     const size_t perFrame = (f.version == bitstream::kVersionMpeg1 ? 1152 : 576) * channels;
     std::vector<int16_t> pcm(decoded.out.size() / 2);

@@ -23,15 +23,17 @@
 #include "peaks/source_peaks.h"
 #include "tests/peaks/peaks_test_support.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/sound_files.h"
 
 namespace miravel {
 namespace {
 
 using peakstest::g_decodersMade;
 using peakstest::g_framesDecoded;
-using testsupport::ReadAll;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
+using test::MakeSoundFile;
+using test::ReadAll;
+using test::ScratchDir;
+using test::WriteAll;
 
 // Whether the figures came from the cache (not when there are none).
 bool FromCache(const Result<PeaksOrigin>& r) { return r.ok() && *r == PeaksOrigin::Cache; }
@@ -97,7 +99,7 @@ protected:
     void SetUp() override {
         path_ = dir_.File("tone.mp3");
         // A tone that rises in loudness, so that the frames differ.
-        ASSERT_TRUE(peakstest::MakeMp3(dir_, path_, {"3", "sine", "440", "fade", "t", "2.5", "0", "0", "vol", "0.8"}));
+        ASSERT_TRUE(MakeSoundFile(path_, {"3", "sine", "440", "fade", "t", "2.5", "0", "0", "vol", "0.8"}));
     }
 
     // Opens the file as the editor does and measures its peaks through the
@@ -152,7 +154,7 @@ TEST_F(PeakCacheTest, AChangedFileIsMeasuredAgainAndItsCacheRewritten) {
 
     // New contents in the same file (same device and inode), quieter.
     const std::string other = dir_.File("quiet.mp3");
-    ASSERT_TRUE(peakstest::MakeMp3(dir_, other, {"3", "sine", "440", "vol", "0.1"}));
+    ASSERT_TRUE(MakeSoundFile(other, {"3", "sine", "440", "vol", "0.1"}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later modification time
     WriteAll(path_, ReadAll(other));
 
@@ -397,7 +399,7 @@ TEST_F(PeakCacheTest, WorkerHandsTheFiguresToTheUiThreadAsTheyArrive) {
     AudioDocument& doc = *doc_;
     doc.GainDown(0, 20);
 
-    testing::QueuedUserInterface ui;
+    test::QueuedUserInterface ui;
     int arrivals = 0;
     PeaksOptions options;
     options.chunkFrames = 16;

@@ -3,8 +3,6 @@
 
 #include <cstdlib>
 
-#include "tests/support/run_program.h"
-
 namespace miravel::peakstest {
 
 std::atomic<int> g_decodersMade{0};
@@ -34,14 +32,6 @@ std::unique_ptr<Decoder> CountingDecoderFactory() {
     if (!inner) return nullptr;
     ++g_decodersMade;
     return std::make_unique<CountingDecoder>(std::move(inner));
-}
-
-bool MakeMp3(const testsupport::ScratchDir& dir, const std::string& mp3, const std::vector<std::string>& synth) {
-    const std::string wav = dir.File("synth.wav");
-    std::vector<std::string> sox = {"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth"};
-    sox.insert(sox.end(), synth.begin(), synth.end());
-    if (testsupport::RunProgram(sox).exitStatus != 0) return false;
-    return testsupport::RunProgram({"lame", "--quiet", "-b", "128", wav, mp3}).exitStatus == 0;
 }
 
 ScratchCache::ScratchCache() {

@@ -1,6 +1,6 @@
-// Shared pieces of the peaks tests: a test file made with sox and lame, a
-// decoder factory that counts the decoders it makes and the frames they
-// decode, and a cache folder of the test's own.
+// Shared pieces of the peaks tests: a decoder factory that counts the
+// decoders it makes and the frames they decode, and a cache folder of the
+// test's own.
 #pragma once
 
 #include <atomic>
@@ -13,10 +13,6 @@
 #include "tests/support/scratch_dir.h"
 
 namespace miravel::peakstest {
-
-// Makes `mp3` from a sox synthesis (`synth` arguments after "synth"),
-// at 44.1 kHz stereo, 128 kbit/s; false when a tool failed.
-bool MakeMp3(const testsupport::ScratchDir& dir, const std::string& mp3, const std::vector<std::string>& synth);
 
 // Decoders made and frames decoded through CountingDecoderFactory.
 extern std::atomic<int> g_decodersMade;
@@ -31,7 +27,7 @@ public:
     std::string Folder() const { return dir_.File("cache"); }
 
 private:
-    testsupport::ScratchDir dir_;
+    test::ScratchDir dir_;
     std::string saved_;
     bool hadSaved_ = false;
 };

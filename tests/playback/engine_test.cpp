@@ -15,7 +15,7 @@
 namespace miravel::playtest {
 namespace {
 
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -147,9 +147,9 @@ TEST_F(EngineTest, APlayingDocumentRefusesEditsAndSaving) {
     doc_->CopyFrames(block, 10, 14);
     output_.SetManual(true);
     ASSERT_TRUE(doc_->Play(0, 500));
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     EXPECT_FALSE(doc_->OnSaveDocument(dir.File("saved.mp3")));
-    EXPECT_TRUE(testsupport::FolderNames(dir.Path()).empty()) << "neither the file nor a temporary one";
+    EXPECT_TRUE(test::FolderNames(dir.Path()).empty()) << "neither the file nor a temporary one";
     const uint32_t frames = doc_->GetFrameCount();
     doc_->EraseFrames(10, 20);
     doc_->CropFrames(10, 20);
@@ -258,7 +258,7 @@ TEST_F(EngineTest, WithoutADeviceEveryStartShowsOneMessage) {
 TEST(EngineDeviceOrder, TheConfiguredDeviceFirstThenTheLowerOnes) {
     const std::string path = ToneFile44k();
     ASSERT_FALSE(path.empty());
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     struct Case {
         int setting;  // -1: none
         std::vector<unsigned> tried;
@@ -289,9 +289,9 @@ TEST(EngineDeviceOrder, TheConfiguredDeviceFirstThenTheLowerOnes) {
 }
 
 TEST_F(EngineTest, ASourceThatCannotBeReadEndsTheStartWithAMessage) {
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const std::string copy = dir.File("gone.mp3");
-    testsupport::WriteAll(copy, testsupport::ReadAll(path_));
+    test::WriteAll(copy, test::ReadAll(path_));
     PlayDocument doc(ui_, &output_);
     ASSERT_TRUE(doc.Load(copy));
     ASSERT_EQ(unlink(copy.c_str()), 0);
@@ -323,7 +323,7 @@ TEST(EngineFailures, EachFailureReachesTheSourceOnce) {
     };
     const std::string path = ToneFile44k();
     ASSERT_FALSE(path.empty());
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const std::string gone = dir.File("gone.mp3");
     struct Case {
         const char* name;
@@ -465,7 +465,7 @@ private:
 TEST(EngineStop, AStopWithoutThePlayLockLeavesTheParserToTheWorker) {
     const std::string path = ToneFile44k();
     ASSERT_FALSE(path.empty());
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     VirtualWaveOutput output;
     output.SetManual(true);
     SlowView view;
@@ -501,11 +501,11 @@ namespace {
 // the play goes on with the old audio (the replaced file stays readable for
 // the indexes that name it, and their name changes under the worker).
 TEST(EngineSave, ASaveOverThePlayedFileLeavesThePlayIntact) {
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const std::string file = dir.File("shared.mp3");
-    testsupport::WriteAll(file, testsupport::ReadAll(ToneFile44k()));
+    test::WriteAll(file, test::ReadAll(ToneFile44k()));
     const std::vector<int16_t> original = DecodeWithMpg123(file);  // without the Info frame
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     VirtualWaveOutput output;
     output.SetSpeed(6.0);
     CountingView view;

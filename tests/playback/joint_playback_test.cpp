@@ -13,7 +13,7 @@
 namespace miravel::playtest {
 namespace {
 
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 class JointPlaybackTest : public ::testing::TestWithParam<const char*> {};
 
@@ -36,11 +36,11 @@ TEST_P(JointPlaybackTest, AnErasedRangePlaysAsItsSaveDecodes) {
     ASSERT_EQ(buffers, doc.GetFrameCount());
     const size_t frameSamples = ours.size() / buffers;
 
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const std::string saved = dir.File("saved.mp3");
     const auto r = roundtrip::Miravel(
         {"edit", path, "-o", saved, "--erase", std::to_string(first) + "-" + std::to_string(last)});
-    ASSERT_EQ(r.exitStatus, 0) << testsupport::Describe(r);
+    ASSERT_EQ(r.exitStatus, 0) << test::Describe(r);
     std::vector<int16_t> theirs = DecodeWithMpg123(saved);
     // mpg123's command line skips the encoder's Info frame, which the
     // engine plays as one frame of silence.

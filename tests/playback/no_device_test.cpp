@@ -15,7 +15,7 @@ namespace {
 TEST(NoDevice, EveryPlayShowsTheMessageOnceAndEnds) {
     const std::string path = ToneFile22k();
     ASSERT_FALSE(path.empty());
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     PortAudioOutput output;
     CountingView view;
     PlayDocument doc(ui, &output);
@@ -32,8 +32,8 @@ TEST(NoDevice, EveryPlayShowsTheMessageOnceAndEnds) {
 }
 
 TEST(NoDevice, MiravelPlayFailsWithOneLine) {
-    const testsupport::RunResult run = roundtrip::Miravel({"play", ToneFile22k()}, 60);
-    EXPECT_EQ(run.exitStatus, 1) << testsupport::Describe(run);
+    const test::RunResult run = roundtrip::Miravel({"play", ToneFile22k()}, 60);
+    EXPECT_EQ(run.exitStatus, 1) << test::Describe(run);
     std::istringstream lines(run.err);
     std::string line;
     int ours = 0;

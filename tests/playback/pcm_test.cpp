@@ -14,7 +14,7 @@
 namespace miravel::playtest {
 namespace {
 
-using testing::RecordingUserInterface;
+using test::RecordingUserInterface;
 
 struct Played {
     std::vector<int16_t> ours;    // what the device got

@@ -33,11 +33,11 @@ using namespace std::chrono_literals;
 // per name); empty when a tool failed (the failure is recorded).
 inline std::string MakeMp3(const std::string& name, const std::vector<std::string>& soxSignal,
                            const std::vector<std::string>& lameOptions) {
-    static testsupport::ScratchDir dir;
+    static test::ScratchDir dir;
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
     const std::string mp3 = dir.File(name + ".mp3");
-    if (testsupport::Exists(mp3)) return mp3;
+    if (test::Exists(mp3)) return mp3;
     const std::string wav = dir.File(name + ".wav");
     // sox -R -n <format options> out.wav synth ...: the output options sit
     // before the file name, the effect after it.
@@ -46,14 +46,14 @@ inline std::string MakeMp3(const std::string& name, const std::vector<std::strin
     for (; i < soxSignal.size() && soxSignal[i] != "synth"; ++i) argv.push_back(soxSignal[i]);
     argv.push_back(wav);
     for (; i < soxSignal.size(); ++i) argv.push_back(soxSignal[i]);
-    const auto s = testsupport::RunProgram(argv, 60);
-    EXPECT_EQ(s.exitStatus, 0) << testsupport::Describe(s);
+    const auto s = test::RunProgram(argv, 60);
+    EXPECT_EQ(s.exitStatus, 0) << test::Describe(s);
     std::vector<std::string> lame = {"lame", "--quiet"};
     lame.insert(lame.end(), lameOptions.begin(), lameOptions.end());
     lame.push_back(wav);
     lame.push_back(mp3);
-    const auto l = testsupport::RunProgram(lame, 60);
-    EXPECT_EQ(l.exitStatus, 0) << testsupport::Describe(l);
+    const auto l = test::RunProgram(lame, 60);
+    EXPECT_EQ(l.exitStatus, 0) << test::Describe(l);
     return s.exitStatus == 0 && l.exitStatus == 0 ? mp3 : std::string();
 }
 
@@ -151,8 +151,8 @@ private:
 // PCM of a whole file decoded by mpg123 (16-bit, interleaved stereo, no
 // gapless trimming: one frame of samples per audio frame).
 inline std::vector<int16_t> DecodeWithMpg123(const std::string& path) {
-    const auto r = testsupport::RunProgram({"mpg123", "-q", "-s", "--stereo", "--no-gapless", path}, 120);
-    EXPECT_EQ(r.exitStatus, 0) << testsupport::Describe(r);
+    const auto r = test::RunProgram({"mpg123", "-q", "-s", "--stereo", "--no-gapless", path}, 120);
+    EXPECT_EQ(r.exitStatus, 0) << test::Describe(r);
     std::vector<int16_t> pcm(r.out.size() / 2);
     std::memcpy(pcm.data(), r.out.data(), pcm.size() * 2);
     return pcm;

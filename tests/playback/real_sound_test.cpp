@@ -34,14 +34,14 @@ TEST(RealSound, MiravelPlayDeliversAToneFileWhole) {
     const Span expected = FindSound(reference, kLoud);
     ASSERT_GE(expected.first, 0);
 
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     Recorder recorder(dir.File("rec.wav"));
     const Status recording = recorder.Start();
     ASSERT_TRUE(recording.ok()) << recording.failure().reason;
-    const testsupport::RunResult run = roundtrip::Miravel({"play", tone}, 60);
+    const test::RunResult run = roundtrip::Miravel({"play", tone}, 60);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const std::vector<int16_t> rec = recorder.Stop();
-    ASSERT_EQ(run.exitStatus, 0) << testsupport::Describe(run);
+    ASSERT_EQ(run.exitStatus, 0) << test::Describe(run);
     EXPECT_NE(run.out.find("played "), std::string::npos) << run.out;
 
     const Span sound = FindSound(rec, kLoud);

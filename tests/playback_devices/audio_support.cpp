@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
+
+#include "tests/support/file_bytes.h"
 
 extern char** environ;
 
@@ -117,8 +117,7 @@ Status Recorder::Start() {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            std::ifstream in(log);
-            return Fail(FailureKind::Device, "parec exited: " + std::string(std::istreambuf_iterator<char>(in), {}));
+            return Fail(FailureKind::Device, "parec exited: " + test::ReadAllText(log));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -141,8 +140,7 @@ std::vector<int16_t> Recorder::Stop() {
     }
     pid_ = -1;
 
-    std::ifstream in(path_, std::ios::binary);
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::vector<uint8_t> bytes = test::ReadAll(path_);
     // The samples follow the "data" chunk's header; its size may be left
     // unset by an interrupted parec, so read to the end of the file.
     size_t at = 12;

@@ -23,7 +23,7 @@ namespace miravel::playback_test {
 namespace {
 
 using crosscheck::CorpusFile;
-using crosscheck::kCorpus;
+using crosscheck::Layer3Files;
 using DecoderPtr = std::unique_ptr<Decoder>;
 
 DecoderPtr NewDecoder() {
@@ -83,13 +83,6 @@ unsigned MainDataBegin(const ParsedFrame& f) {
 }
 
 // ---- Whole corpus files against the mpg123 tool ------------------------------
-
-std::vector<CorpusFile> Layer3Files() {
-    std::vector<CorpusFile> files;
-    for (const CorpusFile& f : kCorpus)
-        if (f.layer == bitstream::kLayerIII) files.push_back(f);
-    return files;
-}
 
 class DecodeCorpusFile : public ::testing::TestWithParam<CorpusFile> {};
 
@@ -242,7 +235,7 @@ TEST(Mpg123Decoder, ReportsAMismatchedCrcAndDecodesAnyway) {
         for (bool corrupt : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "version " << c.version << " mode " << c.mode
                                               << (corrupt ? " wrong CRC" : " right CRC"));
-            testing::TestFrame tf;
+            test::TestFrame tf;
             tf.version = c.version;
             tf.samplingIndex = c.samplingIndex;
             tf.bitrateIndex = c.bitrateIndex;
@@ -250,7 +243,7 @@ TEST(Mpg123Decoder, ReportsAMismatchedCrcAndDecodesAnyway) {
             tf.bytes = c.bytes;
             tf.protect = true;
             tf.corruptCrc = corrupt;
-            const std::vector<uint8_t> bytes = testing::BuildFrame(tf);
+            const std::vector<uint8_t> bytes = test::BuildFrame(tf);
             DecoderPtr d = NewDecoder();
             ASSERT_TRUE(d);
             const DecodedFrame out = FeedAndDecode(*d, bytes);

@@ -95,7 +95,7 @@ TEST(PortAudioLibrary, WithoutTheLibraryEveryPlayShowsNoDeviceOnceAndEnds) {
     ASSERT_FALSE(path.empty());
     const PortAudioLibrary missing("libmiravel-no-such-library.so.2");
     PortAudioOutput output(missing);
-    miravel::testing::RecordingUserInterface ui;
+    miravel::test::RecordingUserInterface ui;
     playtest::CountingView view;
     playtest::PlayDocument doc(ui, &output);
     ASSERT_TRUE(doc.Load(path));

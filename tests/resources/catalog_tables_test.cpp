@@ -17,9 +17,9 @@
 namespace miravel::catalog {
 namespace {
 
-using testsupport::RunProgram;
-using testsupport::RunResult;
-using testsupport::ScratchDir;
+using test::RunProgram;
+using test::RunResult;
+using test::ScratchDir;
 
 constexpr const char* kHeader = R"(msgid ""
 msgstr ""
@@ -32,17 +32,17 @@ msgstr ""
 bool Compile(const ScratchDir& dir, const std::string& po, const std::string& mo,
              const std::vector<std::string>& options = {}) {
     const std::string source = dir.File("catalog.po");
-    testsupport::WriteAll(source, std::vector<uint8_t>(po.begin(), po.end()));
+    test::WriteAll(source, std::vector<uint8_t>(po.begin(), po.end()));
     std::vector<std::string> argv = {MIRAVEL_MSGFMT, "-o", mo};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(source);
     const RunResult r = RunProgram(argv);
-    EXPECT_EQ(r.exitStatus, 0) << testsupport::Describe(r);
+    EXPECT_EQ(r.exitStatus, 0) << test::Describe(r);
     return r.exitStatus == 0;
 }
 
 std::string Bytes(const std::string& path) {
-    const std::vector<uint8_t> bytes = testsupport::ReadAll(path);
+    const std::vector<uint8_t> bytes = test::ReadAll(path);
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -217,12 +217,12 @@ TEST(CatalogTables, GeneratorFailsAndWritesNothingWhenACatalogLacksACoreMessage)
     ASSERT_TRUE(Compile(dir, std::string(kHeader) + "msgid \"Saving \"\nmsgstr \"Enregistrement \"\n", french));
     const std::string output = dir.File("tables.cpp");
     const RunResult r = RunProgram({MIRAVEL_CATALOG_TABLES_PROGRAM, output, "de=" + german, "fr=" + french});
-    EXPECT_EQ(r.exitStatus, 1) << testsupport::Describe(r);
+    EXPECT_EQ(r.exitStatus, 1) << test::Describe(r);
     EXPECT_NE(r.err.find("po/de.po: no translation of " + CppStringLiteral(LoadString(kStrLoading, Language::English))),
               std::string::npos)
         << r.err;
     EXPECT_NE(r.err.find("po/fr.po: no translation of "), std::string::npos) << r.err;
-    EXPECT_FALSE(testsupport::Exists(output));
+    EXPECT_FALSE(test::Exists(output));
 }
 
 // gettext's own lookup (the C library's, run by the gettext program) in the
@@ -239,7 +239,7 @@ TEST(CatalogTables, BuiltTablesHoldWhatGettextFindsInTheBuiltCatalogs) {
             const RunResult r = RunProgram({"env", "LC_ALL=C.UTF-8", std::string("LANGUAGE=") + l.code,
                                             std::string("TEXTDOMAINDIR=") + MIRAVEL_CATALOG_DIR, "gettext", "-d",
                                             "miravel-editor", "--", kEnglishStrings[i].text});
-            ASSERT_EQ(r.exitStatus, 0) << testsupport::Describe(r);
+            ASSERT_EQ(r.exitStatus, 0) << test::Describe(r);
             EXPECT_EQ(LoadString(id, l.language), r.out) << "string " << id << " language " << l.code;
         }
     }

@@ -40,7 +40,7 @@ TEST(Result, OutOfMemoryIsOneKindWithTheSystemsText) {
 }
 
 TEST(TellUser, ShowsTheNamedMessageWithItsReasonOrNothing) {
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     TellUser(ui, Fail(FailureKind::BadInput, "line 3"), MessageIcon::Warning);  // names no message
     EXPECT_TRUE(ui.messages.empty());
 

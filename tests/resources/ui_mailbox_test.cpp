@@ -16,7 +16,7 @@
 namespace miravel {
 namespace {
 
-using testing::QueuedUserInterface;
+using test::QueuedUserInterface;
 
 // What happens to the posts 'a', 'b' (and 'c', while there is a mailbox)
 // when the owner does `step` after posting a and b, and the user-interface

@@ -15,14 +15,7 @@ namespace miravel::roundtrip {
 namespace {
 
 using crosscheck::CorpusFile;
-using crosscheck::kCorpus;
-
-std::vector<CorpusFile> Layer3Files() {
-    std::vector<CorpusFile> files;
-    for (const CorpusFile& f : kCorpus)
-        if (f.layer == bitstream::kLayerIII) files.push_back(f);
-    return files;
-}
+using crosscheck::Layer3Files;
 
 // The frames `miravel frames --json` lists for `path`, located in `bytes`.
 std::vector<FrameSpan> ListedSpans(const std::string& path, const std::vector<uint8_t>& bytes,

@@ -72,8 +72,8 @@ bool IsInfoFrame(const FileFrame& f) {
 // the PCM of each of `frames`; empty vectors for an info frame at the start.
 std::vector<std::vector<int16_t>> Decode(const std::string& path, const std::vector<FileFrame>& frames) {
     std::vector<std::vector<int16_t>> pcm;
-    const testsupport::RunResult r =
-        testsupport::RunProgram({"mpg123", "-q", "--no-gapless", "--stereo", "-s", path}, 120);
+    const test::RunResult r =
+        test::RunProgram({"mpg123", "-q", "--no-gapless", "--stereo", "-s", path}, 120);
     if (r.exitStatus != 0) return pcm;
     const auto* samples = reinterpret_cast<const int16_t*>(r.out.data());
     const size_t total = r.out.size() / 2;
@@ -269,7 +269,7 @@ TEST_P(JointDecode, EveryFrameDecodesAsInItsSource) {
         ASSERT_TRUE(b.Load(c.other)) << c.other;
     }
     const auto pieces = Pieces(edit, a, &b);
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
 
     const EditResult before = ExportAndCompare(pieces, dir.File("plain.mp3"), false);
     const EditResult after = ExportAndCompare(pieces, dir.File("mended.mp3"), true);
@@ -302,7 +302,7 @@ TEST_P(JointDecode, EveryFrameDecodesAsInItsSource) {
 TEST(JointDecodeRepairOff, AnEraseBreaksTheFramesAfterItsJoint) {
     Source a;
     ASSERT_TRUE(a.Load("m1-44k-joint-vbr.mp3"));
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const auto pieces = Pieces("erase", a, nullptr);
     const EditResult before = ExportAndCompare(pieces, dir.File("plain.mp3"), false);
     const EditResult after = ExportAndCompare(pieces, dir.File("mended.mp3"), true);
@@ -320,7 +320,7 @@ TEST(JointDecodeRepairOff, AnEraseBreaksTheFramesAfterItsJoint) {
 TEST(JointsCommand, ReportsTheFirstFrameOfAnUnrepairedRange) {
     Source a;
     ASSERT_TRUE(a.Load("m1-44k-joint-vbr.mp3"));
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const auto pieces = Pieces("range", a, nullptr);
     ASSERT_TRUE(ExportAndCompare(pieces, dir.File("plain.mp3"), false).exported);
     ASSERT_TRUE(ExportAndCompare(pieces, dir.File("mended.mp3"), true).exported);

@@ -118,7 +118,7 @@ TEST(LargeFiles, RawFilePast512MiBIsIndexedAndExportedExactly) {
         const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         std::vector<uint8_t> chunk;
-        for (int i = 0; i < 64; ++i) testing::PutBytes(chunk, block.data(), block.size());
+        for (int i = 0; i < 64; ++i) test::PutBytes(chunk, block.data(), block.size());
         uint64_t written = 0;
         while (written < repeats) {
             const uint64_t n = std::min<uint64_t>(64, repeats - written);
@@ -207,14 +207,14 @@ TEST(LargeFiles, IndexRecordsPast4GiBAreReadAndSeekedToExactly) {
     for (size_t i = 0; i < placed.size(); ++i) {
         if (i >= 1 && i <= 6) {
             indexed.push_back(at * 8);
-            testing::PutBytes(syn1, testing::IndexRecord(at * 8, static_cast<uint16_t>(200 + i)).data(), 24);
+            test::PutBytes(syn1, test::IndexRecord(at * 8, static_cast<uint16_t>(200 + i)).data(), 24);
         }
-        if (i == 3) testing::PutBytes(syn1, testing::IndexRecord(uint64_t{6} << 33, 1).data(), 24);
-        if (i == 5) testing::PutBytes(syn1, testing::IndexRecord((fileSize - 2) * 8, 2).data(), 24);
+        if (i == 3) test::PutBytes(syn1, test::IndexRecord(uint64_t{6} << 33, 1).data(), 24);
+        if (i == 5) test::PutBytes(syn1, test::IndexRecord((fileSize - 2) * 8, 2).data(), 24);
         at += placed[i].size;
     }
-    const std::vector<uint8_t> head = testing::BuildRiff(
-        "WAVE", {{"fmt ", testing::FormatChunk(0x0050, 4, 0x10)}, {"syn1", syn1}, {"data", std::vector<uint8_t>(4, ' ')}});
+    const std::vector<uint8_t> head = test::BuildRiff(
+        "WAVE", {{"fmt ", test::FormatChunk(0x0050, 4, 0x10)}, {"syn1", syn1}, {"data", std::vector<uint8_t>(4, ' ')}});
 
     ScratchDir dir;
     const std::string path = dir.File("sparse.wav");

@@ -23,16 +23,17 @@ struct Built {
 // `junk`, then `count` distinct 417-byte frames back to back.
 Built JunkThenFrames(std::vector<uint8_t> junk, int count) {
     Built b;
+    b.frames = test::BuildFrameRun(
+        0, count,
+        [](int i) {
+            test::TestFrame f;
+            f.gains[0][0] = 100 + i;
+            f.fill = static_cast<uint8_t>(0x21 + i * 5 % 0xB0);
+            return f;
+        },
+        &b.starts, junk.size());
     b.bytes = std::move(junk);
-    for (int i = 0; i < count; ++i) {
-        testing::TestFrame f;
-        f.gains[0][0] = 100 + i;
-        f.fill = static_cast<uint8_t>(0x21 + i * 5 % 0xB0);
-        const std::vector<uint8_t> frame = testing::BuildFrame(f);
-        b.starts.push_back(b.bytes.size() * 8);
-        testing::Append(b.bytes, frame);
-        testing::Append(b.frames, frame);
-    }
+    test::Append(b.bytes, b.frames);
     return b;
 }
 

@@ -15,17 +15,15 @@
 namespace miravel::roundtrip {
 namespace {
 
-using testing::RawChunk;
+using test::RawChunk;
 
 std::vector<uint8_t> Frames(int count) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        testing::TestFrame f;
+    return test::BuildFrameRun(0, count, [](int i) {
+        test::TestFrame f;
         f.gains[0][1] = 90 + i;
         f.fill = static_cast<uint8_t>(i * 13 % 0xD0);
-        testing::Append(out, testing::BuildFrame(f));
-    }
-    return out;
+        return f;
+    });
 }
 
 // The bytes of a string literal, NUL bytes inside included.
@@ -44,27 +42,27 @@ void ExpectSavedLayout(const std::string& path, const std::vector<uint8_t>& fram
                        const std::vector<RawChunk>& foreign) {
     SCOPED_TRACE(path);
     const std::vector<uint8_t> w = ReadAll(path);
-    const testing::RiffWalk walk = testing::WalkRiff(w);
+    const test::RiffWalk walk = test::WalkRiff(w);
     ASSERT_EQ(walk.fault, "");
     std::vector<std::string> expectedIds{"fmt ", "data", "syn1", "mark"};
     for (const RawChunk& c : foreign) expectedIds.push_back(c.id);
     ASSERT_EQ(walk.Ids(), expectedIds);
 
-    const testing::WalkedChunk* data = walk.Find("data");
+    const test::WalkedChunk* data = walk.Find("data");
     EXPECT_EQ(data->headerOffset + 8, 68u);
     EXPECT_EQ(data->size, frames.size());
     EXPECT_TRUE(std::equal(frames.begin(), frames.end(), w.begin() + 68)) << "data chunk";
-    for (const testing::WalkedChunk& c : walk.chunks) {
+    for (const test::WalkedChunk& c : walk.chunks) {
         if (c.id != "JUNK" && c.headerOffset > data->headerOffset) {
             EXPECT_EQ(c.headerOffset % 4, 0u) << c.id;
         }
     }
-    const testing::WalkedChunk* mark = walk.Find("mark");
+    const test::WalkedChunk* mark = walk.Find("mark");
     ASSERT_EQ(mark->size, markers.size());
     EXPECT_TRUE(std::equal(markers.begin(), markers.end(), w.begin() + static_cast<long>(mark->headerOffset + 8)))
         << "mark chunk";
     size_t next = 0;
-    for (const testing::WalkedChunk& c : walk.chunks) {
+    for (const test::WalkedChunk& c : walk.chunks) {
         if (c.headerOffset <= mark->headerOffset || c.id == "JUNK") continue;
         ASSERT_LT(next, foreign.size());
         ASSERT_EQ(c.size, foreign[next].data.size()) << c.id;
@@ -84,8 +82,8 @@ void ExpectSavedLayout(const std::string& path, const std::vector<uint8_t>& fram
 TEST(RiffChunks, ForeignChunksComeThroughAfterMarkUnchangedAndInOrder) {
     const std::vector<uint8_t> frames = Frames(10);
     std::vector<uint8_t> markers;
-    testing::Append(markers, testing::MarkerRecord(2, 0, 1, "in"));
-    testing::Append(markers, testing::MarkerRecord(7, 2, 2, "chorus"));
+    test::Append(markers, test::MarkerRecord(2, 0, 1, "in"));
+    test::Append(markers, test::MarkerRecord(7, 2, 2, "chorus"));
     const std::vector<RawChunk> foreign{
         {"fact", {0x80, 0x3E, 0x00, 0x00}},
         {"LIST", Bytes("INFOISFT\x0e\x00\x00\x00Lavf60.3.100\x00\x00")},  // 26 bytes
@@ -94,8 +92,8 @@ TEST(RiffChunks, ForeignChunksComeThroughAfterMarkUnchangedAndInOrder) {
         {"bext", Bytes("broadcast")},                                    // 9 bytes, the last chunk
     };
     ASSERT_EQ(foreign[1].data.size(), 26u);
-    const std::vector<uint8_t> source = testing::BuildRiff(
-        "WAVE", {{"fmt ", testing::FormatChunk(0x0055, 1, 0, 30)}, foreign[0], foreign[1], {"data", frames},
+    const std::vector<uint8_t> source = test::BuildRiff(
+        "WAVE", {{"fmt ", test::FormatChunk(0x0055, 1, 0, 30)}, foreign[0], foreign[1], {"data", frames},
                  {"mark", markers}, foreign[2], foreign[3], foreign[4]});
 
     ScratchDir dir;
@@ -122,14 +120,14 @@ TEST(RiffChunks, ForeignChunksComeThroughAfterMarkUnchangedAndInOrder) {
 // between them, and the chunks survive any number of saves.
 TEST(RiffChunks, AlignedForeignChunksSurviveRepeatedSaves) {
     const std::vector<uint8_t> frames = Frames(6);
-    const std::vector<uint8_t> markers = testing::MarkerRecord(1, 1, 1, "out");
+    const std::vector<uint8_t> markers = test::MarkerRecord(1, 1, 1, "out");
     const std::vector<RawChunk> foreign{
         {"fact", {0x10, 0x20, 0x30, 0x40}},
         {"LIST", Bytes("INFOICMT\x08\x00\x00\x00" "comment.")},  // 20 bytes
     };
     ScratchDir dir;
     std::string path = dir.File("gen0.wav");
-    WriteAll(path, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x0055, 1, 0, 30)}, foreign[0],
+    WriteAll(path, test::BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x0055, 1, 0, 30)}, foreign[0],
                                                {"data", frames}, foreign[1], {"mark", markers}}));
     for (int gen = 1; gen <= 3; ++gen) {
         const std::string next = dir.File("gen" + std::to_string(gen) + ".wav");
@@ -149,16 +147,16 @@ TEST(RiffChunks, FilesWithAlignmentSpacesOpenFromTheirIndex) {
     const std::vector<uint8_t> frames = Frames(5);
     ASSERT_EQ(frames.size(), 2085u);
     std::vector<uint8_t> records, markers;
-    for (uint64_t i = 0; i < 5; ++i) testing::Append(records, testing::IndexRecord((68 + 417 * i) * 8, static_cast<uint16_t>(40 + i)));
-    testing::Append(markers, testing::MarkerRecord(3, 2, 1, "kept"));
+    for (uint64_t i = 0; i < 5; ++i) test::Append(records, test::IndexRecord((68 + 417 * i) * 8, static_cast<uint16_t>(40 + i)));
+    test::Append(markers, test::MarkerRecord(3, 2, 1, "kept"));
     const RawChunk list{"LIST", Bytes("INFOISFT\x01\x00\x00\x00x")};  // 13 bytes
     ScratchDir dir;
     const std::string old = dir.File("old.wav"), raw = dir.File("raw.mp3"), saved = dir.File("saved.wav");
-    WriteAll(old, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)},
-                                              testing::SpacedChunk("data", frames, true),
+    WriteAll(old, test::BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x50, 4)},
+                                              test::SpacedChunk("data", frames, true),
                                               {"syn1", records},
                                               {"mark", markers},
-                                              testing::SpacedChunk("LIST", list.data, false),
+                                              test::SpacedChunk("LIST", list.data, false),
                                               {"fact", {9, 8, 7, 6}}}));
     ASSERT_EQ(LE32(ReadAll(old).data() + 64), 2088u);
 

@@ -22,7 +22,7 @@
 namespace miravel::roundtrip {
 namespace {
 
-using testing::RawChunk;
+using test::RawChunk;
 
 // The frames of a corpus file, as bytes.
 std::vector<uint8_t> CorpusFrames(const std::string& name) {
@@ -59,16 +59,16 @@ void ExpectSoxReadsHeader(const std::string& path) {
 size_t CheckWritten(const std::string& path, const std::vector<std::string>& foreign, size_t markers) {
     SCOPED_TRACE(path);
     const std::vector<uint8_t> w = ReadAll(path);
-    const testing::RiffWalk walk = testing::WalkRiff(w);
+    const test::RiffWalk walk = test::WalkRiff(w);
     EXPECT_EQ(walk.fault, "");
     std::vector<std::string> ids{"fmt ", "data", "syn1", "mark"};
     ids.insert(ids.end(), foreign.begin(), foreign.end());
     EXPECT_EQ(walk.Ids(), ids);
-    const testing::WalkedChunk* data = walk.Find("data");
-    const testing::WalkedChunk* mark = walk.Find("mark");
+    const test::WalkedChunk* data = walk.Find("data");
+    const test::WalkedChunk* mark = walk.Find("mark");
     if (!walk.fault.empty() || !data || !mark) return 0;
     EXPECT_EQ(data->headerOffset, 60u);
-    for (const testing::WalkedChunk& c : walk.chunks) {
+    for (const test::WalkedChunk& c : walk.chunks) {
         if (c.id == "JUNK") {
             EXPECT_EQ(c.size, 2u);
         } else if (c.headerOffset > data->headerOffset) {
@@ -118,8 +118,8 @@ TEST(RiffOtherReaders, EveryWrittenFileIsPlainRiffAndReopensFromItsIndex) {
                                  "m2-22k-dual-cbr96.mp3",    "m2-22k-joint-vbr.mp3",        "m25-11k-stereo-cbr64.mp3",
                                  "m25-12k-joint-crc-vbr.mp3", "riff-m1-44k-joint-cbr128.wav"};
     std::vector<uint8_t> markers;
-    testing::Append(markers, testing::MarkerRecord(5, 0, 1, "in"));
-    testing::Append(markers, testing::MarkerRecord(9, 2, 2, "marker"));
+    test::Append(markers, test::MarkerRecord(5, 0, 1, "in"));
+    test::Append(markers, test::MarkerRecord(9, 2, 2, "marker"));
     const std::vector<RawChunk> foreign{{"LIST", std::vector<uint8_t>(13, 'L')},
                                         {"id3 ", std::vector<uint8_t>(6, 'I')},
                                         {"xtra", std::vector<uint8_t>(3, 'X')}};
@@ -144,7 +144,7 @@ TEST(RiffOtherReaders, EveryWrittenFileIsPlainRiffAndReopensFromItsIndex) {
         // (no index: the tool scans it), converted, and edited to one frame
         // fewer.
         const std::string marked = dir.File(std::string(name) + ".marked.wav");
-        WriteAll(marked, testing::BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)},
+        WriteAll(marked, test::BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x50, 4)},
                                                      {"data", CorpusFrames(name)},
                                                      foreign[0],
                                                      {"mark", markers},

@@ -7,18 +7,10 @@
 
 namespace miravel::roundtrip {
 
-testsupport::RunResult Miravel(const std::vector<std::string>& args, int timeoutSeconds) {
+test::RunResult Miravel(const std::vector<std::string>& args, int timeoutSeconds) {
     std::vector<std::string> argv{MIRAVEL_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    return testsupport::RunProgram(argv, timeoutSeconds);
-}
-
-bool TemporaryFileNextTo(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    for (const std::string& name : testsupport::FolderNames(folder))
-        if (name[0] == '.') return true;
-    return false;
+    return test::RunProgram(argv, timeoutSeconds);
 }
 
 bool IsOneLine(const std::string& text) {

@@ -19,14 +19,10 @@ namespace miravel::roundtrip {
 // ---- The miravel tool ---------------------------------------------------------
 
 // Runs the miravel tool built with these tests.
-testsupport::RunResult Miravel(const std::vector<std::string>& args, int timeoutSeconds = 0);
+test::RunResult Miravel(const std::vector<std::string>& args, int timeoutSeconds = 0);
 
 // True when `text` is exactly one non-empty line ending in a newline.
 bool IsOneLine(const std::string& text);
-
-// True when a name in the folder of `path` begins with a dot, as a save's
-// temporary file does: one that a finished or failed run left behind.
-bool TemporaryFileNextTo(const std::string& path);
 
 // ---- What the tool prints ---------------------------------------------------
 
@@ -94,14 +90,15 @@ inline uint64_t LE64(const uint8_t* p) { return uint64_t{LE32(p)} | (uint64_t{LE
 // The shared test helpers, named in this namespace for the tests written in
 // it (those of tests/roundtrip and tests/cli); tests/playback_devices
 // still reaches some of them as roundtrip::.
-using testsupport::DefaultTimeoutSeconds;
-using testsupport::Describe;
-using testsupport::Exists;
-using testsupport::ReadAll;
-using testsupport::RunProgram;
-using testsupport::RunResult;
-using testsupport::SameFileContents;
-using testsupport::ScratchDir;
-using testsupport::WriteAll;
+using test::DefaultTimeoutSeconds;
+using test::Describe;
+using test::Exists;
+using test::ReadAll;
+using test::RunProgram;
+using test::RunResult;
+using test::SameFileContents;
+using test::ScratchDir;
+using test::TemporaryFileNextTo;
+using test::WriteAll;
 
 }  // namespace miravel::roundtrip

@@ -251,7 +251,7 @@ uint16_t Crc16(const uint8_t* d, size_t n) {
 
 // ffprobe's duration in seconds.
 double FfprobeSeconds(const std::string& path) {
-    const RunResult r = testsupport::RunProgram(
+    const RunResult r = test::RunProgram(
         {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
     EXPECT_EQ(r.exitStatus, 0) << Describe(r);
     return std::atof(r.out.c_str());
@@ -259,7 +259,7 @@ double FfprobeSeconds(const std::string& path) {
 
 // The frames mpg123 announces before decoding (done + left, after two).
 long Mpg123Frames(const std::string& path) {
-    const RunResult r = testsupport::RunProgram({"mpg123", "-t", "-v", "-n", "2", path});
+    const RunResult r = test::RunProgram({"mpg123", "-t", "-v", "-n", "2", path});
     long done = -1, left = -1;
     for (size_t at = r.err.find("> "); at != std::string::npos; at = r.err.find("> ", at + 1))
         std::sscanf(r.err.c_str() + at, "> %ld+%ld", &done, &left);
@@ -277,7 +277,7 @@ long Mpg123Lands(const std::string& path, long frame, bool fuzzy, const std::str
     std::vector<std::string> argv = {"mpg123", "-q", "-s", "-k", std::to_string(frame), "-n", "12"};
     if (fuzzy) argv.insert(argv.begin() + 1, "--fuzzy");
     argv.push_back(path);
-    const RunResult r = testsupport::RunProgram(argv);
+    const RunResult r = test::RunProgram(argv);
     EXPECT_EQ(r.exitStatus, 0) << Describe(r);
     const size_t frameBytes = 1152 * 4;  // 16-bit stereo
     if (r.out.size() < 6 * frameBytes) return -1;
@@ -338,7 +338,7 @@ TEST(InfoFrame, DurationAndSeekTableFitAfterAnErase) {
     ASSERT_EQ(Miravel({"edit", path, "-o", stale, "--erase", "30-59", "--no-tags"}).exitStatus, 0);
     const long middleFrame = static_cast<long>(audio / 2);
     for (const std::string& file : {out, stale}) {
-        const RunResult decoded = testsupport::RunProgram({"mpg123", "-q", "-s", file});
+        const RunResult decoded = test::RunProgram({"mpg123", "-q", "-s", file});
         ASSERT_EQ(decoded.exitStatus, 0) << Describe(decoded);
         const long walked = Mpg123Lands(file, middleFrame, false, decoded.out);
         const long jumped = Mpg123Lands(file, middleFrame, true, decoded.out);
@@ -400,7 +400,7 @@ TEST(InfoFrame, DelayAndPaddingDescribeTheEndsThatAreLeft) {
         const auto [delay, padding] = delayAndPadding(ReadAll(out));
         EXPECT_EQ(delay, c.keepsStart ? sourceDelay : 0);
         EXPECT_EQ(padding, c.keepsEnd ? sourcePadding : 0);
-        const RunResult decoded = testsupport::RunProgram({"mpg123", "-q", "-s", "--stereo", out});
+        const RunResult decoded = test::RunProgram({"mpg123", "-q", "-s", "--stereo", out});
         ASSERT_EQ(decoded.exitStatus, 0) << Describe(decoded);
         const long audio = static_cast<long>(total - 1 - c.erased);
         EXPECT_EQ(static_cast<long>(decoded.out.size() / 4), audio * 1152 - delay - std::max(padding, 529));

@@ -65,7 +65,7 @@ TEST(ColourSet, LoadTakesEachStoredValueAndFallsBackPerValue) {
 }
 
 TEST(ColourSet, StoredColoursAreWrittenAsBgrIntegersAndReadBackByTheNextRun) {
-    testsupport::ScratchDir dir;
+    test::ScratchDir dir;
     const std::string path = dir.File("settings.ini");
     // One distinct colour per role, so a role written under another's name
     // shows.

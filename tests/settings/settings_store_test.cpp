@@ -1,32 +1,26 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "settings/settings_store.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/scratch_dir.h"
 
 namespace miravel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::ReadAllText;
 
 void WriteText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -37,13 +31,6 @@ void WriteText(const std::string& path, const std::string& text) {
 // below it, as in a fresh home.
 class SettingsStoreTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "miravel-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/KORVANTE/Miravel Editor/settings.ini";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Names in the folder of `path` other than the file and its lock file
     // (leftover temporary files); none when there is no such folder.
@@ -58,7 +45,9 @@ protected:
         return names;
     }
 
-    std::string dir_, path_;
+    const test::ScratchDir scratch_;
+    const std::string dir_ = scratch_.Path();
+    const std::string path_ = dir_ + "/KORVANTE/Miravel Editor/settings.ini";
 };
 
 TEST_F(SettingsStoreTest, EmptyStoreGivesTheCallersDefaultsAndCreatesNothing) {
@@ -94,7 +83,7 @@ TEST_F(SettingsStoreTest, NamesAreComparedWithoutCaseAndKeepTheirStoredSpelling)
         ASSERT_TRUE(store.WriteProfileInt(c.readSection, c.readName, ++value));
         EXPECT_EQ(store.GetProfileInt(c.writeSection, c.writeName, -1), value);
     }
-    EXPECT_EQ(ReadText(path_),
+    EXPECT_EQ(ReadAllText(path_),
               "[Settings]\nAudio device=102\n\n[Recent File List]\nFile1=104\n\n[dde]\nCOMMAND=106\n");
 }
 
@@ -129,7 +118,7 @@ TEST_F(SettingsStoreTest, TextsAndNamesRoundTripExactly) {
         EXPECT_EQ(reader.GetProfileString(names[i], names[i], "?"), texts[i]);
     }
     // One line per value, readable as it is.
-    EXPECT_NE(ReadText(path_).find("[DDE]\ncommand=" + dde + "\n"), std::string::npos);
+    EXPECT_NE(ReadAllText(path_).find("[DDE]\ncommand=" + dde + "\n"), std::string::npos);
 }
 
 TEST_F(SettingsStoreTest, IntsRoundTrip) {
@@ -205,7 +194,7 @@ TEST_F(SettingsStoreTest, RewriteKeepsUnknownSectionsValuesAndComments) {
     ASSERT_TRUE(store.WriteProfileInt(kSettingsSection, kLeadOutValue, 25));
     ASSERT_TRUE(store.WriteProfileInt(kSettingsSection, kLeadInValue, 31));
     ASSERT_TRUE(store.WriteProfileString(kDdeSection, kDdeCommandValue, "[open(\"/a.mp3\")]"));
-    EXPECT_EQ(ReadText(path_),
+    EXPECT_EQ(ReadAllText(path_),
               "stray line before any section\n"
               "; kept by hand\n"
               "[Other Program]\n"
@@ -309,21 +298,18 @@ TEST_F(SettingsStoreTest, WriteWhereNoFileCanBeMadeFails) {
 TEST_F(SettingsStoreTest, FailedWriteLeavesTheOldFileAndTheViewOfIt) {
     SettingsStore store(path_);
     ASSERT_TRUE(store.WriteProfileString(kSettingsSection, kDefaultDirValue, "/old"));
-    const std::string before = ReadText(path_);
+    const std::string before = ReadAllText(path_);
 
     // A file size limit makes the new file's write fail, as a full disk does.
-    rlimit saved;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = store.WriteProfileString(kSettingsSection, kDefaultDirValue, std::string(100000, 'n'));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
+    bool written = true;
+    {
+        const test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.ok());
+        written = store.WriteProfileString(kSettingsSection, kDefaultDirValue, std::string(100000, 'n'));
+    }
 
     EXPECT_FALSE(written);
-    EXPECT_EQ(ReadText(path_), before);
+    EXPECT_EQ(ReadAllText(path_), before);
     EXPECT_EQ(store.GetProfileString(kSettingsSection, kDefaultDirValue, ""), "/old");
     EXPECT_TRUE(Leftovers(path_).empty());
 }

@@ -66,7 +66,7 @@ TEST(InfoCrc, WriterSumsExactlyTheBytesBetweenBeginAndEnd) {
         {"nothing between", {10, 20}, 1, 1},
     };
     for (const Case& c : cases) {
-        testsupport::ScratchDir dir;
+        test::ScratchDir dir;
         const std::string path = dir.File("out");
         BufferedWriter w;
         ASSERT_TRUE(w.Create(path.c_str()));
@@ -82,7 +82,7 @@ TEST(InfoCrc, WriterSumsExactlyTheBytesBetweenBeginAndEnd) {
         }
         ASSERT_TRUE(w.Close());
         EXPECT_EQ(sum, BitwiseCrc(data.data() + from, to - from)) << c.what;
-        const std::vector<uint8_t> written = testsupport::ReadAll(path);
+        const std::vector<uint8_t> written = test::ReadAll(path);
         EXPECT_TRUE(written.size() == at && std::equal(written.begin(), written.end(), data.begin())) << c.what;
     }
 }

@@ -16,11 +16,13 @@
 
 #include "bitstream/main_data.h"
 #include "stream/joint_repair.h"
+#include "tests/support/test_frames.h"
 
 namespace miravel {
 namespace {
 
 using namespace bitstream;
+using test::TempFile;
 
 void PutBits(std::vector<uint8_t>& bytes, unsigned at, unsigned n, unsigned value) {
     for (unsigned i = 0; i < n; ++i, ++at) {
@@ -50,21 +52,6 @@ std::vector<uint8_t> MonoFrame(unsigned bitrateIndex, unsigned mainDataBegin, un
 }
 
 constexpr unsigned kOffset = 4 + 17;
-
-// A file of the test's own, removed when the test ends.
-struct TempFile {
-    std::string path;
-    explicit TempFile(const std::vector<uint8_t>& bytes) {
-        char name[] = "/tmp/joint-repair-XXXXXX";
-        const int fd = mkstemp(name);
-        path = name;
-        if (fd >= 0) {
-            if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) path.clear();
-            close(fd);
-        }
-    }
-    ~TempFile() { unlink(path.c_str()); }
-};
 
 // A file of frames whose main data forms one packed stream of known bytes:
 // frame 0 starts it, every later frame begins `reach` bytes before its
@@ -107,7 +94,7 @@ TEST(JointRepair, RepairedFrameHoldsItsOwnMainDataAndKeepsWhatTheNextFrameReache
         SCOPED_TRACE(reach);
         const SourceFile src(std::vector<unsigned>(12, 9), reach, 37);  // 128 kbit/s after 37 bytes of junk
         const TempFile temp(src.bytes);
-        const UniqueFile file(OpenForRead(temp.path.c_str()));
+        const UniqueFile file(OpenForRead(temp.path()));
         ASSERT_TRUE(file);
 
         const size_t k = 6;
@@ -161,7 +148,7 @@ TEST(JointRepair, WhereNoRepairFitsTheFrameStaysAsItWas) {
         SCOPED_TRACE(c.what);
         const SourceFile src(c.bitrates, c.reach);
         const TempFile temp(src.bytes);
-        const UniqueFile file(OpenForRead(temp.path.c_str()));
+        const UniqueFile file(OpenForRead(temp.path()));
         std::vector<uint8_t> frame = src.Frame(c.frame);
         if (c.frame == 0) PutBits(frame, 32, 9, c.reach);  // a first frame that reaches back
         if (c.overrun) {
@@ -188,7 +175,7 @@ TEST(JointRepair, CarriedBytesComeFromTheChainOfFramesBeforeTheFrame) {
     src.bytes.insert(src.bytes.begin(), {0xFF, 0xFB, 0x90, 0xC4, 0x00, 0x00});
     for (size_t& at : src.frameAt) at += 6;
     const TempFile temp(src.bytes);
-    const UniqueFile file(OpenForRead(temp.path.c_str()));
+    const UniqueFile file(OpenForRead(temp.path()));
     FrameHeader h;
     ASSERT_TRUE(ReadLayer3Header(src.Frame(3).data(), h));
     std::vector<uint8_t> carried(600);

@@ -7,6 +7,7 @@
 
 #include "stream/little_endian.h"
 #include "stream/riff_chunk_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/riff_builder.h"
 #include "tests/support/riff_walk.h"
 #include "tests/support/test_frames.h"
@@ -14,12 +15,12 @@
 namespace miravel {
 namespace {
 
-using testing::BuildRiff;
-using testing::RawChunk;
-using testing::RiffWalk;
-using testing::WalkRiff;
-using testing::ReadFileBytes;
-using testing::TempFile;
+using test::BuildRiff;
+using test::RawChunk;
+using test::RiffWalk;
+using test::WalkRiff;
+using test::TempFile;
+using test::ReadAll;
 
 // Writes fmt, `frameBytes` frame bytes in two pieces, an index of 3
 // entries, the markers `marks` and the other chunks of `source`.
@@ -40,7 +41,7 @@ std::vector<uint8_t> WriteRiff(size_t frameBytes, const std::vector<uint8_t>& ma
     EXPECT_TRUE(w.CopyOtherChunks(source));
     EXPECT_TRUE(w.Close());
     index->Release(3);
-    const auto f = ReadFileBytes(out.path());
+    const auto f = ReadAll(out.path());
     EXPECT_TRUE(f.size() >= 68 + frameBytes && std::equal(frames.begin(), frames.end(), f.begin() + 68));
     return f;
 }
@@ -53,7 +54,7 @@ std::vector<uint8_t> WriteRiff(size_t frameBytes, const std::vector<uint8_t>& ma
 TEST(RiffChunkFile, WritesDataSizedToTheFramesAndFillsToAlignedChunks) {
     // A source WAVE file with foreign chunks, one of odd size, and a filler
     // chunk of its own that is not copied.
-    const auto source = BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x55, 1, 0, 30)},
+    const auto source = BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x55, 1, 0, 30)},
                                            {"LIST", std::vector<uint8_t>(13, 'L')},
                                            {"JUNK", std::vector<uint8_t>(6, 0)},
                                            {"data", std::vector<uint8_t>(100, 0)},
@@ -62,7 +63,7 @@ TEST(RiffChunkFile, WritesDataSizedToTheFramesAndFillsToAlignedChunks) {
                                            {"syn1", std::vector<uint8_t>(24, 0)}});
     TempFile src(source);
     std::vector<uint8_t> marks;
-    for (int m = 0; m < 2; ++m) testing::Append(marks, testing::MarkerRecord(10u * m, 2, static_cast<uint16_t>(m), "m"));
+    for (int m = 0; m < 2; ++m) test::Append(marks, test::MarkerRecord(10u * m, 2, static_cast<uint16_t>(m), "m"));
 
     struct Case {
         size_t frameBytes;
@@ -135,14 +136,14 @@ TEST(RiffChunkFile, WritesDataSizedToTheFramesAndFillsToAlignedChunks) {
 // from it copies the foreign chunks without those spaces.
 TEST(RiffChunkFile, ReadsTheLayoutWithAlignmentSpaces) {
     std::vector<uint8_t> records, marks;
-    testing::Append(records, testing::IndexRecord(68 * 8, 5));
-    testing::Append(records, testing::IndexRecord(68 * 8 + 417 * 8, 6));
-    testing::Append(marks, testing::MarkerRecord(1, 2, 1, "old"));
-    const auto old = BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)},
-                                        testing::SpacedChunk("data", std::vector<uint8_t>(835, 0xAA), true),
+    test::Append(records, test::IndexRecord(68 * 8, 5));
+    test::Append(records, test::IndexRecord(68 * 8 + 417 * 8, 6));
+    test::Append(marks, test::MarkerRecord(1, 2, 1, "old"));
+    const auto old = BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x50, 4)},
+                                        test::SpacedChunk("data", std::vector<uint8_t>(835, 0xAA), true),
                                         {"syn1", records},
                                         {"mark", marks},
-                                        testing::SpacedChunk("LIST", std::vector<uint8_t>(13, 'L'), false),
+                                        test::SpacedChunk("LIST", std::vector<uint8_t>(13, 'L'), false),
                                         {"fact", {1, 2, 3, 4}}});
     ASSERT_EQ(GetLE32(old.data() + 64), 836u);
     ASSERT_NE(WalkRiff(old).fault, "") << "the old layout is not a plain RIFF walk";
@@ -177,10 +178,10 @@ TEST(RiffChunkFile, ReadsTheLayoutWithAlignmentSpaces) {
 
 TEST(RiffChunkFile, PrefersSyncRecordsAndWidensThem) {
     std::vector<uint8_t> sync, syn1;
-    testing::Append(sync, testing::IndexRecord(0xFFFFFFF0u, 77, false));
-    testing::Append(sync, testing::IndexRecord(123, 78, false));
-    testing::Append(syn1, testing::IndexRecord(5ull << 33, 99));
-    TempFile both(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)}, {"syn1", syn1}, {"sync", sync}}));
+    test::Append(sync, test::IndexRecord(0xFFFFFFF0u, 77, false));
+    test::Append(sync, test::IndexRecord(123, 78, false));
+    test::Append(syn1, test::IndexRecord(5ull << 33, 99));
+    TempFile both(BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x50, 4)}, {"syn1", syn1}, {"sync", sync}}));
     RiffChunkFile r;
     uint8_t format[40];
     ASSERT_TRUE(r.OpenRead(both.path(), "WAVE", format, sizeof format));
@@ -195,7 +196,7 @@ TEST(RiffChunkFile, PrefersSyncRecordsAndWidensThem) {
     EXPECT_EQ(+e.bitOffset, 123u);
     EXPECT_FALSE(r.ReadIndexRecord(e));
 
-    TempFile wide(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)}, {"syn1", syn1}}));
+    TempFile wide(BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x50, 4)}, {"syn1", syn1}}));
     ASSERT_TRUE(r.OpenRead(wide.path(), "WAVE", format, sizeof format));
     EXPECT_EQ(r.CountIndexRecords(false), 1u);
     ASSERT_TRUE(r.ReadIndexRecord(e));
@@ -204,8 +205,8 @@ TEST(RiffChunkFile, PrefersSyncRecordsAndWidensThem) {
 
 TEST(RiffChunkFile, ReadsMarkersUpToTheCapacity) {
     std::vector<uint8_t> marks;
-    for (int m = 0; m < 3; ++m) testing::Append(marks, testing::MarkerRecord(m, 0, 1, "abc"));
-    TempFile file(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)}, {"mark", marks}}));
+    for (int m = 0; m < 3; ++m) test::Append(marks, test::MarkerRecord(m, 0, 1, "abc"));
+    TempFile file(BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x50, 4)}, {"mark", marks}}));
     RiffChunkFile r;
     ASSERT_TRUE(r.OpenRead(file.path(), "WAVE"));
     std::vector<uint8_t> buffer(200, 0xEE);
@@ -218,8 +219,8 @@ TEST(RiffChunkFile, ReadsMarkersUpToTheCapacity) {
 
 TEST(RiffChunkFile, CutsChunkSizesToTheFileAndRejectsOtherFiles) {
     // An index chunk claiming 4 GiB: only the records present count.
-    RawChunk lying{"syn1", testing::IndexRecord(800, 1), 0xFFFFFFF0};
-    TempFile file(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)}, lying}));
+    RawChunk lying{"syn1", test::IndexRecord(800, 1), 0xFFFFFFF0};
+    TempFile file(BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x50, 4)}, lying}));
     RiffChunkFile r;
     ASSERT_TRUE(r.OpenRead(file.path(), "WAVE"));
     EXPECT_EQ(r.CountIndexRecords(false), 1u);

@@ -12,17 +12,18 @@
 #include "stream/riff_chunk_file.h"
 #include "stream/stream_exporter.h"
 #include "stream/stream_loader.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/test_frames.h"
 
 namespace miravel {
 namespace {
 
-using testing::Append;
-using testing::BuildFrame;
-using testing::ReadFileBytes;
-using testing::TempFile;
-using testing::TestFrame;
+using test::Append;
+using test::BuildFrameRun;
+using test::TempFile;
+using test::TestFrame;
+using test::ReadAll;
 
 struct Segment {
     std::string path;
@@ -79,12 +80,7 @@ int LevelOf(const TestFrame& f) {
 }
 
 std::vector<uint8_t> Concat(const std::vector<TestFrame>& specs, std::vector<uint64_t>* starts = nullptr) {
-    std::vector<uint8_t> out;
-    for (const TestFrame& f : specs) {
-        if (starts) starts->push_back(out.size() * 8);
-        Append(out, BuildFrame(f));
-    }
-    return out;
+    return BuildFrameRun(0, static_cast<int>(specs.size()), [&specs](int i) { return specs[static_cast<size_t>(i)]; }, starts);
 }
 
 Status ExportRaw(ScriptedExporter& e, const char* target, const char* source, uint64_t start, uint64_t end,
@@ -108,7 +104,7 @@ TEST(StreamExporter, UnchangedFramesAreCopiedByteForByteAndIndexed) {
     FrameIndex* index = FrameIndex::Create();
     ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), (junk * 8) + starts[0], (junk * 8) + starts.back(), index));
     specs[7].corruptCrc = false;
-    EXPECT_EQ(ReadFileBytes(out.path()), Concat(specs));
+    EXPECT_EQ(ReadAll(out.path()), Concat(specs));
     ASSERT_EQ(index->Count(), 300u);
     for (uint32_t i = 0; i < 300; ++i) {
         EXPECT_EQ(index->BitOffsetAt(i), starts[i]);
@@ -137,7 +133,7 @@ TEST(StreamExporter, TargetLevelsShiftGainsAndRenewCrcs) {
     const int level4 = LevelOf(specs[4]);
     for (auto& row : expected[4].gains)
         for (int& g : row) g = std::min(255, g + (200 - level4));
-    EXPECT_EQ(ReadFileBytes(out.path()), Concat(expected));
+    EXPECT_EQ(ReadAll(out.path()), Concat(expected));
     EXPECT_EQ(index->LevelAt(2), 0);
     EXPECT_EQ(index->LevelAt(3), 90);
     EXPECT_EQ(index->LevelAt(4), 200);
@@ -192,7 +188,7 @@ TEST(StreamExporter, SegmentsInAnyOrderAndThePendingFrameSurvivesLongJunk) {
             std::copy(frame4.end() - reach, frame4.end(), want.begin() + 10 * 1440 - reach);
             EXPECT_EQ(e.Joints().repaired, 1u);
         }
-        EXPECT_EQ(ReadFileBytes(out.path()), want);
+        EXPECT_EQ(ReadAll(out.path()), want);
         ASSERT_EQ(index->Count(), 15u);
         for (uint32_t i = 0; i + 1 < 15; ++i) EXPECT_EQ(index->BitOffsetAt(i + 1) - index->BitOffsetAt(i), 1440u * 8);
         index->Release(index->RefCount());
@@ -211,7 +207,7 @@ TEST(StreamExporter, LayerIIFramesAreLeftOutAndTheLastFrameEndsTheFile) {
     ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), starts[0], starts.back(), nullptr));
     auto expected = specs;
     expected.erase(expected.begin() + 3);
-    EXPECT_EQ(ReadFileBytes(out.path()), Concat(expected));
+    EXPECT_EQ(ReadAll(out.path()), Concat(expected));
     EXPECT_EQ(e.FramesWritten(), 7u);
 }
 
@@ -222,7 +218,7 @@ TEST(StreamExporter, RiffExportReopensFromItsIndex) {
     ScriptedExporter e;
     FrameIndex* index = FrameIndex::Create();
     ASSERT_TRUE(e.ExportRiff(in.path(), out.path(), StretchOf(in.path(), starts[0], starts.back()), index, nullptr, 0));
-    const auto f = ReadFileBytes(out.path());
+    const auto f = ReadAll(out.path());
     ASSERT_GT(f.size(), 68u);
     // 'fmt ': MPEG-2 block alignment uses the MPEG-1 formula, 144000 x 64 / 22050.
     EXPECT_EQ(f[20 + 12] | (f[20 + 13] << 8), 417);
@@ -268,7 +264,7 @@ TEST(StreamExporter, FramesOffTheByteBoundaryAreWrittenAligned) {
     ScriptedExporter e;
     FrameIndex* index = FrameIndex::Create();
     ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), starts[1] + 29, starts.back() + 29, index));
-    EXPECT_EQ(ReadFileBytes(out.path()), Concat(std::vector<TestFrame>(specs.begin() + 1, specs.end())));
+    EXPECT_EQ(ReadAll(out.path()), Concat(std::vector<TestFrame>(specs.begin() + 1, specs.end())));
     ASSERT_EQ(index->Count(), 11u);
     EXPECT_EQ(index->BitOffsetAt(1), 417u * 8);
     index->Release(index->RefCount());
@@ -350,7 +346,7 @@ TEST_P(OnePassExport, WritesExactlyTheLoadersFrames) {
     ScriptedExporter e;
     FrameIndex* index = FrameIndex::Create();
     ASSERT_TRUE(ExportRaw(e, out.path(), in.path(), 0, UINT64_MAX, index));
-    EXPECT_EQ(ReadFileBytes(out.path()), expected);
+    EXPECT_EQ(ReadAll(out.path()), expected);
     EXPECT_EQ(index->Count(), loader.offsets.size());
     index->Release(index->RefCount());
 }
@@ -365,7 +361,7 @@ TEST(StreamExporter, FailuresEndTheExportWithFailure) {
 
     // A source that cannot be opened: the failure names the message that
     // tells it, with the source; the exporter itself tells nobody.
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     ScriptedExporter missingFirst(ui);
     const Status first = ExportRaw(missingFirst, out.path(), "/nonexistent/a.mp3", 0, 100, nullptr);
     ASSERT_FALSE(first);

@@ -8,11 +8,11 @@
 namespace miravel {
 namespace {
 
-using testing::Append;
-using testing::BuildFrame;
-using testing::BuildRiff;
-using testing::TempFile;
-using testing::TestFrame;
+using test::Append;
+using test::BuildFrameRun;
+using test::BuildRiff;
+using test::TempFile;
+using test::TestFrame;
 
 class RecordingLoader : public IndexedFrameSink, public StreamLoader {
 public:
@@ -40,15 +40,15 @@ protected:
 };
 
 std::vector<uint8_t> Frames(int count, std::vector<uint64_t>* starts = nullptr, uint64_t base = 0, int layer = 1) {
-    std::vector<uint8_t> out;
-    for (int i = 0; i < count; ++i) {
-        TestFrame f;
-        f.layer = layer;
-        f.gains[1][1] = 140 + i % 20;
-        if (starts) starts->push_back((base + out.size()) * 8);
-        Append(out, BuildFrame(f));
-    }
-    return out;
+    return BuildFrameRun(
+        0, count,
+        [layer](int i) {
+            TestFrame f;
+            f.layer = layer;
+            f.gains[1][1] = 140 + i % 20;
+            return f;
+        },
+        starts, base);
 }
 
 struct Loaded {
@@ -60,7 +60,7 @@ struct Loaded {
     uint32_t markerBytes;
 };
 
-Loaded Load(const char* path, testing::RecordingUserInterface* ui = nullptr, std::vector<uint8_t>* markers = nullptr) {
+Loaded Load(const char* path, test::RecordingUserInterface* ui = nullptr, std::vector<uint8_t>* markers = nullptr) {
     RecordingLoader loader(ui ? static_cast<UserInterface&>(*ui) : SilentUi());
     std::vector<uint8_t> buffer(10800);
     uint32_t length = static_cast<uint32_t>(buffer.size());
@@ -91,7 +91,7 @@ TEST(StreamLoader, ARawFileAfterAnotherFileStillDropsItsUnconfirmedFirstFrame) {
     std::vector<uint64_t> starts;
     Append(data, Frames(20, &starts, data.size()));
     TempFile raw(data);
-    TempFile wave(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x55, 1, 0, 30)}, {"data", Frames(5)}}));
+    TempFile wave(BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x55, 1, 0, 30)}, {"data", Frames(5)}}));
     for (const TempFile* before : {&wave, &raw}) {
         RecordingLoader loader;
         uint32_t none = 0;
@@ -151,8 +151,8 @@ TEST(StreamLoader, FilesWithoutLayerIIIFramesEndEmpty) {
 }
 
 TEST(StreamLoader, OpenFailsForWhatItCannotRead) {
-    TempFile pcm(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x0001, 4)}, {"data", Frames(3)}}));
-    TempFile layer2Riff(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x0050, 2)}, {"data", Frames(3)}}));
+    TempFile pcm(BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x0001, 4)}, {"data", Frames(3)}}));
+    TempFile layer2Riff(BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x0050, 2)}, {"data", Frames(3)}}));
     for (const char* path : {pcm.path(), layer2Riff.path(), "/nonexistent/x.mp3", "/tmp"})
         EXPECT_FALSE(Load(path).opened) << path;
 }
@@ -164,19 +164,19 @@ std::vector<uint8_t> IndexedRiff(int frames, bool withSync, std::vector<uint64_t
     for (int i = 0; i < frames; ++i) {
         const uint64_t bit = (68 + uint64_t(i) * 417) * 8;
         starts->push_back(bit);
-        Append(syn1, testing::IndexRecord(bit, static_cast<uint16_t>(i)));
-        if (withSync && i % 2 == 0) Append(sync, testing::IndexRecord(bit, 1, false));
+        Append(syn1, test::IndexRecord(bit, static_cast<uint16_t>(i)));
+        if (withSync && i % 2 == 0) Append(sync, test::IndexRecord(bit, 1, false));
     }
-    std::vector<testing::RawChunk> chunks{{"fmt ", testing::FormatChunk(0x50, 4, 0x10)}, {"data", audio}, {"syn1", syn1}};
+    std::vector<test::RawChunk> chunks{{"fmt ", test::FormatChunk(0x50, 4, 0x10)}, {"data", audio}, {"syn1", syn1}};
     if (withSync) chunks.push_back({"sync", sync});
-    chunks.push_back({"mark", testing::MarkerRecord(3, 2, 1, "first")});
+    chunks.push_back({"mark", test::MarkerRecord(3, 2, 1, "first")});
     return BuildRiff("WAVE", chunks);
 }
 
 TEST(StreamLoader, IndexChunkIsReadInsteadOfScanning) {
     std::vector<uint64_t> starts;
     TempFile file(IndexedRiff(30, false, &starts));
-    testing::RecordingUserInterface ui;
+    test::RecordingUserInterface ui;
     std::vector<uint8_t> markers;
     const Loaded l = Load(file.path(), &ui, &markers);
     ASSERT_TRUE(l.opened);
@@ -184,7 +184,7 @@ TEST(StreamLoader, IndexChunkIsReadInsteadOfScanning) {
     EXPECT_EQ(l.offsets, starts);
     EXPECT_EQ(l.numbers.front(), 1u);
     EXPECT_EQ(l.numbers.back(), 30u);
-    EXPECT_EQ(markers, testing::MarkerRecord(3, 2, 1, "first"));
+    EXPECT_EQ(markers, test::MarkerRecord(3, 2, 1, "first"));
     EXPECT_EQ(ui.dispatchedMs, 1000u);  // the GUI keeps its windows alive for a second
 
     // Levels come from the records, not from the audio: proof that nothing was parsed.
@@ -206,10 +206,10 @@ TEST(StreamLoader, SyncChunkIsPreferredToSyn1) {
 
 TEST(StreamLoader, IndexRecordsPointingOutsideTheFileAreSkipped) {
     std::vector<uint8_t> syn1;
-    Append(syn1, testing::IndexRecord(68 * 8, 1));
-    Append(syn1, testing::IndexRecord(5ull << 40, 2));
-    Append(syn1, testing::IndexRecord((68 + 417) * 8, 3));
-    TempFile file(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x50, 4)}, {"data", Frames(2)}, {"syn1", syn1}}));
+    Append(syn1, test::IndexRecord(68 * 8, 1));
+    Append(syn1, test::IndexRecord(5ull << 40, 2));
+    Append(syn1, test::IndexRecord((68 + 417) * 8, 3));
+    TempFile file(BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x50, 4)}, {"data", Frames(2)}, {"syn1", syn1}}));
     const Loaded l = Load(file.path());
     EXPECT_EQ(l.offsets, (std::vector<uint64_t>{68 * 8, (68 + 417) * 8}));
     EXPECT_EQ(l.numbers, (std::vector<uint32_t>{1, 2}));
@@ -245,13 +245,13 @@ TEST_P(Syn1Chunk, YieldsItsWholeRecordsInOrder) {
     for (int i = 0; i < c.records; ++i) {
         const uint64_t bit = (68 + uint64_t(i) * 7 % 800) * 8;  // inside the 834 bytes of 'data'
         expected.push_back(bit);
-        Append(syn1, testing::IndexRecord(bit, static_cast<uint16_t>(i)));
+        Append(syn1, test::IndexRecord(bit, static_cast<uint16_t>(i)));
     }
-    const std::vector<uint8_t> partial = testing::IndexRecord(68 * 8, 9);
-    testing::PutBytes(syn1, partial.data(), c.extraBytes);
-    std::vector<testing::RawChunk> chunks{
-        {"fmt ", testing::FormatChunk(0x50, 4)}, {"data", Frames(2)}, {"syn1", syn1, c.declared}};
-    if (c.markAfter) chunks.push_back({"mark", testing::MarkerRecord(1, 0, 1, "m")});
+    const std::vector<uint8_t> partial = test::IndexRecord(68 * 8, 9);
+    test::PutBytes(syn1, partial.data(), c.extraBytes);
+    std::vector<test::RawChunk> chunks{
+        {"fmt ", test::FormatChunk(0x50, 4)}, {"data", Frames(2)}, {"syn1", syn1, c.declared}};
+    if (c.markAfter) chunks.push_back({"mark", test::MarkerRecord(1, 0, 1, "m")});
     TempFile file(BuildRiff("WAVE", chunks));
 
     RecordingLoader loader;
@@ -274,7 +274,7 @@ TEST(StreamLoader, WaveWithoutIndexIsScannedAndTakesEveryFrame) {
     // Format tag 0x0055 with a short 'fmt ' chunk, and a LIST chunk before
     // the data: the first frame is taken although nothing confirms it.
     std::vector<uint8_t> audio = Frames(5);
-    TempFile file(BuildRiff("WAVE", {{"fmt ", testing::FormatChunk(0x55, 1, 0, 30)},
+    TempFile file(BuildRiff("WAVE", {{"fmt ", test::FormatChunk(0x55, 1, 0, 30)},
                                      {"LIST", std::vector<uint8_t>(40, 'i')},
                                      {"data", audio}}));
     const Loaded l = Load(file.path());
@@ -287,7 +287,7 @@ TEST(StreamLoader, WaveWithoutIndexIsScannedAndTakesEveryFrame) {
 
 TEST(StreamLoader, MarkersOfAnMpegFormAndAnOversizedMarkChunk) {
     std::vector<uint8_t> marks;
-    for (int m = 0; m < 120; ++m) Append(marks, testing::MarkerRecord(m, 2, static_cast<uint16_t>(m), "x"));
+    for (int m = 0; m < 120; ++m) Append(marks, test::MarkerRecord(m, 2, static_cast<uint16_t>(m), "x"));
     std::vector<uint8_t> data = BuildRiff("MPEG", {{"mark", marks}});
     std::vector<uint64_t> starts;
     Append(data, Frames(4, &starts, data.size()));

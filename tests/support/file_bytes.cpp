@@ -10,12 +10,17 @@
 
 #include <gtest/gtest.h>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 std::vector<uint8_t> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in.good()) << "cannot read " << path;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadAllText(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadAll(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 void WriteAll(const std::string& path, const std::vector<uint8_t>& data) {
@@ -51,4 +56,12 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     return names;
 }
 
-}  // namespace miravel::testsupport
+bool TemporaryFileNextTo(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    for (const std::string& name : FolderNames(folder))
+        if (name[0] == '.') return true;
+    return false;
+}
+
+}  // namespace miravel::test

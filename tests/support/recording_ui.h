@@ -17,7 +17,7 @@
 
 #include "resources/user_interface.h"
 
-namespace miravel::testing {
+namespace miravel::test {
 
 class RecordingUserInterface : public UserInterface {
 public:
@@ -107,4 +107,4 @@ private:
     std::deque<std::function<void()>> queue_;
 };
 
-}  // namespace miravel::testing
+}  // namespace miravel::test

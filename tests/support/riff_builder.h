@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace miravel::testing {
+namespace miravel::test {
 
 // Appends raw bytes (resize and copy: GCC 12 warns wrongly about
 // vector::insert of small ranges at -O2).
@@ -95,4 +95,4 @@ inline std::vector<uint8_t> MarkerRecord(uint32_t position, uint16_t kind, uint1
     return r;
 }
 
-}  // namespace miravel::testing
+}  // namespace miravel::test

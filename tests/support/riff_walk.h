@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace miravel::testing {
+namespace miravel::test {
 
 struct WalkedChunk {
     std::string id;
@@ -78,4 +78,4 @@ inline RiffWalk WalkRiff(const std::vector<uint8_t>& f) {
     return w;
 }
 
-}  // namespace miravel::testing
+}  // namespace miravel::test

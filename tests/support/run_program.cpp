@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 namespace {
 
@@ -135,4 +135,4 @@ std::string Describe(const RunResult& r) {
     return s;
 }
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

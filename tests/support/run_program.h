@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 struct RunResult {
     int exitStatus = -1;    // exit code; -1 when it did not exit normally or could not start
@@ -28,4 +28,4 @@ int DefaultTimeoutSeconds();
 // messages.
 std::string Describe(const RunResult& r);
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

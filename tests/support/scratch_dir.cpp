@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 ScratchDir::ScratchDir() {
     const char* base = std::getenv("TMPDIR");
@@ -24,4 +24,4 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

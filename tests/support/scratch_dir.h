@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace miravel::testsupport {
+namespace miravel::test {
 
 // Made under TMPDIR (or /tmp) when constructed, removed with everything in
 // it when destroyed.  A directory that cannot be made ends the process:
@@ -21,4 +21,4 @@ private:
     std::string path_;
 };
 
-}  // namespace miravel::testsupport
+}  // namespace miravel::test

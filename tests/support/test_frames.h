@@ -1,4 +1,5 @@
-// Hand-built MPEG audio frames for tests that need exact bits.
+// Hand-built MPEG audio frames for tests that need exact bits, one at a time
+// or in runs.
 //
 // The builder writes headers and Layer III side information field by field
 // with its own bit writer and computes the CRC bit by bit over what it wrote,
@@ -6,14 +7,14 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace miravel::testing {
+namespace miravel::test {
 
 class BitWriter {
 public:
@@ -138,21 +139,35 @@ inline std::vector<uint8_t> BuildFrame(const TestFrame& f, size_t* sideInfoBits 
     return out;
 }
 
-inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    std::vector<uint8_t> out;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-        std::fclose(f);
-    }
-    return out;
-}
-
 inline void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
     const size_t at = out.size();
     out.resize(at + more.size());
     if (!more.empty()) std::memcpy(out.data() + at, more.data(), more.size());
+}
+
+// How frame i of a run is built.
+using FrameAt = std::function<TestFrame(int i)>;
+
+// Frame i of a run whose neighbouring frames differ in one channel's gain
+// and in their main data bytes.
+inline TestFrame DistinctFrame(int i) {
+    TestFrame f;
+    f.gains[1][1] = 60 + i % 150;
+    f.fill = static_cast<uint8_t>(i * 7 % 0xD0);
+    return f;
+}
+
+// Frames `first` .. `first + count - 1` back to back, frame i built from
+// `frameAt(i)`.  `starts`, when given, receives the bit at which each frame
+// begins, counted from `base` bytes before the run.
+inline std::vector<uint8_t> BuildFrameRun(int first, int count, const FrameAt& frameAt,
+                                          std::vector<uint64_t>* starts = nullptr, uint64_t base = 0) {
+    std::vector<uint8_t> out;
+    for (int i = first; i < first + count; ++i) {
+        if (starts) starts->push_back((base + out.size()) * 8);
+        Append(out, BuildFrame(frameAt(i)));
+    }
+    return out;
 }
 
 // A file in the temporary directory holding `data`, removed with the object.
@@ -180,4 +195,4 @@ private:
     std::string path_;
 };
 
-}  // namespace miravel::testing
+}  // namespace miravel::test
