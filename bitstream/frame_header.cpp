@@ -19,50 +19,12 @@ constexpr unsigned kModeExtShift = 4;
 constexpr unsigned kCopyrightShift = 3;
 constexpr unsigned kOriginalShift = 2;
 
-// Bitrates in kbit/s: [lsf][layer code][bitrateIndex].  lsf 0 is MPEG-1,
-// lsf 1 the low-sampling-frequency table of MPEG-2 (also MPEG-2.5).
-// Index 0 (free format) is 0, index 15 and the reserved layer are -1.
-constexpr int16_t kBitrates[2][4][16] = {
-    {
-        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, -1},
-        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, -1},
-    },
-    {
-        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},
-        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},
-        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, -1},
-    },
-};
-
-// Sampling rates by version slot: 0 MPEG-2, 1 MPEG-1, 2 MPEG-2.5, 3 invalid
-// (id 1 with MPEG-2.5 sync).  Index 3 is reserved.
-constexpr uint32_t kSamplingHz[4][4] = {
-    {22050, 24000, 16000, 0},
-    {44100, 48000, 32000, 0},
-    {11025, 12000, 8000, 0},
-    {0, 0, 0, 0},
-};
 constexpr float kSamplingKhz[4][4] = {
     {22.05f, 24.0f, 16.0f, 0.0f},
     {44.1f, 48.0f, 32.0f, 0.0f},
     {11.025f, 12.0f, 8.0f, 0.0f},
     {0.0f, 0.0f, 0.0f, 0.0f},
 };
-
-// Samples per frame: [lsf][layer code].
-constexpr uint16_t kSamplesPerFrame[2][4] = {
-    {0, 1152, 1152, 384},
-    {0, 576, 1152, 384},
-};
-
-// Version slot for the sampling tables: 0..2 the version code, 3 invalid.
-unsigned VersionSlot(const FrameHeader& h) {
-    if (h.syncBit12) return h.id & 1u;
-    return h.id ? 3u : 2u;
-}
 
 }  // namespace
 
@@ -83,30 +45,7 @@ void SplitHeaderWord(uint32_t w, FrameHeader& h) {
     h.emphasis = w & 3u;
 }
 
-std::optional<unsigned> BitrateKbps(const FrameHeader& h) {
-    const int kbps = kBitrates[h.id ? 0 : 1][h.layer & 3u][h.bitrateIndex & 15u];
-    if (kbps < 0) return std::nullopt;
-    return static_cast<unsigned>(kbps);
-}
-
-unsigned SamplingRateHz(const FrameHeader& h) { return kSamplingHz[VersionSlot(h)][h.samplingIndex & 3u]; }
-
-float SamplingRateKhz(const FrameHeader& h) { return kSamplingKhz[VersionSlot(h)][h.samplingIndex & 3u]; }
-
-unsigned SamplesPerFrame(const FrameHeader& h) { return kSamplesPerFrame[h.id ? 0 : 1][h.layer & 3u]; }
-
-std::optional<uint16_t> ValidateHeader(const FrameHeader& h) {
-    if (h.layer != kLayerIII && h.layer != kLayerII) return std::nullopt;
-    if (h.samplingIndex == 3) return std::nullopt;
-    const std::optional<unsigned> kbps = BitrateKbps(h);
-    if (!kbps || *kbps == 0) return std::nullopt;
-    const uint32_t hz = SamplingRateHz(h);
-    if (hz == 0) return std::nullopt;
-    uint32_t bits = SamplesPerFrame(h) * *kbps * 1000u / hz;
-    bits &= ~7u;  // whole slots of 8 bits (Layers II and III)
-    if (h.paddingBit) bits += 8;
-    return static_cast<uint16_t>(bits);
-}
+float SamplingRateKhz(const FrameHeader& h) { return kSamplingKhz[detail::VersionSlot(h)][h.samplingIndex & 3u]; }
 
 float FrameDurationMs(const FrameHeader& h) {
     const float khz = SamplingRateKhz(h);

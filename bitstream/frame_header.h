@@ -99,6 +99,7 @@ void SplitHeaderWord(uint32_t word, FrameHeader& h);
 // Validates the header fields and returns the frame length in bits;
 // nothing when the header is not acceptable (Layer I, reserved layer, free
 // format, bad bitrate or sampling index, MPEG-1 id with MPEG-2.5 sync).
+// Defined below, inline: the parser asks it for nearly every frame.
 std::optional<uint16_t> ValidateHeader(const FrameHeader& h);
 
 // Version code as defined above (id when syncBit12 is 1, else id + 2).
@@ -111,10 +112,73 @@ inline unsigned GranuleCount(const FrameHeader& h) { return h.id ? 2 : 1; }
 // Table look-ups.  Values outside the tables yield 0 (sampling rate,
 // samples per frame); the bitrate is 0 for free format (index 0) and
 // nothing for index 15 and the reserved layer.
-unsigned SamplesPerFrame(const FrameHeader& h);
-unsigned SamplingRateHz(const FrameHeader& h);
+// The tables behind them, inline so that the parser's per-frame look-ups
+// compile to a few instructions.
+namespace detail {
+// Bitrates in kbit/s: [lsf][layer code][bitrateIndex].  lsf 0 is MPEG-1,
+// lsf 1 the low-sampling-frequency table of MPEG-2 (also MPEG-2.5).
+// Index 0 (free format) is 0, index 15 and the reserved layer are -1.
+inline constexpr int16_t kBitrates[2][4][16] = {
+    {
+        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, -1},
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, -1},
+    },
+    {
+        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, -1},
+    },
+};
+
+// Sampling rates by version slot: 0 MPEG-2, 1 MPEG-1, 2 MPEG-2.5, 3 invalid
+// (id 1 with MPEG-2.5 sync).  Index 3 is reserved.
+inline constexpr uint32_t kSamplingHz[4][4] = {
+    {22050, 24000, 16000, 0},
+    {44100, 48000, 32000, 0},
+    {11025, 12000, 8000, 0},
+    {0, 0, 0, 0},
+};
+
+// Samples per frame: [lsf][layer code].
+inline constexpr uint16_t kSamplesPerFrame[2][4] = {
+    {0, 1152, 1152, 384},
+    {0, 576, 1152, 384},
+};
+
+// Version slot for the sampling tables: 0..2 the version code, 3 invalid.
+inline unsigned VersionSlot(const FrameHeader& h) {
+    if (h.syncBit12) return h.id & 1u;
+    return h.id ? 3u : 2u;
+}
+
+}  // namespace detail
+
+inline unsigned SamplesPerFrame(const FrameHeader& h) { return detail::kSamplesPerFrame[h.id ? 0 : 1][h.layer & 3u]; }
+inline unsigned SamplingRateHz(const FrameHeader& h) {
+    return detail::kSamplingHz[detail::VersionSlot(h)][h.samplingIndex & 3u];
+}
 float SamplingRateKhz(const FrameHeader& h);
-std::optional<unsigned> BitrateKbps(const FrameHeader& h);
+inline std::optional<unsigned> BitrateKbps(const FrameHeader& h) {
+    const int kbps = detail::kBitrates[h.id ? 0 : 1][h.layer & 3u][h.bitrateIndex & 15u];
+    if (kbps < 0) return std::nullopt;
+    return static_cast<unsigned>(kbps);
+}
+
+inline std::optional<uint16_t> ValidateHeader(const FrameHeader& h) {
+    if (h.layer != kLayerIII && h.layer != kLayerII) return std::nullopt;
+    if (h.samplingIndex == 3) return std::nullopt;
+    const std::optional<unsigned> kbps = BitrateKbps(h);
+    if (!kbps || *kbps == 0) return std::nullopt;
+    const uint32_t hz = SamplingRateHz(h);
+    if (hz == 0) return std::nullopt;
+    uint32_t bits = SamplesPerFrame(h) * *kbps * 1000u / hz;
+    bits &= ~7u;  // whole slots of 8 bits (Layers II and III)
+    if (h.paddingBit) bits += 8;
+    return static_cast<uint16_t>(bits);
+}
 
 // The frame's duration in milliseconds, single precision as the running
 // times of an index are built from it.  0 for an invalid header.
