@@ -104,19 +104,21 @@ Status MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, 
 
 Result<PeaksOrigin> LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptions& options,
                                        std::vector<FramePeak>& out) {
-    // The cache is keyed by the file as it was indexed; a file changed
-    // since is not what the index describes, cache or not.
+    // The cache is keyed by the file as it is now, which must be the file
+    // as it was indexed; a file changed since is not what the index
+    // describes, cache or not.
     const std::optional<SourceIdentity>& indexed = index.Identity();
     const std::string name = index.SourceName();
-    const std::optional<SourceIdentity> now = IdentityOfPath(name.c_str());
-    const bool cacheable = options.useCache && indexed && now && *indexed == *now;
-    if (cacheable && ReadPeakCache(*indexed, index.Count(), out)) {
+    const std::optional<PeakCacheKey> key = options.useCache ? PeakCacheKeyOfPath(name) : std::nullopt;
+    const bool cacheable = indexed && key && key->file == *indexed;
+    if (cacheable && ReadPeakCache(*key, index.Count(), out)) {
         Deliver(options, out, 0, static_cast<uint32_t>(out.size()));
         return PeaksOrigin::Cache;
     }
     Status measured = MeasureSourcePeaks(index, options, out);
     if (!measured) return std::move(measured).failure();
-    if (cacheable) WritePeakCache(*indexed, out);
+    // Stored only when the file was left as it was while it was measured.
+    if (cacheable && PeakCacheKeyOfPath(name) == key) WritePeakCache(*key, out);
     return PeaksOrigin::Measured;
 }
 

@@ -1,8 +1,10 @@
 // The peaks of a source file and their cache: figures of decoded PCM, the
 // cache file reused on a second open (no decoder runs), measured again when
-// the file changes, and every damaged or foreign cache file ignored and
-// rewritten; the figures of a faded document frame; the background worker
-// that hands them to the window's thread.
+// the file changes (its timestamps set back too), every damaged, foreign or
+// former cache file ignored and rewritten, a cache folder others may change
+// or a missing home never used; the key of a file's state; the figures of a
+// faded document frame; the background worker that hands them to the
+// window's thread.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "document/audio_document.h"
@@ -115,6 +119,11 @@ protected:
     }
     const FrameIndex& Index() const { return *doc_->Frame(0)->index; }
     std::string CachePath() const { return PeakCachePath(*Index().Identity()); }
+    PeakCacheKey Key() const {
+        const std::optional<PeakCacheKey> key = PeakCacheKeyOfPath(path_);
+        EXPECT_TRUE(key);
+        return key.value_or(PeakCacheKey{});
+    }
 
     peakstest::ScratchCache cache_;
     ScratchDir dir_;
@@ -172,12 +181,219 @@ TEST_F(PeakCacheTest, AChangedFileIsMeasuredAgainAndItsCacheRewritten) {
     EXPECT_EQ(after, again);
 }
 
+// A tool that rewrites a file and sets its timestamps back (touch -r,
+// utimensat), as gain tools that keep timestamps do, leaves its device,
+// inode, size and modification time as they were.
+TEST_F(PeakCacheTest, ARewriteThatSetsTheTimestampsBackIsMeasuredAgain) {
+    const std::string quiet = dir_.File("quiet.mp3");
+    ASSERT_TRUE(MakeSoundFile(quiet, {"3", "sine", "440", "vol", "0.1"}));
+    const std::vector<uint8_t> loud = ReadAll(path_), quietBytes = ReadAll(quiet);
+    ASSERT_EQ(loud.size(), quietBytes.size());
+
+    struct Rewrite {
+        const char* name;
+        std::function<void()> write;  // puts the quiet tone into the file, keeping its inode
+    };
+    const Rewrite rewrites[] = {
+        {"truncated and written again", [&] { WriteAll(path_, quietBytes); }},
+        {"written over in place",
+         [&] {
+             const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::pwrite(fd, quietBytes.data(), quietBytes.size(), 0),
+                       static_cast<ssize_t>(quietBytes.size()));
+             ::close(fd);
+         }},
+    };
+    for (const Rewrite& rewrite : rewrites) {
+        SCOPED_TRACE(rewrite.name);
+        WriteAll(path_, loud);
+        std::vector<FramePeak> before, after, again;
+        ASSERT_TRUE(Measure(before).ok());
+        ASSERT_TRUE(FromCache(Measure(before)));
+        struct stat st;
+        ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+        const std::optional<SourceIdentity> identity = IdentityOfPath(path_.c_str());
+
+        rewrite.write();
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
+        ASSERT_EQ(IdentityOfPath(path_.c_str()), identity);  // it looks as it did
+
+        Result<PeaksOrigin> r = Measure(after);
+        ASSERT_TRUE(r.ok());
+        EXPECT_FALSE(FromCache(r));
+        EXPECT_EQ(g_framesDecoded, static_cast<long>(Index().Count()));
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_LT(after[after.size() / 2].peak, 0.15f);
+        EXPECT_GT(before[after.size() / 2].peak, 0.3f);
+
+        r = Measure(again);  // the cache file now holds the new figures
+        EXPECT_TRUE(FromCache(r));
+        EXPECT_EQ(after, again);
+    }
+}
+
+// A cache file of the former layout (64 bytes of header, version 1, keyed
+// by device, inode, size and modification time) is not read, whatever it
+// holds, and the first measuring replaces it.
+TEST_F(PeakCacheTest, ACacheFileOfTheFormerLayoutIsIgnoredAndReplaced) {
+    std::vector<FramePeak> measured;
+    ASSERT_TRUE(Measure(measured).ok());
+    const SourceIdentity id = *Index().Identity();
+    const size_t frames = measured.size();
+
+    std::vector<uint8_t> former(64 + 8 * frames, 0);
+    const auto put = [&former](size_t at, uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) former[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    std::memcpy(former.data(), "MRVPEAKS", 8);
+    put(8, 1, 4);
+    put(12, frames, 4);
+    put(16, id.device, 8);
+    put(24, id.inode, 8);
+    put(32, id.size, 8);
+    put(40, static_cast<uint64_t>(id.modifiedSeconds), 8);
+    put(48, static_cast<uint64_t>(id.modifiedNanoseconds), 8);
+    const float half = 0.5f;
+    uint32_t halfBits;
+    std::memcpy(&halfBits, &half, 4);
+    for (size_t i = 0; i < 2 * frames; ++i) put(64 + 4 * i, halfBits, 4);
+    uint32_t h = 2166136261u;
+    for (size_t i = 64; i < former.size(); ++i) h = (h ^ former[i]) * 16777619u;
+    put(56, h, 4);
+    WriteAll(CachePath(), former);
+
+    std::vector<FramePeak> read, again;
+    Result<PeaksOrigin> r = Measure(read);
+    ASSERT_TRUE(r.ok());
+    EXPECT_FALSE(FromCache(r));
+    EXPECT_EQ(read, measured);
+    EXPECT_NE(ReadAll(CachePath()), former);
+    r = Measure(again);
+    EXPECT_TRUE(FromCache(r));
+    EXPECT_EQ(again, measured);
+}
+
+// The cache folder holds what the user's files sound like: it is used only
+// while nobody else can put files there or take them away, and never
+// through a link in its own place.
+TEST_F(PeakCacheTest, ACacheFolderOthersMayChangeOrALinkInItsPlaceIsNotUsed) {
+    using Folders = const std::string&;
+    struct Case {
+        const char* name;
+        std::function<void(Folders miravel, Folders peaks)> spoil;
+        bool used;
+        bool onlyRoot = false;  // only root can give a folder away
+    };
+    const Case cases[] = {
+        {"as it was made", [](Folders, Folders) {}, true},
+        {"others may read it", [](Folders, Folders peaks) { ::chmod(peaks.c_str(), 0755); }, true},
+        {"the group may write to it", [](Folders, Folders peaks) { ::chmod(peaks.c_str(), 0770); }, false},
+        {"everybody may write to it", [](Folders, Folders peaks) { ::chmod(peaks.c_str(), 0777); }, false},
+        {"others may write to the folder above",
+         [](Folders miravel, Folders) { ::chmod(miravel.c_str(), 0703); }, false},
+        {"another user owns it", [](Folders, Folders peaks) { EXPECT_EQ(::chown(peaks.c_str(), 4242, 4242), 0); },
+         false, true},
+        {"a link to a folder of the user's in its place",
+         [](Folders, Folders peaks) {
+             EXPECT_EQ(::rename(peaks.c_str(), (peaks + ".real").c_str()), 0);
+             EXPECT_EQ(::symlink("peaks.real", peaks.c_str()), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.onlyRoot && ::geteuid() != 0) continue;
+        peakstest::ScratchCache cache;
+        const std::string miravel = cache.Folder() + "/miravel", peaks = miravel + "/peaks";
+        std::vector<FramePeak> first, later;
+        ASSERT_TRUE(Measure(first).ok());
+        struct stat st;
+        for (const std::string& folder : {cache.Folder(), miravel, peaks}) {
+            ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        }
+        ASSERT_EQ(::stat(CachePath().c_str(), &st), 0);
+
+        c.spoil(miravel, peaks);
+        Result<PeaksOrigin> r = Measure(later);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(FromCache(r), c.used);
+        EXPECT_EQ(later, first);
+        // Nor is a cache file written there.
+        ASSERT_EQ(::unlink(CachePath().c_str()), 0);
+        ASSERT_TRUE(Measure(later).ok());
+        EXPECT_EQ(::stat(CachePath().c_str(), &st) == 0, c.used);
+    }
+}
+
+// Sets an environment variable (unsets it, for null) while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* v = std::getenv(name)) saved_ = v;
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (saved_) ::setenv(name_, saved_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// Folders are made only under one that exists; with none to make them
+// under, the figures are measured every time and nothing is made.
+TEST_F(PeakCacheTest, WithoutAnExistingHomeOrCacheFolderNothingIsMadeAndNothingCached) {
+    const std::string home = dir_.File("home"), missing = dir_.File("missing");
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    const std::string missingHome = missing + "/home", missingCache = missing + "/cache";
+    const std::string homeCache = home + "/.cache/miravel/peaks", xdg = dir_.File("xdg");
+    struct Case {
+        const char* xdg;   // XDG_CACHE_HOME; null: unset
+        const char* home;  // HOME; null: unset
+        std::string folder;  // the cache folder; empty: none
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, ""},
+        {nullptr, "", ""},
+        {nullptr, "relative/home", ""},
+        {nullptr, missingHome.c_str(), ""},
+        {"", missingHome.c_str(), ""},
+        {"relative/cache", missingHome.c_str(), ""},
+        {missingCache.c_str(), home.c_str(), ""},  // XDG_CACHE_HOME decides, and its folder is missing
+        {"relative/cache", home.c_str(), homeCache},  // a relative XDG_CACHE_HOME is passed over
+        {"", home.c_str(), homeCache},
+        {nullptr, home.c_str(), homeCache},
+        {xdg.c_str(), home.c_str(), xdg + "/miravel/peaks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("XDG_CACHE_HOME=") + (c.xdg ? c.xdg : "(unset)") +
+                     " HOME=" + (c.home ? c.home : "(unset)"));
+        const ScopedEnv setXdg("XDG_CACHE_HOME", c.xdg), setHome("HOME", c.home);
+        EXPECT_EQ(PeakCacheFolder(), c.folder);
+        std::vector<FramePeak> first, second;
+        const Result<PeaksOrigin> r1 = Measure(first), r2 = Measure(second);
+        ASSERT_TRUE(r1.ok() && r2.ok());
+        EXPECT_EQ(FromCache(r2), !c.folder.empty());
+        EXPECT_EQ(first, second);
+        EXPECT_FALSE(test::Exists(missing));
+    }
+}
+
 TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
     std::vector<FramePeak> good;
     ASSERT_TRUE(Measure(good).ok());
     const std::string cache = CachePath();
     const std::vector<uint8_t> valid = ReadAll(cache);
-    ASSERT_EQ(valid.size(), 64 + 8 * good.size());
+    constexpr size_t kHeader = kPeakCacheHeaderBytes;
+    ASSERT_EQ(valid.size(), kHeader + 8 * good.size());
 
     using Bytes = std::vector<uint8_t>;
     struct Damage {
@@ -190,18 +406,26 @@ TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
             return b;
         };
     };
+    const auto flip = [](size_t at) {
+        return [at](Bytes b) {
+            b[at] ^= 0xFF;
+            return b;
+        };
+    };
     const Damage damages[] = {
         {"empty", [](Bytes) { return Bytes{}; }},
-        {"header only", [](Bytes b) { return Bytes(b.begin(), b.begin() + 64); }},
+        {"header only", [](Bytes b) { return Bytes(b.begin(), b.begin() + kHeader); }},
         {"one byte short", [](Bytes b) { b.pop_back(); return b; }},
         {"one byte long", [](Bytes b) { b.push_back(0); return b; }},
         {"wrong magic", poke(0, 'X')},
-        {"other version", poke(8, 2)},
+        {"former version", poke(8, 1)},
         {"frame count too large", poke(15, 0x7F)},
         {"other inode", poke(24, 0x5A)},
         {"other size", poke(32, 0x01)},
         {"other time", poke(48, 0x33)},
-        {"figure changed", poke(64 + 8 * 10 + 1, 0x11)},
+        {"other change time", flip(72)},
+        {"other fingerprint", flip(87)},
+        {"figure changed", poke(kHeader + 8 * 10 + 1, 0x11)},
         {"checksum changed", poke(56, 0x00)},
         {"random bytes", [](Bytes b) {
              for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 131 + 7);
@@ -214,7 +438,7 @@ TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
         if (bad == valid) bad.push_back(1);
         WriteAll(cache, bad);
         std::vector<FramePeak> read;
-        EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
+        EXPECT_FALSE(ReadPeakCache(Key(), Index().Count(), read));
         std::vector<FramePeak> measured;
         const Result<PeaksOrigin> r = Measure(measured);
         EXPECT_TRUE(r.ok());
@@ -227,13 +451,13 @@ TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
     {
         Bytes bad = valid;
         const float nan = std::nanf("");
-        std::memcpy(&bad[64], &nan, 4);
+        std::memcpy(&bad[kHeader], &nan, 4);
         uint32_t h = 2166136261u;
-        for (size_t i = 64; i < bad.size(); ++i) h = (h ^ bad[i]) * 16777619u;
+        for (size_t i = kHeader; i < bad.size(); ++i) h = (h ^ bad[i]) * 16777619u;
         for (int i = 0; i < 4; ++i) bad[56 + i] = static_cast<uint8_t>(h >> (8 * i));
         WriteAll(cache, bad);
         std::vector<FramePeak> read;
-        EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
+        EXPECT_FALSE(ReadPeakCache(Key(), Index().Count(), read));
     }
     // A link where the cache file goes is neither read nor followed: the
     // file it names stays as it is, and a cache file takes its place.
@@ -243,7 +467,7 @@ TEST_F(PeakCacheTest, DamagedOrForeignCacheFilesAreIgnoredAndRewritten) {
         ASSERT_EQ(::unlink(cache.c_str()), 0);
         ASSERT_EQ(::symlink(victim.c_str(), cache.c_str()), 0);
         std::vector<FramePeak> read;
-        EXPECT_FALSE(ReadPeakCache(*Index().Identity(), Index().Count(), read));
+        EXPECT_FALSE(ReadPeakCache(Key(), Index().Count(), read));
         WriteAll(victim, Bytes{'k', 'e', 'e', 'p'});
         std::vector<FramePeak> measured;
         const Result<PeaksOrigin> r = Measure(measured);
@@ -301,6 +525,97 @@ TEST_F(PeakCacheTest, MeasuringStopsWhenCancelledAndReportsChunksInOrder) {
     };
     EXPECT_TRUE(MeasureSourcePeaks(Index(), options, out).ok());
     EXPECT_EQ(expectedFirst, Index().Count());
+}
+
+// ---- The key of a source file's state -----------------------------------------
+
+// What neither time shows (a rewrite on a file system with coarse
+// timestamps, an image restored with its times): figures written for one
+// key are read for exactly that key.
+TEST(PeakCacheKeys, FiguresAreReadOnlyForTheKeyTheyWereWrittenFor) {
+    peakstest::ScratchCache cache;
+    PeakCacheKey written;
+    written.file = SourceIdentity{0x801, 123456, 4000000, 1700000000, 250000000};
+    written.changedSeconds = 1700000100;
+    written.changedNanoseconds = 5;
+    written.fingerprint = 0x0123456789ABCDEF;
+    const std::vector<FramePeak> figures = {{0.5f, 0.25f}, {1.0f, 0.7f}, {0.0f, 0.0f}};
+    ASSERT_TRUE(WritePeakCache(written, figures));
+
+    struct Case {
+        const char* name;
+        std::function<void(PeakCacheKey&)> change;
+        bool read;
+    };
+    const Case cases[] = {
+        {"the same state", [](PeakCacheKey&) {}, true},
+        {"other contents, times and size unchanged", [](PeakCacheKey& k) { k.fingerprint ^= 1; }, false},
+        {"status changed a second later", [](PeakCacheKey& k) { k.changedSeconds += 1; }, false},
+        {"status changed a nanosecond later", [](PeakCacheKey& k) { k.changedNanoseconds += 1; }, false},
+        {"modification time a second earlier", [](PeakCacheKey& k) { k.file.modifiedSeconds -= 1; }, false},
+        {"other size", [](PeakCacheKey& k) { k.file.size += 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeakCacheKey key = written;
+        c.change(key);
+        std::vector<FramePeak> out;
+        EXPECT_EQ(ReadPeakCache(key, static_cast<uint32_t>(figures.size()), out), c.read);
+        EXPECT_EQ(out, c.read ? figures : std::vector<FramePeak>{});
+    }
+}
+
+// The fingerprint reads a few blocks: the first and the last are among
+// them, and a rewrite of every frame (as a gain tool makes) touches them
+// all; the size counts too, and a small file is read whole.
+TEST(PeakCacheKeys, TheFingerprintFollowsTheContentsAndTheSize) {
+    test::ScratchDir dir;
+    const std::string original = dir.File("original"), copy = dir.File("copy");
+    using Bytes = std::vector<uint8_t>;
+    const auto fingerprint = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << path;
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        const std::optional<uint64_t> f = ContentFingerprint(fd, static_cast<uint64_t>(st.st_size));
+        ::close(fd);
+        EXPECT_TRUE(f) << path;
+        return f.value_or(0);
+    };
+    struct Case {
+        const char* name;
+        size_t size;
+        std::function<void(Bytes&)> edit;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"nothing changed", 3000000, [](Bytes&) {}, false},
+        {"the first byte", 3000000, [](Bytes& b) { b.front() ^= 1; }, true},
+        {"the last byte", 3000000, [](Bytes& b) { b.back() ^= 1; }, true},
+        {"a byte in every 417", 3000000,
+         [](Bytes& b) {
+             for (size_t i = 36; i < b.size(); i += 417) b[i] ^= 0x10;
+         },
+         true},
+        {"one byte longer", 3000000, [](Bytes& b) { b.push_back(b.back()); }, true},
+        {"small, a byte in the middle", 10000, [](Bytes& b) { b[5000] ^= 1; }, true},
+        {"small, one byte shorter", 10000, [](Bytes& b) { b.pop_back(); }, true},
+        {"empty, nothing changed", 0, [](Bytes&) {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes(c.size);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+        WriteAll(original, bytes);
+        c.edit(bytes);
+        WriteAll(copy, bytes);
+        EXPECT_EQ(fingerprint(original) != fingerprint(copy), c.changes);
+    }
+    // A file shorter than the size it is said to have has no fingerprint.
+    const int fd = ::open(original.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(ContentFingerprint(fd, 1));
+    ::close(fd);
 }
 
 // ---- A faded document frame ----------------------------------------------------
