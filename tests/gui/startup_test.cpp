@@ -441,12 +441,11 @@ TEST(GuiStartup, StalledAndOversizedClientsNeitherDelayAHandOverNorFillMemory) {
         clients.push_back(ConnectTo(InstanceSocketPath(first.folder)));
         EXPECT_EQ(send(clients.back().get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
     }
-    test::LetTheWindowsRun(2);
 
     // A hand-over meanwhile, as a second start makes it.  Should the
     // receiver hang on a client, the clients hang up after 20 s, so that
     // the test ends.
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, pumped{false};
     HandOverResult result;
     std::chrono::steady_clock::duration took{};
     std::thread handOver([&] {
@@ -456,13 +455,14 @@ TEST(GuiStartup, StalledAndOversizedClientsNeitherDelayAHandOverNorFillMemory) {
         done = true;
     });
     std::thread hangUp([&] {
-        for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!done)
+        for (int i = 0; i < 2000 && !pumped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!pumped)
             for (const files::UniqueFd& fd : clients) shutdown(fd.get(), SHUT_RDWR);
     });
     PumpUntil([&] { return done.load(); }, 60);
-    handOver.join();
+    pumped = true;
     hangUp.join();
+    handOver.join();
     EXPECT_TRUE(result.reached);
     EXPECT_TRUE(result.left.empty());
     EXPECT_LT(took, std::chrono::seconds(1));
