@@ -68,12 +68,15 @@ class HandOverFrameReader {
 public:
     enum class State { Reading, Complete, Broken };
 
-    // How many more bytes the frame can take: reading no more than this
-    // leaves whatever follows the frame unread.  0 once complete or broken.
+    // How many more bytes the frame takes for certain (the rest of the
+    // header while it is not whole, then the rest of the record): reading
+    // no more than this at a time leaves whatever follows the frame
+    // unread.  0 once complete or broken.
     size_t Wanted() const;
 
-    // Takes the front of `bytes`, as much as the frame wants; returns how
-    // many bytes it took.
+    // Takes the front of `bytes` as far as the frame goes (past the header
+    // into the record when both are there); returns how many bytes it
+    // took.
     size_t Take(std::string_view bytes);
 
     State GetState() const { return state_; }
