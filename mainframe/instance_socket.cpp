@@ -27,11 +27,13 @@ struct HandOverListener::Ticket {
 
 namespace {
 
-// The later start's patience: it tries a few times, a moment apart, and
-// waits for an answer longer than the listener may take to give one (its
-// record and answer times together), so that it never gives up on a
-// record the window takes after all.
-constexpr int kAttempts = 5;
+// The later start's patience: it tries for about two seconds while
+// nobody listens (an instance that is starting holds the lock a moment
+// before it listens), twice when connected but unanswered, and waits for
+// an answer longer than the listener may take to give one (its record and
+// answer times together), so that it never gives up on a record the
+// window takes after all.
+constexpr int kAttempts = 10;
 constexpr int kAttemptsWithoutAnswer = 2;
 constexpr std::chrono::milliseconds kPause{200};
 constexpr std::chrono::milliseconds kAnswerWait{8000};
@@ -274,8 +276,7 @@ HandOverOutcome SendHandOver(const std::string& socketPath, std::string_view rec
 
 namespace {
 
-// One record, tried again briefly while nobody listens yet (an instance
-// that is still starting holds the lock before it listens) or an attempt
+// One record, tried again briefly while nobody listens yet or an attempt
 // goes unanswered.
 HandOverOutcome HandOverWithRetries(const std::string& socketPath, const std::string& record) {
     HandOverOutcome outcome = HandOverOutcome::NoInstance;

@@ -320,6 +320,32 @@ TEST(GuiStartup, ReceiverRefusesAPeerOfAnotherUserBeforeReadingAnything) {
     }
 }
 
+TEST(GuiStartup, AHandOverNobodyTakesIsLeftToTheStartAndNeverOpensLater) {
+    struct Case {
+        const char* name;
+        bool listening;
+    };
+    for (const Case& c : {Case{"nobody listens", false}, Case{"the window never takes it", true}}) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::vector<std::string> opened;
+        // Its window gives a record up after 300 ms; the event loop does
+        // not run while the start waits.
+        InstanceServer server([&](const wxString& path) { opened.push_back(path.utf8_string()); }, [] {},
+                              PeerUidOfSocket, HandOverTimes{std::chrono::seconds(1), std::chrono::milliseconds(300)});
+        if (c.listening) {
+            ASSERT_TRUE(server.Listen(dir.Path()));
+        }
+        const HandOverResult result = HandOverToRunningInstance(dir.Path(), {"/m/a.mp3", "/m/b.mp3"});
+        EXPECT_FALSE(result.reached);
+        EXPECT_EQ(result.left, (std::vector<std::string>{"/m/a.mp3", "/m/b.mp3"}));
+        // The tasks of the records given up run now, and take nothing.
+        test::LetTheWindowsRun(10);
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(server.DroppedCount(), c.listening ? 2 : 0);
+    }
+}
+
 // A running instance in this process, as the application sets it up, with
 // its private folder and settings file in a scratch folder that the child
 // processes find through XDG_RUNTIME_DIR and XDG_CONFIG_HOME.
