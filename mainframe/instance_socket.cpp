@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <utility>
 
 namespace miravel {
@@ -36,7 +35,7 @@ namespace {
 constexpr int kAttempts = 10;
 constexpr int kAttemptsWithoutAnswer = 2;
 constexpr std::chrono::milliseconds kPause{200};
-constexpr std::chrono::milliseconds kAnswerWait{8000};
+constexpr std::chrono::milliseconds kAnswerWait{5000};
 
 std::optional<sockaddr_un> SocketAddress(const std::string& path) {
     sockaddr_un address{};
@@ -83,9 +82,14 @@ Result<std::unique_ptr<HandOverListener>> HandOverListener::Start(const std::str
     // caller holds the instance lock, so no live instance listens there.
     struct stat st {};
     if (lstat(socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(socketPath.c_str());
-    if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-        listen(listening.get(), SOMAXCONN) != 0)
+    if (bind(listening.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return SystemFailure(errno);
+    // The user's alone, like the folder it is in, whatever the umask.
+    if (chmod(socketPath.c_str(), 0600) != 0 || listen(listening.get(), SOMAXCONN) != 0) {
+        const int err = errno;
+        unlink(socketPath.c_str());
+        return SystemFailure(err);
+    }
     files::UniqueFd wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!wake) {
         const int err = errno;

@@ -55,7 +55,7 @@ struct HandOverTimes {
     // From accepting a connection to having its whole record.
     std::chrono::milliseconds record{1000};
     // From the whole record to the window's taking it.
-    std::chrono::milliseconds answer{5000};
+    std::chrono::milliseconds answer{3000};
 };
 
 inline constexpr size_t kMaxHandOverConnections = 64;
