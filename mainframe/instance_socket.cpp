@@ -280,7 +280,7 @@ HandOverOutcome SendHandOver(const std::string& socketPath, std::string_view rec
 
 namespace {
 
-// One record, tried again briefly while nobody listens yet or an attempt
+// One record, tried again for a moment while nobody listens yet or an attempt
 // goes unanswered.
 HandOverOutcome HandOverWithRetries(const std::string& socketPath, const std::string& record) {
     HandOverOutcome outcome = HandOverOutcome::NoInstance;

@@ -128,8 +128,9 @@ struct HandOverResult {
 // Hands each of `paths` (absolute paths; none: only bring the running
 // window to the front) to the instance listening in `folder`, one
 // connection each, in order.  A hand-over that fails is tried again a few
-// times, briefly; once one has failed for good, the rest are not tried and
-// are left too.  A path no record can carry is left without being sent.
+// times within a few seconds; once one has failed for good, the rest are
+// not tried and are left too.  A path no record can carry is left without
+// being sent.
 HandOverResult HandOverToRunningInstance(const std::string& folder, const std::vector<std::string>& paths);
 
 // The socket's path in `folder`.
