@@ -1,6 +1,7 @@
 // The editor's application object.  Start-up: the window's language from
-// the locale; a start while the user's editor already runs hands its file
-// to that one and ends without a window; otherwise the splash, the
+// the locale; a start while the user's editor already runs hands its files
+// to that one and ends without a window once it took them all (a file it
+// did not take opens here, in a window of its own); otherwise the splash, the
 // per-user settings store and one editor session (clipboard, user-interface
 // services, document manager, main window), the server that later starts
 // hand their files to, and each file named on the command line opened in a
@@ -104,10 +105,12 @@ public:
     }
 
 private:
-    // True when the user's editor already runs and took this start's files
-    // (or, without any, was told to come to the front).  An instance
-    // that holds the lock but cannot be reached is left alone: this start
-    // then runs on its own.
+    // True when the user's editor already runs and answered that it took
+    // every file of this start (or, without any, that it came to the
+    // front).  Otherwise this start runs on its own with the files that
+    // were not taken: an instance that holds the lock but never answers is
+    // left alone, and a file that the one that answered did not take is
+    // named on standard error before it opens here.
     bool HandedOver() {
         checker_ = std::make_unique<wxSingleInstanceChecker>();
         if (!checker_->Create(kInstanceLockName, wxString::FromUTF8(*folder_)) || !checker_->IsAnotherRunning())
@@ -115,7 +118,19 @@ private:
         checker_.reset();
         std::vector<std::string> paths;
         for (const wxString& file : files_) paths.push_back(file.utf8_string());
-        return HandOverToRunningInstance(*folder_, settings_, paths);
+        const HandOverResult result = HandOverToRunningInstance(*folder_, paths);
+        if (paths.empty()) return result.reached;
+        if (result.left.empty()) return true;
+        files_.clear();
+        for (const std::string& path : result.left) {
+            files_.push_back(wxString::FromUTF8(path));
+            if (result.reached)
+                wxFprintf(stderr, "%s\n",
+                          wxString::Format(_("The running Miravel Editor did not take %s: it opens in a window of "
+                                             "its own."),
+                                           files_.back()));
+        }
+        return false;
     }
 
     // Starts the server for later starts; the message to show when there
@@ -126,7 +141,7 @@ private:
                      "opened later open in windows of their own.");
         if (!checker_) return wxString();  // another instance holds the lock
         server_ = std::make_unique<InstanceServer>(
-            settings_, [this](const wxString& path) { session_->Open(path); },
+            [this](const wxString& path) { session_->Open(path); },
             [this] {
                 CMainFrame& frame = session_->MainFrame();
                 if (frame.IsIconized()) frame.Iconize(false);

@@ -1,74 +1,72 @@
-// One running instance per user, and the hand-over of a file from a later
-// start to it, on wx's IPC classes over a unix socket in the user's private
-// folder (instance_dir.h): the service is the socket "ZelvanEditor" there,
-// the topic "ZelvanTopic".  A later start writes the hand-over record
-// (instance_record.h) into the settings store both share (section "DDE",
-// value "command"), connects and sends an Execute; the running instance
-// then reads the record, clears it, and opens the file it names.  Several
-// files go one after the other, each awaited with a Request.  A start
-// without a file sends the Execute alone, which only brings the running
-// window to the front.
+// One running instance per user, and the window's side of the hand-over of
+// a file from a later start.  wxSingleInstanceChecker's lock file
+// "ZelvanEditor.lock" in the user's private folder (instance_dir.h) says
+// whether an instance runs; the running one listens on the instance socket
+// there (instance_socket.h), and a later start hands each of its files
+// over on a connection of its own (HandOverToRunningInstance) and ends
+// only once every file was taken.
 //
-// The receiver takes the hand-over only from a peer of its own user id
+// The server takes each hand-over on the user-interface thread: it brings
+// the main window to the front and puts the file in its queue of files to
+// open, and the listener answers the start right then.  The answer does
+// not wait for the open itself: an open can take long (a long file) or
+// stop at a message box until the user closes it, and the start waiting
+// for its answer would give up meanwhile; once in the queue, the file is
+// the running instance's to open or to say why it cannot.  The queue
+// opens one file at a time, each in a task of its own, so hand-overs that
+// come in meanwhile are answered between two opens.
+//
+// The receiver takes hand-overs only from peers of its own user id
 // (SO_PEERCRED); the reader of the peer's id is a parameter, so a test can
 // play a peer of another user.
 #pragma once
 
-#include <sys/types.h>
-
+#include <deque>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include <wx/ipc.h>
-#include <wx/snglinst.h>
+#include <wx/string.h>
+
+#include "mainframe/instance_socket.h"
+#include "resources/ui_mailbox.h"
+#include "view/wx_user_interface.h"
 
 namespace miravel {
 
-class SettingsStore;
-
-inline constexpr const char* kInstanceService = "ZelvanEditor";
-inline constexpr const char* kInstanceTopic = "ZelvanTopic";
 inline constexpr const char* kInstanceLockName = "ZelvanEditor.lock";
 
-// The user id of the process at the other end of the unix socket `fd`;
-// nothing when the system does not say.
-using PeerUidReader = std::function<std::optional<uid_t>(int fd)>;
-std::optional<uid_t> PeerUidOfSocket(int fd);
-
-class InstanceServer : public wxServer {
+class InstanceServer {
 public:
     using FileOpener = std::function<void(const wxString& path)>;
     using WindowRaiser = std::function<void()>;
 
-    InstanceServer(SettingsStore& settings, FileOpener open, WindowRaiser raise,
-                   PeerUidReader peerUid = PeerUidOfSocket);
+    InstanceServer(FileOpener open, WindowRaiser raise, PeerUidReader peerUid = PeerUidOfSocket,
+                   HandOverTimes times = {});
+    ~InstanceServer();
+    InstanceServer(const InstanceServer&) = delete;
+    InstanceServer& operator=(const InstanceServer&) = delete;
 
-    // Listens on the service's socket in `folder`; false when it cannot.
+    // Listens on the instance socket in `folder`; false when it cannot.
     bool Listen(const std::string& folder);
 
-    wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
-
-    // One hand-over from the peer at `fd`: refused (false) when the peer is
-    // not of this user; else the record is read and cleared, and the file
-    // it names, if it is well formed, opened.
-    bool Receive(int fd);
-
-    int RefusedCount() const { return refused_; }
+    // Peers refused for their user id; connections dropped unanswered.
+    int RefusedCount() const { return listener_ ? listener_->RefusedCount() : 0; }
+    int DroppedCount() const { return listener_ ? listener_->DroppedCount() : 0; }
 
 private:
-    SettingsStore& settings_;
+    void Take(const HandOverRequest& request);
+    void OpenNext();
+
     FileOpener open_;
     WindowRaiser raise_;
     PeerUidReader peerUid_;
-    int refused_ = 0;
+    HandOverTimes times_;
+    WxUserInterface ui_;  // runs the listener's tasks and the opens in the event loop
+    UiMailbox mailbox_;   // the opens this server queues for itself
+    std::deque<wxString> waiting_;
+    bool opening_ = false;
+    std::unique_ptr<HandOverListener> listener_;  // last: stops first
 };
-
-// Hands `paths` (absolute paths; none: only bring its window to the front)
-// to the instance listening in `folder`, one record at a time, each taken
-// before the next is written; false when it could not be reached.
-bool HandOverToRunningInstance(const std::string& folder, SettingsStore& settings,
-                               const std::vector<std::string>& paths);
 
 }  // namespace miravel

@@ -1,12 +1,23 @@
 // Start-up of the editor's window: the language from the locale for menus
-// and messages, the hand-over record and its receiver, a second start of
-// the built program handing its file to the running instance, File Open's
-// remembered folder, dropped files and the recent-file list.
+// and messages, the hand-over record and its frame, the receiver on the
+// instance socket (peers of another user, stalled and oversized clients),
+// second starts of the built program handing their files to the running
+// instance (twenty at once), File Open's remembered folder, dropped files
+// and the recent-file list.
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,11 +37,13 @@
 #include "mainframe/instance_dir.h"
 #include "mainframe/instance_link.h"
 #include "mainframe/instance_record.h"
+#include "mainframe/instance_socket.h"
 #include "mainframe/main_frame.h"
 #include "mainframe/translations.h"
 #include "resources/string_entries.h"
 #include "settings/settings_store.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_ui.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scratch_dir.h"
@@ -171,39 +184,165 @@ TEST(StartupRecord, ParsesExactlyThePathItWasMadeFromOrNothing) {
     EXPECT_EQ(ParseOpenRecord(MakeOpenRecord(allBytes)), allBytes);
 }
 
-TEST(GuiStartup, ReceiverTakesHandOversOnlyFromItsOwnUser) {
+TEST(StartupRecord, FrameReaderTakesOneFrameWithinItsCapsOrBreaks) {
+    using State = HandOverFrameReader::State;
+    const std::string record = MakeOpenRecord("/m/a.mp3");
+    const std::string frame = FrameHandOver(record);
+    const std::string longest = MakeOpenRecord("/" + std::string(kMaxRecordPathBytes - 1, 'a'));
+    auto header = [](uint32_t length) {
+        std::string h(kHandOverTag);
+        for (int shift = 24; shift >= 0; shift -= 8) h.push_back(static_cast<char>((length >> shift) & 0xFF));
+        return h;
+    };
     struct Case {
         const char* name;
-        std::optional<uid_t> peer;
-        std::string record;
-        bool accepted;
-        std::vector<std::string> opened;
-        std::string recordAfter;
+        std::string bytes;
+        State state;
+        size_t taken;        // bytes the reader takes of them
+        std::string record;  // once complete
     };
-    const uid_t me = geteuid();
-    const std::string hostile = "/m/a\")]\n[open(\"/etc/passwd\")].mp3";
     const Case cases[] = {
-        {"own user", me, MakeOpenRecord("/m/a.mp3"), true, {"/m/a.mp3"}, ""},
-        {"own user, hostile path", me, MakeOpenRecord(hostile), true, {hostile}, ""},
-        {"no file", me, "", true, {}, ""},
-        {"malformed", me, "[open(\"/m/a.mp3\")]junk", false, {}, ""},
-        {"another user", me + 1, MakeOpenRecord("/m/a.mp3"), false, {}, MakeOpenRecord("/m/a.mp3")},
-        {"unknown peer", std::nullopt, MakeOpenRecord("/m/a.mp3"), false, {}, MakeOpenRecord("/m/a.mp3")},
+        {"one frame", frame, State::Complete, frame.size(), record},
+        {"nothing after the frame is taken", frame + "MVH1junk", State::Complete, frame.size(), record},
+        {"an empty record", FrameHandOver(""), State::Complete, kHandOverHeaderBytes, ""},
+        {"the longest record", FrameHandOver(longest), State::Complete, kHandOverHeaderBytes + longest.size(),
+         longest},
+        {"a frame cut short", frame.substr(0, frame.size() - 1), State::Reading, frame.size() - 1, ""},
+        {"a length one above the cap", header(kMaxRecordBytes + 1) + "x", State::Broken, kHandOverHeaderBytes, ""},
+        {"a length of 4 GB", header(0xFFFFFFFF) + "x", State::Broken, kHandOverHeaderBytes, ""},
+        {"a wrong tag byte", "MVX1" + frame.substr(4), State::Broken, 3, ""},
+        {"wx's own opening", std::string("\n\v\0\0\0ZelvanTopic", 16), State::Broken, 1, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SettingsStore settings{kSettingsInMemory};
-        settings.WriteProfileString(kDdeSection, kDdeCommandValue, c.record);
+        // Whole, and a byte at a time, as a slow peer sends it.
+        for (size_t chunk : {c.bytes.size(), size_t{1}}) {
+            HandOverFrameReader reader;
+            size_t taken = 0;
+            for (size_t at = 0; at < c.bytes.size() && reader.GetState() == State::Reading; at += chunk)
+                taken += reader.Take(std::string_view(c.bytes).substr(at, chunk));
+            EXPECT_EQ(reader.GetState(), c.state);
+            EXPECT_EQ(taken, c.taken);
+            if (c.state == State::Complete) {
+                EXPECT_EQ(reader.Record(), c.record);
+            }
+            EXPECT_LE(reader.Record().capacity(), std::max<size_t>(kMaxRecordBytes, 15));
+        }
+    }
+    // The request a record makes: a file, only the window, or nothing.
+    EXPECT_EQ(ParseHandOverRecord(record)->path, "/m/a.mp3");
+    EXPECT_EQ(ParseHandOverRecord("")->path, std::nullopt);
+    EXPECT_FALSE(ParseHandOverRecord("[open(\"a.mp3\")]"));
+}
+
+// Runs the event loop until `done` holds or `seconds` have passed.
+bool PumpUntil(const std::function<bool()>& done, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->Yield(true);
+        wxMilliSleep(2);
+    }
+    return true;
+}
+
+// A client of the socket at `path`, closed on exec so that no second start
+// inherits it.
+files::UniqueFd ConnectTo(const std::string& path) {
+    files::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    return fd;
+}
+
+// The process's resident memory in kB (VmRSS).
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            long kb = -1;
+            status >> kb;
+            return kb;
+        }
+    return -1;
+}
+
+TEST(GuiStartup, ReceiverRefusesAPeerOfAnotherUserBeforeReadingAnything) {
+    struct Case {
+        const char* name;
+        std::optional<uid_t> peer;
+        bool taken;
+    };
+    const uid_t me = geteuid();
+    const Case cases[] = {
+        {"own user", me, true},
+        {"another user", me + 1, false},
+        {"unknown peer", std::nullopt, false},
+    };
+    const std::string hostile = "/m/a\")]\n[open(\"/etc/passwd\")].mp3";
+    const std::string frame = FrameHandOver(MakeOpenRecord(hostile));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::atomic<long> unreadAtCheck{-1};
         std::vector<std::string> opened;
         int raised = 0;
+        // The peer's id is asked once all it sends has come: every byte of
+        // it is still unread then.
         InstanceServer server(
-            settings, [&](const wxString& path) { opened.push_back(path.utf8_string()); }, [&] { ++raised; },
-            [&](int) { return c.peer; });
-        EXPECT_EQ(server.Receive(-1), c.accepted);
-        EXPECT_EQ(opened, c.opened);
-        EXPECT_EQ(settings.GetProfileString(kDdeSection, kDdeCommandValue, "?"), c.recordAfter);
-        EXPECT_EQ(server.RefusedCount(), c.peer == me ? 0 : 1);
-        EXPECT_EQ(raised, c.peer == me ? 1 : 0);
+            [&](const wxString& path) { opened.push_back(path.utf8_string()); }, [&] { ++raised; },
+            [&](int fd) -> std::optional<uid_t> {
+                int unread = 0;
+                for (int i = 0; i < 400 && ioctl(fd, FIONREAD, &unread) == 0 && size_t(unread) < frame.size(); ++i)
+                    wxMilliSleep(5);
+                unreadAtCheck = unread;
+                return c.peer;
+            });
+        ASSERT_TRUE(server.Listen(dir.Path()));
+        std::atomic<bool> done{false};
+        HandOverOutcome outcome = HandOverOutcome::NoInstance;
+        std::thread client([&] {
+            outcome = SendHandOver(InstanceSocketPath(dir.Path()), MakeOpenRecord(hostile), std::chrono::seconds(5));
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20));
+        client.join();
+        test::LetTheWindowsRun(5);
+        EXPECT_EQ(unreadAtCheck, static_cast<long>(frame.size()));
+        EXPECT_EQ(outcome, c.taken ? HandOverOutcome::Taken : HandOverOutcome::NoAnswer);
+        EXPECT_EQ(opened, c.taken ? std::vector<std::string>{hostile} : std::vector<std::string>{});
+        EXPECT_EQ(raised, c.taken ? 1 : 0);
+        EXPECT_EQ(server.RefusedCount(), c.taken ? 0 : 1);
+    }
+}
+
+TEST(GuiStartup, AHandOverNobodyTakesIsLeftToTheStartAndNeverOpensLater) {
+    struct Case {
+        const char* name;
+        bool listening;
+    };
+    for (const Case& c : {Case{"nobody listens", false}, Case{"the window never takes it", true}}) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::vector<std::string> opened;
+        // Its window gives a record up after 300 ms; the event loop does
+        // not run while the start waits.
+        InstanceServer server([&](const wxString& path) { opened.push_back(path.utf8_string()); }, [] {},
+                              PeerUidOfSocket, HandOverTimes{std::chrono::seconds(1), std::chrono::milliseconds(300)});
+        if (c.listening) {
+            ASSERT_TRUE(server.Listen(dir.Path()));
+        }
+        const HandOverResult result = HandOverToRunningInstance(dir.Path(), {"/m/a.mp3", "/m/b.mp3"});
+        EXPECT_FALSE(result.reached);
+        EXPECT_EQ(result.left, (std::vector<std::string>{"/m/a.mp3", "/m/b.mp3"}));
+        // The tasks of the records given up run now, and take nothing.
+        test::LetTheWindowsRun(10);
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(server.DroppedCount(), c.listening ? 2 : 0);
     }
 }
 
@@ -218,6 +357,7 @@ struct RunningInstance {
     test::RecordingUserInterface ui;
     std::unique_ptr<EditorSession> session;
     wxSingleInstanceChecker checker;
+    int raised = 0;
     std::unique_ptr<InstanceServer> server;
 
     RunningInstance() {
@@ -232,8 +372,8 @@ struct RunningInstance {
         session->MainFrame().Show();
         EXPECT_TRUE(checker.Create(kInstanceLockName, wxString::FromUTF8(folder)));
         EXPECT_FALSE(checker.IsAnotherRunning());
-        server = std::make_unique<InstanceServer>(
-            *settings, [this](const wxString& path) { session->Open(path); }, [] {});
+        server = std::make_unique<InstanceServer>([this](const wxString& path) { session->Open(path); },
+                                                  [this] { ++raised; });
         EXPECT_TRUE(server->Listen(folder));
     }
     ~RunningInstance() {
@@ -241,27 +381,25 @@ struct RunningInstance {
         session.reset();
     }
 
-    // Runs the built editor with `args` while this instance answers.
-    RunResult SecondStart(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{MIRAVEL_EDITOR_PATH};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::atomic<bool> done{false};
-        RunResult result;
-        std::thread child([&] {
-            result = RunProgram(argv, 60);
-            done = true;
-        });
-        while (!done) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
-        child.join();
-        for (int i = 0; i < 20; ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
-        return result;
+    // Runs the built editor once for each of `starts` (its arguments), all
+    // at once, while this instance answers.
+    std::vector<RunResult> SecondStarts(const std::vector<std::vector<std::string>>& starts) {
+        std::vector<RunResult> results(starts.size());
+        std::atomic<size_t> done{0};
+        std::vector<std::thread> children;
+        for (size_t i = 0; i < starts.size(); ++i)
+            children.emplace_back([&, i] {
+                std::vector<std::string> argv{MIRAVEL_EDITOR_PATH};
+                argv.insert(argv.end(), starts[i].begin(), starts[i].end());
+                results[i] = RunProgram(argv, 60);
+                ++done;
+            });
+        PumpUntil([&] { return done == starts.size(); }, 120);
+        for (std::thread& child : children) child.join();
+        test::LetTheWindowsRun();
+        return results;
     }
+    RunResult SecondStart(const std::vector<std::string>& args) { return SecondStarts({args})[0]; }
 };
 
 TEST(GuiStartup, SecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
@@ -274,13 +412,99 @@ TEST(GuiStartup, SecondStartHandsItsFilesToTheRunningInstanceAndEnds) {
     const RunResult run = first.SecondStart({tone, plain});
     EXPECT_EQ(run.exitStatus, 0) << test::Describe(run);
     EXPECT_EQ(OpenPaths(*first.session), (std::vector<std::string>{tone, plain}));
-    EXPECT_EQ(first.settings->GetProfileString(kDdeSection, kDdeCommandValue, "?"), "");
+    // The record travels on the connection: nothing in the shared store.
+    EXPECT_EQ(first.settings->GetProfileString(kDdeSection, kDdeCommandValue, "?"), "?");
     EXPECT_EQ(first.server->RefusedCount(), 0);
 
-    // Without a file: it ends, and nothing more opens.
+    // Without a file: it ends once the window came to the front, and
+    // nothing more opens.
+    const int raisedBefore = first.raised;
     const RunResult bare = first.SecondStart({});
     EXPECT_EQ(bare.exitStatus, 0) << test::Describe(bare);
     EXPECT_EQ(OpenPaths(*first.session).size(), 2u);
+    EXPECT_EQ(first.raised, raisedBefore + 1);
+}
+
+TEST(GuiStartup, TwentySecondStartsAtOnceOpenTwentyFiles) {
+    RunningInstance first;
+    const std::string tone = first.dir.File("tone.mp3");
+    ASSERT_TRUE(MakeSoundFile(tone, {"1", "sine", "440"}));
+    const std::vector<uint8_t> bytes = test::ReadAll(tone);
+    std::vector<std::string> files;
+    std::vector<std::vector<std::string>> starts;
+    for (int i = 0; i < 20; ++i) {
+        files.push_back(first.dir.File("tone" + std::to_string(i) + ".mp3"));
+        test::WriteAll(files.back(), bytes);
+        starts.push_back({files.back()});
+    }
+    const std::vector<RunResult> runs = first.SecondStarts(starts);
+    for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].exitStatus, 0) << files[i] << test::Describe(runs[i]);
+    PumpUntil([&] { return OpenPaths(*first.session).size() >= files.size(); }, 30);
+    std::vector<std::string> open = OpenPaths(*first.session);
+    std::sort(open.begin(), open.end());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(open, files);
+}
+
+TEST(GuiStartup, StalledAndOversizedClientsNeitherDelayAHandOverNorFillMemory) {
+    RunningInstance first;
+    const std::string tone = first.dir.File("tone.mp3");
+    ASSERT_TRUE(MakeSoundFile(tone, {"1", "sine", "440"}));
+    test::LetTheWindowsRun(5);
+    const long residentBefore = ResidentKb();
+
+    // Nine bytes claiming 4 GB, wx's IPC opening claiming a topic of 4 GB,
+    // a frame that stops halfway, and a client that sends nothing: all
+    // connected, none of them ever finishing.
+    const std::string hostile[] = {
+        std::string(kHandOverTag) + "\xff\xff\xff\xff" + "x",
+        std::string("\n\xff\xff\xff\xff", 5),
+        FrameHandOver(MakeOpenRecord(tone)).substr(0, 20),
+        "",
+    };
+    std::vector<files::UniqueFd> clients;
+    for (const std::string& bytes : hostile) {
+        clients.push_back(ConnectTo(InstanceSocketPath(first.folder)));
+        EXPECT_EQ(send(clients.back().get(), bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    }
+
+    // A hand-over meanwhile, as a second start makes it.  Should the
+    // receiver hang on a client, the clients hang up after 20 s, so that
+    // the test ends.
+    std::atomic<bool> done{false}, pumped{false};
+    HandOverResult result;
+    std::chrono::steady_clock::duration took{};
+    std::thread handOver([&] {
+        const auto start = std::chrono::steady_clock::now();
+        result = HandOverToRunningInstance(first.folder, {tone});
+        took = std::chrono::steady_clock::now() - start;
+        done = true;
+    });
+    std::thread hangUp([&] {
+        for (int i = 0; i < 2000 && !pumped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!pumped)
+            for (const files::UniqueFd& fd : clients) shutdown(fd.get(), SHUT_RDWR);
+    });
+    PumpUntil([&] { return done.load(); }, 60);
+    pumped = true;
+    hangUp.join();
+    handOver.join();
+    EXPECT_TRUE(result.reached);
+    EXPECT_TRUE(result.left.empty());
+    EXPECT_LT(took, std::chrono::seconds(1));
+
+    // Each of them is dropped by its own deadline: its end of the
+    // connection reads the close.
+    for (size_t i = 0; i < clients.size(); ++i) {
+        pollfd p{clients[i].get(), POLLIN, 0};
+        EXPECT_TRUE(PumpUntil([&] { return poll(&p, 1, 0) == 1; }, 5)) << "client " << i;
+        char byte = 0;
+        EXPECT_LE(recv(clients[i].get(), &byte, 1, MSG_DONTWAIT), 0) << "client " << i;
+    }
+    EXPECT_EQ(first.server->DroppedCount(), 4);
+    PumpUntil([&] { return OpenPaths(*first.session).size() == 1; }, 10);
+    EXPECT_EQ(OpenPaths(*first.session), std::vector<std::string>{tone});
+    EXPECT_LT(ResidentKb() - residentBefore, 50 * 1024) << "kB more than before";
 }
 
 TEST(GuiStartup, WithoutADisplayTheEditorSaysSoInTheLocalesLanguage) {
