@@ -141,7 +141,7 @@ int RunSplit(int argc, char** argv) {
     const Way way = parsed->way;
     const int minutes = parsed->minutes, keepTags = parsed->keepTags;
     if (Status readable = OpensForReading(in); !readable) return PrintFailure(kCommand, readable.failure());
-    files::InstallSignalCleanup();  // a signal during a part's save removes its temporary file
+    files::InstallSignalCleanup();  // a signal before the parts are in place removes their temporary files
 
     TerminalUserInterface ui;
     SettingsStore user;
