@@ -87,19 +87,21 @@ std::vector<std::string> FilesInTheWay(const AudioDocument& source, const std::v
     std::map<std::string, size_t> partOfName;  // a part's name folded, and its number
     for (size_t i = 0; i < names.size(); ++i) partOfName.emplace(CaseFoldedName(names[i]), i);
     std::vector<std::pair<size_t, std::string>> found;
+    std::vector<bool> listed(names.size());
     // The folder's names that differ from a part's in letter case alone ...
     if (DIR* folder = ::opendir(options.folder.c_str())) {
         while (const dirent* entry = ::readdir(folder)) {
             const auto part = partOfName.find(CaseFoldedName(entry->d_name));
-            if (part != partOfName.end()) found.emplace_back(part->second, entry->d_name);
+            if (part == partOfName.end()) continue;
+            found.emplace_back(part->second, entry->d_name);
+            listed[part->second] = true;
         }
         ::closedir(folder);
     }
     // ... and those the file system itself takes for a part's name.
     for (size_t i = 0; i < names.size(); ++i) {
         struct stat st {};
-        const bool listed = std::any_of(found.begin(), found.end(), [i](const auto& f) { return f.first == i; });
-        if (!listed && ::lstat((std::filesystem::path(options.folder) / names[i]).c_str(), &st) == 0)
+        if (!listed[i] && ::lstat((std::filesystem::path(options.folder) / names[i]).c_str(), &st) == 0)
             found.emplace_back(i, names[i]);
     }
     std::sort(found.begin(), found.end());
