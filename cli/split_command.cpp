@@ -1,7 +1,9 @@
 // miravel split FILE -o DIR (--at-markers | --at-silences | --every MINUTES
-// | --cue FILE.cue) [--pattern P] [--raw | --riff] [--no-tags]: one file
-// per part, each saved the way the editor saves a document, together
-// holding every frame of FILE once (operations/split_writer.h).
+// | --cue FILE.cue) [--pattern P] [--overwrite] [--raw | --riff]
+// [--no-tags]: one file per part, each saved the way the editor saves a
+// document, together holding every frame of FILE once
+// (operations/split_writer.h).  Files that stand under the parts' names
+// stop the split, named in its one line, unless --overwrite is given.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -34,13 +36,19 @@ constexpr const char* kCommand = "miravel split";
 
 constexpr const char* kUsage =
     "usage: miravel split FILE -o DIR (--at-markers | --at-silences | --every MINUTES | --cue FILE.cue)\n"
-    "                     [--pattern P] [--raw | --riff] [--no-tags]\n"
+    "                     [--pattern P] [--overwrite] [--raw | --riff] [--no-tags]\n"
     "\n"
     "Writes FILE in parts, one file each in DIR (made when missing), without\n"
     "re-encoding: the parts together hold every frame of FILE exactly once.\n"
     "Each part is saved as the editor saves a file (a temporary file renamed\n"
-    "into place, joints mended, tags carried).\n"
+    "into place, joints mended, tags carried); the parts are put in place\n"
+    "only when all are written, so a failure or an interruption (Ctrl+C)\n"
+    "leaves DIR as it was.  Files already in DIR under the parts' names\n"
+    "(letter case aside) stop the split unless --overwrite is given.\n"
     "\n";
+
+// The most names of files in the way that the refusal lists.
+constexpr size_t kNamesListed = 10;
 
 using Way = SplitCommandLine::Way;
 
@@ -102,6 +110,10 @@ Parsed<SplitCommandLine> ParseSplitCommandLine(int argc, char** argv) {
                  line.split.pattern = v;
                  return Taken();
              }},
+            {.name = "--overwrite",
+             .help = "replace files that stand in DIR under the parts' names\n"
+                     "(without it, such files stop the split)",
+             .set = SetTo(line.split.overwrite, true)},
             {.name = "--raw", .heading = "output form (default: the form FILE has):\n",
              .set = SetTo(line.split.form, PartForm::Raw)},
             {.name = "--riff", .shown = Shown::SameLine, .set = SetTo(line.split.form, PartForm::Riff)},
@@ -129,7 +141,7 @@ int RunSplit(int argc, char** argv) {
     const Way way = parsed->way;
     const int minutes = parsed->minutes, keepTags = parsed->keepTags;
     if (Status readable = OpensForReading(in); !readable) return PrintFailure(kCommand, readable.failure());
-    files::InstallSignalCleanup();  // a signal during a part's save removes its temporary file
+    files::InstallSignalCleanup();  // a signal before the parts are in place removes their temporary files
 
     TerminalUserInterface ui;
     SettingsStore user;
@@ -159,6 +171,15 @@ int RunSplit(int argc, char** argv) {
     EditorWindowState window(&doc);
     FrameClipboard clipboard;  // the commands' context has one; a split never uses it
     const CommandResult r = FindCommand(kCmdSplit)->Execute({doc, window, clipboard, ui, input});
+    if (!input.notReplaced.empty()) {
+        const std::vector<std::string>& names = input.notReplaced;
+        std::string list;
+        for (size_t i = 0; i < names.size() && i < kNamesListed; ++i) list += (i ? ", " : "") + Printable(names[i]);
+        if (names.size() > kNamesListed) list += " and " + std::to_string(names.size() - kNamesListed) + " more";
+        return Fail(kCommand, Printable(split.folder) + " already holds " + std::to_string(names.size()) +
+                                  (names.size() == 1 ? " file" : " files") +
+                                  " named like the parts (--overwrite replaces them): " + list);
+    }
     // Without an outcome the plan failed: nothing was written.
     if (!input.splitWritten) return r.failure ? Fail(kCommand, Printable(r.failure->reason)) : 1;
     const SplitOutcome& outcome = *input.splitWritten;

@@ -62,10 +62,11 @@ struct StagedSaveDelete {
 };
 using StagedSavePtr = std::unique_ptr<StagedSave, StagedSaveDelete>;
 
-// The later stages of a staged save: flushing its file to the disk, then
-// putting it in place (flushing it first when that was not done), leaving
-// the folder's flush to the caller when `folder` is Later
-// (files::FlushFolderOf).  Each tells why not through the document's
+// The later stages of a staged save: flushing its file to the disk and
+// closing it (a caller that stages many files holds open only those not
+// flushed yet), then putting it in place (flushing it first when that was
+// not done), leaving the folder's flush to the caller when `folder` is
+// Later (files::FlushFolderOf).  Each tells why not through the document's
 // UserInterface, which must outlive the staged save, and returns that
 // failure.  Dropping a staged save before its commit leaves the target
 // untouched.

@@ -2,7 +2,8 @@
 // window: the values a dialog or the command line supplies (the cue sheet
 // to read or to write, how and where to split), and the things only a
 // window can show (the waveform's display, help, the About box, the
-// configuration dialog).  A command reaches it through its context
+// configuration dialog), and whether a split may replace the files in its
+// way.  A command reaches it through its context
 // (editor/commands.h).  The window answers with its dialogs, `miravel
 // edit` and `miravel split` with their arguments; whatever is not
 // overridden supplies nothing and shows nothing, which is what
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "operations/split_writer.h"
 #include "editor/waveform_display.h"
@@ -48,6 +50,14 @@ public:
     virtual std::optional<std::string> CueSheetToWrite(const AudioDocument&) { return std::nullopt; }
     // How to cut the document and where its parts go (Split).
     virtual std::optional<SplitChoice> SplitToWrite(const AudioDocument&) { return std::nullopt; }
+    // Whether the parts may replace the files that stand in `folder` under
+    // their names, letter case aside (`names`, as the folder holds them, in
+    // the order of the parts; never empty): asked once, before any part is
+    // written, unless the choice allows it already.  False: the split does
+    // not begin.
+    virtual bool ReplaceFilesInTheWay(const std::string& /*folder*/, const std::vector<std::string>& /*names*/) {
+        return false;
+    }
     // A split's parts are planned, `parts` of them, and their writing
     // begins; then it is called before each part and once at the end with
     // the parts done (SplitProgress: false stops it before the next part),

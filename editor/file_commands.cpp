@@ -32,7 +32,9 @@ CommandResult Failed(Failure failure, MessageIcon icon) {
     return result;
 }
 
-// Cuts the document into parts and writes them, one file each.  The parts
+// Cuts the document into parts and writes them, one file each.  Files that
+// stand under the parts' names are replaced only when the choice allows it
+// or the input, asked once, says so; otherwise nothing begins.  The parts
 // put in place before a failure stay there (see WriteParts); the input
 // learns which they are.
 class SplitCommand final : public EditorCommand {
@@ -41,16 +43,24 @@ public:
     bool IsEnabled(const CommandContext& c) const override { return CanSplit(*c.document); }
     CommandResult Execute(const CommandContext& c) const override {
         const AudioDocument& doc = *c.document;
-        const std::optional<SplitChoice> choice = c.input.SplitToWrite(doc);
+        std::optional<SplitChoice> choice = c.input.SplitToWrite(doc);
         if (!choice) return kIgnored;
         Result<std::vector<PartPlan>> parts = PlanSplit(doc, choice->request);
         if (!parts)
             return Failed(std::move(parts).failure().Told(kStrSplitFailed, doc.Path()), MessageIcon::Exclamation);
+        SplitOptions& options = choice->options;
+        if (!options.overwrite) {
+            const std::vector<std::string> inTheWay = FilesInTheWay(doc, *parts, options);
+            if (!inTheWay.empty()) {
+                if (!c.input.ReplaceFilesInTheWay(options.folder, inTheWay)) return {CommandOutcome::Refused, false};
+                options.overwrite = true;
+            }
+        }
         c.input.SplitBegins(parts->size());
         const SplitOutcome outcome =
-            WriteParts(doc, *parts, choice->options, c.ui, choice->settings,
+            WriteParts(doc, *parts, options, c.ui, choice->settings,
                        [&](size_t done, size_t total) { return c.input.SplitProgress(done, total); });
-        c.input.SplitWritten(outcome, choice->options);
+        c.input.SplitWritten(outcome, options);
         if (!outcome.status)
             return Failed(Failure(outcome.status.failure()).Told(kStrSplitFailed, doc.Path()),
                           MessageIcon::Exclamation);

@@ -4,16 +4,11 @@
 #include "files/durable_replace.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
-#include <atomic>
 #include <utility>
 
 namespace miravel::files {
@@ -21,10 +16,6 @@ namespace {
 
 // A chain of links longer than this does not end (the kernel's own limit).
 constexpr int kMaxLinks = 40;
-// The temporary file's name: the prefix, then random letters and digits
-// (12 of 62 kinds: 71 bits, never met twice by chance).
-constexpr char kTempPrefix[] = ".miravel-";
-constexpr int kRandomChars = 12;
 constexpr int kNameTries = 100;
 
 // `path` up to and including its last slash; empty for a name alone.
@@ -46,49 +37,6 @@ void SyncFolder(const std::string& path) {
     const UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder) ::fsync(folder.get());
 }
-
-// Random bits for a name: from the kernel, or, where that fails, from the
-// clock, the process and a counter (unique enough, as O_EXCL decides).
-uint64_t RandomBits() {
-    uint64_t bits = 0;
-    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits)) return bits;
-    static std::atomic<uint64_t> counter{0};
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    bits = (static_cast<uint64_t>(now.tv_sec) * 1000000007u) ^ static_cast<uint64_t>(now.tv_nsec) ^
-           (static_cast<uint64_t>(::getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15u);
-    return bits * 0xBF58476D1CE4E5B9u;
-}
-
-std::string RandomName() {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = kTempPrefix;
-    uint64_t bits = RandomBits();
-    for (int i = 0; i < kRandomChars; ++i) {
-        if (i == 10) bits ^= RandomBits();  // 62^10 uses most of 64 bits
-        name += kChars[bits % 62];
-        bits /= 62;
-    }
-    return name;
-}
-
-// Blocks the signals that the clean-up handler of temporary_files.h takes,
-// so that a file is never made without being registered.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, s);
-        ::pthread_sigmask(SIG_BLOCK, &held, &old_);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t old_;
-};
 
 }  // namespace
 
@@ -148,9 +96,14 @@ bool DurableReplace::Create() {
     // A replaced file keeps its permission bits.
     const mode_t mode = found.exists ? found.permissions : newFileMode_;
     const std::string folder = FolderPrefix(replaced_);
+    // What killed writers left here goes first (once a process per folder).
+    RemoveStaleTemporaryFilesOnce(FolderOf(replaced_));
     for (int tries = 0; tries < kNameTries; ++tries) {
-        std::string name = folder + RandomName();
-        const SignalsHeld held;
+        std::string name = folder + NewTemporaryName();
+        // A signal that would remove the registered files waits until the
+        // file that is made here is registered.
+        const CleanupSignalsHeld held;
+        if (!held.Held()) return Fail(Step::Create, EINTR);  // a signal is ending the process
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (fd < 0) {
             if (errno == EEXIST || errno == EINTR) continue;
@@ -159,6 +112,14 @@ bool DurableReplace::Create() {
         file_.reset(fd);
         temp_ = std::move(name);
         registered_ = std::make_unique<TemporaryFileEntry>(temp_.c_str());
+        if (!registered_->Registered()) return Fail(Step::Create, ENOMEM);  // removes the file
+        // Held while the file is open: a live writer's file is never taken
+        // for a stale one.  Where the file system has no such locks, the
+        // writer's process id alone tells.
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        ::fcntl(fd, F_OFD_SETLK, &lock);
         // The umask may have taken bits the old file had.
         if (found.exists) ::fchmod(fd, mode);
         return true;

@@ -5,8 +5,10 @@
 // The new contents go to a temporary file in the replaced file's folder (a
 // rename is atomic only within one file system).  Create() makes it new and
 // exclusively (O_EXCL: it never opens, truncates or follows anything that
-// exists) under a short name of its own, "." plus a fixed prefix plus a
-// random part, so that
+// exists) under a short name of its own (NewTemporaryName of
+// temporary_files.h: "." plus a fixed prefix, the process id, the tag of
+// the boot and pid namespace, and a random part), locked while it is open,
+// so that
 //
 //   - no other writer's temporary file, nor a file, folder or link that
 //     happens to carry some name, is ever taken over or removed;
@@ -14,8 +16,11 @@
 //     own, and the target is always one of them complete;
 //   - a target whose name is as long as a name may be can still be
 //     replaced;
-//   - a temporary file left by a killed process is never mistaken for
-//     anything: later runs make new names and leave it alone.
+//   - a temporary file left by a process that ended without removing it
+//     (kill -9, a crash) is never mistaken for anything; the first
+//     replacement of a process in a folder removes such stale files of
+//     ended writers there (RemoveStaleTemporaryFilesOnce), and nothing
+//     else.
 //
 // What the target names decides what is replaced:
 //

@@ -19,6 +19,42 @@ void CutOnCharacter(std::string& text, size_t max) {
     text.resize(n);
 }
 
+// The small letter of a capital code point (see CaseFoldedName); the code
+// point itself for any other.
+char32_t SmallLetter(char32_t c) {
+    const auto evenUp = [c](char32_t first, char32_t last) { return c >= first && c <= last && (c - first) % 2 == 0; };
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    // Latin Extended-A: pairs, capital first.
+    if (evenUp(0x100, 0x12F) || evenUp(0x132, 0x137) || evenUp(0x139, 0x148) || evenUp(0x14A, 0x177) ||
+        evenUp(0x179, 0x17E))
+        return c + 1;
+    if (c == 0x178) return 0xFF;
+    // Greek.
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return c + 0x25;
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return c + 0x3F;
+    // Cyrillic.
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (evenUp(0x460, 0x481) || evenUp(0x48A, 0x4BF) || evenUp(0x4D0, 0x52F)) return c + 1;
+    return c;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 void ReplaceAll(std::string& s, std::string_view what, std::string_view with) {
     for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
         s.replace(at, what.size(), with);
@@ -106,6 +142,29 @@ std::string SanitizePartName(std::string_view name) {
     return out;
 }
 
+std::string CaseFoldedName(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        const auto b = static_cast<unsigned char>(name[i]);
+        // Only one- and two-byte sequences hold letters that change here.
+        if (b < 0x80) {
+            AppendUtf8(out, SmallLetter(b));
+            ++i;
+            continue;
+        }
+        if ((b & 0xE0) == 0xC0 && b >= 0xC2 && i + 1 < name.size() &&
+            (static_cast<unsigned char>(name[i + 1]) & 0xC0) == 0x80) {
+            const char32_t c = (char32_t{b & 0x1Fu} << 6) | (static_cast<unsigned char>(name[i + 1]) & 0x3Fu);
+            AppendUtf8(out, SmallLetter(c));
+            i += 2;
+            continue;
+        }
+        out += name[i++];
+    }
+    return out;
+}
+
 std::vector<std::string> PartFileNames(const std::vector<PartPlan>& parts, std::string_view pattern,
                                        std::string_view tagTitle, std::string_view fileStem,
                                        std::string_view extension) {
@@ -124,8 +183,9 @@ std::vector<std::string> PartFileNames(const std::vector<PartPlan>& parts, std::
         ReplaceAll(name, "{file}", fileStem);
         std::string safe = SanitizePartName(name);
         std::string unique = safe + std::string(extension);
-        for (int k = 2; taken.count(unique); ++k) unique = safe + " (" + std::to_string(k) + ")" + std::string(extension);
-        taken.insert(unique);
+        for (int k = 2; taken.count(CaseFoldedName(unique)); ++k)
+            unique = safe + " (" + std::to_string(k) + ")" + std::string(extension);
+        taken.insert(CaseFoldedName(unique));
         names.push_back(unique);
     }
     return names;

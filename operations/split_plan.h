@@ -13,7 +13,9 @@
 // name of the file being split, without its extension.  A name is made
 // safe to stand in the output folder: no '/', no control bytes, no leading
 // '.' or blank, at most kMaxPartNameBytes bytes, never empty, and unique
-// within the split.
+// within the split, also where letter case is not told apart (a name that
+// another part's name already takes, in any case, gets " (2)", " (3)" ...
+// before its extension).
 #pragma once
 
 #include <cstdint>
@@ -57,8 +59,14 @@ Result<std::vector<PartPlan>> PartsFromCueSheet(const CueSheet& sheet, const Aud
 // `name` made safe for a file in the output folder (see the top).
 std::string SanitizePartName(std::string_view name);
 
+// `name` in small letters where it has letters of the Latin, Greek or
+// Cyrillic alphabets in capitals: two names are one to a file system that
+// does not tell letter case apart when they are equal so (other bytes as
+// they are, UTF-8 or not).
+std::string CaseFoldedName(std::string_view name);
+
 // The file names of `parts` under `pattern`, each with `extension`
-// (".mp3"), unique within the list.  `tagTitle` stands in for a part
+// (".mp3"), unique within the list, letter case aside.  `tagTitle` stands in for a part
 // without a title of its own; `fileStem` for one without either.
 std::vector<std::string> PartFileNames(const std::vector<PartPlan>& parts, std::string_view pattern,
                                        std::string_view tagTitle, std::string_view fileStem,

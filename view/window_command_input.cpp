@@ -55,6 +55,19 @@ std::optional<SplitChoice> WindowCommandInput::SplitToWrite(const AudioDocument&
     return choice;
 }
 
+bool WindowCommandInput::ReplaceFilesInTheWay(const std::string& folder, const std::vector<std::string>& names) {
+    constexpr size_t kListed = 10;
+    wxString list;
+    for (size_t i = 0; i < names.size() && i < kListed; ++i) list += wxString::FromUTF8(names[i]) + "\n";
+    if (names.size() > kListed) list += wxString::Format(_("and %zu more"), names.size() - kListed) + "\n";
+    wxMessageDialog dialog(view_.GetFrame(),
+                           wxString::Format(_("These files in %s have the names of parts and would be replaced:"),
+                                            wxString::FromUTF8(folder)) +
+                               "\n\n" + list + "\n" + _("Replace them?"),
+                           _("Split"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    return dialog.ShowModal() == wxID_YES;
+}
+
 void WindowCommandInput::SplitBegins(size_t parts) {
     progress_ = std::make_unique<wxProgressDialog>(
         _("Split"), _("Writing the parts..."), static_cast<int>(parts), view_.GetFrame(),

@@ -1,7 +1,8 @@
 // What a document window answers when its commands ask (editor/
 // command_input.h): the file dialogs of File > Import cue sheet and Export
-// cue sheet, the Split dialog with the split's progress window and its
-// summary, and View > Level bars or Waveform drawn and kept in the
+// cue sheet, the Split dialog, the question whether the parts may replace
+// the files in their way, the split's progress window and its summary, and
+// View > Level bars or Waveform drawn and kept in the
 // settings.  What the commands do with the answers, and when each may run,
 // is the editor layer's; this only asks and shows.  Help, About and the
 // configuration dialog are the main window's (mainframe/help_commands.h).
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/command_input.h"
 
@@ -29,6 +31,8 @@ public:
     std::optional<std::string> CueSheetToRead(const AudioDocument& document) override;
     std::optional<std::string> CueSheetToWrite(const AudioDocument& document) override;
     std::optional<SplitChoice> SplitToWrite(const AudioDocument& document) override;
+    // Asks in a message box, naming the files (the first ten of them).
+    bool ReplaceFilesInTheWay(const std::string& folder, const std::vector<std::string>& names) override;
     void SplitBegins(size_t parts) override;
     bool SplitProgress(size_t done, size_t total) override;
     // Hides the progress window and, when every part was written, shows

@@ -12,8 +12,8 @@
 //   - SIGINT or SIGTERM during a save: no temporary file, OUT unchanged;
 //   - settings on the command line need no temporary folder;
 //   - kill -9 at random moments of the save of a 60-minute file: OUT is
-//     always the old or the new file byte for byte, and later runs ignore
-//     the temporary files the kills left.
+//     always the old or the new file byte for byte, and the next run
+//     removes the temporary files the kills left.
 //
 // Expected results are made by single runs to files of their own.
 #include <gtest/gtest.h>
@@ -372,10 +372,9 @@ TEST(SaveSafety, EditNeedsNoWritableTemporaryFolder) {
 // every kill lands inside the save, also when later runs are quicker than
 // the first ones).  Each run writes the other
 // of two edits, so OUT must afterwards be the file before the run or that
-// run's result, byte for byte.  Then a run that is not killed saves over the
-// temporary files the kills left: it succeeds, OUT is its result, and the
-// stale files are left as they were, never taken for OUT.  (About 30 s on
-// two cores.)
+// run's result, byte for byte.  Then a run that is not killed saves next to
+// the temporary files the kills left: it succeeds, OUT is its result, and
+// the stale files are gone.  (About 30 s on two cores.)
 TEST(SaveSafety, KilledSavesLeaveTheOldOrTheNewFile) {
     ScratchDir dir, refs;
     const std::string in = dir.File("in.mp3"), out = dir.File("out.mp3");
@@ -427,17 +426,11 @@ TEST(SaveSafety, KilledSavesLeaveTheOldOrTheNewFile) {
     std::vector<std::string> stale;
     for (const std::string& name : FolderNames(dir.Path()))
         if (name != "in.mp3" && name != "out.mp3") stale.push_back(name);
-    std::vector<std::vector<uint8_t>> staleBytes;
-    for (const std::string& name : stale) staleBytes.push_back(ReadAll(dir.File(name)));
     const RunResult last = Miravel({"edit", in, "-o", out, "--erase", "1000-1999"});
     ASSERT_EQ(last.exitStatus, 0) << Describe(last);
     EXPECT_TRUE(SameFileContents(out, results[0]));
-    std::vector<std::string> after;
-    for (const std::string& name : FolderNames(dir.Path()))
-        if (name != "in.mp3" && name != "out.mp3") after.push_back(name);
-    EXPECT_EQ(after, stale) << "the last run left a file, or removed one the kills left";
-    for (size_t i = 0; i < stale.size() && i < after.size(); ++i)
-        EXPECT_TRUE(ReadAll(dir.File(stale[i])) == staleBytes[i]) << stale[i] << " changed";
+    EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"in.mp3", "out.mp3"}))
+        << "the last run left a file, or kept one of the " << stale.size() << " the kills left";
     std::printf("%d of 20 runs killed; %zu stale temporary files left by them; a full run took %.0f ms\n", killed,
                 stale.size(), fullRunMs);
 }

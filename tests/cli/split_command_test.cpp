@@ -354,7 +354,9 @@ TEST_F(SplitCli, HostileCueSheetsChangeAndWriteNothing) {
 // A part that cannot be written ends the split before any part is put in
 // place: the folder keeps exactly what it held, with no part and no
 // temporary file, whether the refusal comes before the part's save (a link
-// at its name) or from the save itself (a folder at its name).
+// at its name) or from the save itself (a folder at its name).  Given
+// --overwrite, so that what stands at the name is not refused as merely
+// being in the way.
 TEST_F(SplitCli, APartThatCannotBeWrittenLeavesTheFolderAsItWas) {
     const std::string cue = dir_->File("three.cue");
     std::ofstream(cue) << "FILE \"gaps.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
@@ -368,7 +370,8 @@ TEST_F(SplitCli, APartThatCannotBeWrittenLeavesTheFolderAsItWas) {
             std::filesystem::create_symlink(dir_->File("elsewhere.mp3"), out + "/03.mp3");
         else
             std::filesystem::create_directory(out + "/03.mp3");
-        const test::RunResult r = Miravel({"split", Source(), "-o", out, "--cue", cue, "--pattern", "{n}"});
+        const test::RunResult r =
+            Miravel({"split", Source(), "-o", out, "--cue", cue, "--pattern", "{n}", "--overwrite"});
         EXPECT_EQ(r.exitStatus, 1);
         EXPECT_TRUE(IsOneLine(r.err)) << r.err;
         EXPECT_EQ(test::FolderNames(out), (std::vector<std::string>{"03.mp3", "keep.txt"}));

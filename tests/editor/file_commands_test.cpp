@@ -4,11 +4,13 @@
 // save first without being asked for a file, a sheet written for the
 // saved file, a folder that is not there), Split (the parts written with
 // the input told of their progress and outcome, nothing to cut at, a stop
-// midway, none chosen), the display choice, and the main window's
+// midway, none chosen, files in its way replaced only when the input
+// says so), the display choice, and the main window's
 // commands asking the input what to show.  Failures come back in the
 // result for the caller to tell, never through the user interface.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,7 +36,10 @@ using test::WriteAll;
 struct Answers : CommandInput {
     std::optional<std::string> read, write;
     std::optional<SplitChoice> split;
+    bool replace = false;          // the answer to whether files in a split's way may be replaced
     size_t stopAtPart = SIZE_MAX;  // SplitProgress answers false from this part on
+
+    std::vector<std::pair<std::string, std::vector<std::string>>> replaceAsked;  // folder, names
 
     std::vector<size_t> begun;
     std::vector<std::pair<size_t, size_t>> progress;
@@ -46,6 +51,10 @@ struct Answers : CommandInput {
     std::optional<std::string> CueSheetToRead(const AudioDocument&) override { return read; }
     std::optional<std::string> CueSheetToWrite(const AudioDocument&) override { return write; }
     std::optional<SplitChoice> SplitToWrite(const AudioDocument&) override { return split; }
+    bool ReplaceFilesInTheWay(const std::string& folder, const std::vector<std::string>& names) override {
+        replaceAsked.emplace_back(folder, names);
+        return replace;
+    }
     void SplitBegins(size_t parts) override { begun.push_back(parts); }
     bool SplitProgress(size_t done, size_t total) override {
         progress.emplace_back(done, total);
@@ -236,6 +245,57 @@ TEST_F(FileCommands, SplitWritesThePartsAndTellsTheInputHowItGoes) {
     for (const std::string& part : answers_.written->written) EXPECT_TRUE(Exists(part)) << part;
     EXPECT_EQ(FolderNames(parts).size(), 3u);
     EXPECT_EQ(doc_.GetFrameCount(), 200u) << "the document itself stays whole";
+}
+
+// Files under the parts' names, letter case aside: the input is asked once
+// before anything is written, naming them as the folder holds them; a no
+// leaves the folder as it was, a yes lets the parts replace them.  A choice
+// that allows it already, or a folder without such files, asks nothing.
+TEST_F(FileCommands, SplitAsksOnceBeforeReplacingFilesInItsWay) {
+    doc_.ReplaceMarkers({Marker{50}, Marker{120}});  // parts 01.mp3, 02.mp3, 03.mp3
+    const std::string parts = dir_.File("parts");
+    ASSERT_TRUE(std::filesystem::create_directory(parts));
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    WriteAll(parts + "/02.MP3", old);
+    WriteAll(parts + "/03.mp3", old);
+    const std::vector<std::string> inTheWay = {"02.MP3", "03.mp3"};
+    const auto choose = [&](const std::string& folder, bool overwrite) {
+        answers_ = Answers{};
+        answers_.split = SplitChoice{};
+        answers_.split->options.folder = folder;
+        answers_.split->options.pattern = "{n}";
+        answers_.split->options.overwrite = overwrite;
+    };
+
+    choose(parts, false);
+    answers_.replace = false;
+    CommandResult r = Run(kCmdSplit);
+    EXPECT_EQ(r.outcome, CommandOutcome::Refused);
+    EXPECT_FALSE(r.failure);
+    ASSERT_EQ(answers_.replaceAsked.size(), 1u);
+    EXPECT_EQ(answers_.replaceAsked[0].first, parts);
+    EXPECT_EQ(answers_.replaceAsked[0].second, inTheWay);
+    EXPECT_TRUE(answers_.begun.empty());
+    EXPECT_FALSE(answers_.written);
+    EXPECT_EQ(FolderNames(parts), inTheWay);
+    EXPECT_TRUE(test::ReadAll(parts + "/03.mp3") == old);
+
+    choose(parts, false);
+    answers_.replace = true;
+    r = Run(kCmdSplit);
+    EXPECT_EQ(r.outcome, CommandOutcome::Done);
+    ASSERT_EQ(answers_.replaceAsked.size(), 1u);
+    EXPECT_EQ(answers_.replaceAsked[0].second, inTheWay);
+    ASSERT_TRUE(answers_.written);
+    EXPECT_EQ(answers_.written->written.size(), 3u);
+    EXPECT_FALSE(test::ReadAll(parts + "/03.mp3") == old) << "03.mp3 was not replaced";
+
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "allowed by the choice" : "nothing in the way");
+        choose(overwrite ? parts : dir_.File("fresh parts"), overwrite);
+        EXPECT_EQ(Run(kCmdSplit).outcome, CommandOutcome::Done);
+        EXPECT_TRUE(answers_.replaceAsked.empty());
+    }
 }
 
 TEST_F(FileCommands, TheDisplayChoiceIsTheWindowsAndTheInputShowsIt) {

@@ -3,7 +3,8 @@
 // silences, then File > Export cue sheet, Import cue sheet and Split
 // through their dialogs (answered by wx's modal dialog hook, or, for the
 // native file dialogs, by a command input of the test's own), with the
-// files they write checked on disk.
+// files they write checked on disk; a split again into the same folder
+// asks before it replaces the parts there.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/filepicker.h>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "document/audio_document.h"
 #include "editor/commands.h"
@@ -49,6 +51,22 @@ protected:
 private:
     miravel::SplitWay way_;
     wxString folder_;
+};
+
+// A message box answered with `answer`, its message kept in `*message`.
+class AnsweredMessage : public wxExpectModalBase<wxMessageDialog, AnsweredMessage> {
+public:
+    AnsweredMessage(int answer, wxString* message) : answer_(answer), message_(message) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        *message_ = dialog->GetMessage();
+        return answer_;
+    }
+
+private:
+    int answer_;
+    wxString* message_;
 };
 
 namespace miravel {
@@ -173,6 +191,33 @@ TEST(GuiSplitCue, SilencesMarkersCueSheetsAndSplitFromTheMenus) {
         ++files;
     }
     EXPECT_EQ(files, 3u);
+
+    // The same split again: the window asks once whether the parts may
+    // replace the files of their names, naming them; No leaves them as
+    // they are, Yes replaces them and the summary follows.
+    std::vector<std::string> names = test::FolderNames(parts);
+    ASSERT_EQ(names.size(), 3u);
+    const std::string first = parts + "/" + names[0];
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    test::WriteAll(first, old);
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        SCOPED_TRACE(answer == wxID_NO ? "no" : "yes");
+        wxString question;
+        if (answer == wxID_NO) {
+            wxTEST_DIALOG(SendCommand(window, kCmdSplit),
+                          wxExpectModal<SplitDialog>(SplitWay::AtMarkers, wxString::FromUTF8(parts)),
+                          AnsweredMessage(answer, &question).Describe("the question"));
+            EXPECT_TRUE(test::ReadAll(first) == old);
+        } else {
+            wxTEST_DIALOG(SendCommand(window, kCmdSplit),
+                          wxExpectModal<SplitDialog>(SplitWay::AtMarkers, wxString::FromUTF8(parts)),
+                          AnsweredMessage(answer, &question).Describe("the question"),
+                          wxExpectModal<wxMessageDialog>(wxID_OK).Describe("the summary"));
+            EXPECT_FALSE(test::ReadAll(first) == old) << "the part was not replaced";
+        }
+        for (const std::string& name : names) EXPECT_TRUE(question.Contains(wxString::FromUTF8(name))) << question;
+        EXPECT_EQ(test::FolderNames(parts), names);
+    }
 
     // Leave nothing to ask about when the session closes the document.
     ASSERT_TRUE(core.OnSaveDocument(riff));

@@ -166,6 +166,45 @@ TEST(SplitPlan, PartNamesStayInTheFolderAndDiffer) {
     EXPECT_EQ(numbered, (std::vector<std::string>{"01 file_Intro.mp3", "02 file_Intro.mp3", "03 file_file.mp3"}));
 }
 
+// Part names are unique also to a file system that does not tell letter
+// case apart: a name that an earlier part's name takes in any case gets a
+// number, and so does a name that such a number made.
+TEST(SplitPlan, PartNamesDifferLetterCaseAside) {
+    const struct {
+        const char* what;
+        std::vector<std::string> titles;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"ASCII", {"Intro", "INTRO", "intro"}, {"Intro.mp3", "INTRO (2).mp3", "intro (3).mp3"}},
+        {"Latin accents", {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89"},
+         {"\xC3\x89t\xC3\xA9.mp3", "\xC3\xA9T\xC3\x89 (2).mp3"}},
+        {"Greek", {"\xCE\xA9\xCE\xB4\xCE\xAE", "\xCE\xA9\xCE\x94\xCE\x89"},
+         {"\xCE\xA9\xCE\xB4\xCE\xAE.mp3", "\xCE\xA9\xCE\x94\xCE\x89 (2).mp3"}},
+        {"Cyrillic", {"\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F", "\xD0\x9F\xD0\x95\xD0\xA1\xD0\x9D\xD0\xAF"},
+         {"\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3",
+          "\xD0\x9F\xD0\x95\xD0\xA1\xD0\x9D\xD0\xAF (2).mp3"}},
+        {"a number taken in other case", {"A", "a (2)", "a"}, {"A.mp3", "a (2).mp3", "a (3).mp3"}},
+        {"more than case differs", {"Stra\xC3\x9F" "e", "Strasse", "Strase"},
+         {"Stra\xC3\x9F" "e.mp3", "Strasse.mp3", "Strase.mp3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PartPlan> parts(c.titles.size());
+        for (size_t i = 0; i < parts.size(); ++i) parts[i].title = c.titles[i];
+        EXPECT_EQ(PartFileNames(parts, "{title}", "", "file", ".mp3"), c.names);
+    }
+}
+
+// Letters with a case fold to their small letter; everything else,
+// bytes that are no UTF-8 included, stays as it is.
+TEST(SplitPlan, CaseFoldedNames) {
+    EXPECT_EQ(CaseFoldedName("Ab1-Z.MP3"), "ab1-z.mp3");
+    EXPECT_EQ(CaseFoldedName("\xC3\x80\xC3\x9E\xC3\x97\xC3\x9F"), "\xC3\xA0\xC3\xBE\xC3\x97\xC3\x9F");  // À Þ × ß
+    EXPECT_EQ(CaseFoldedName("\xC5\xB8\xC5\x81\xC4\xB2\xC5\xBD"), "\xC3\xBF\xC5\x82\xC4\xB3\xC5\xBE");  // Ÿ Ł Ĳ Ž
+    EXPECT_EQ(CaseFoldedName("\xCE\x86\xCE\xA3\xD0\x81\xD0\xAF"), "\xCE\xAC\xCF\x83\xD1\x91\xD1\x8F");  // Ά Σ Ё Я
+    EXPECT_EQ(CaseFoldedName("A\xC3\xC3\x28\xFF\xE2\x82\xAC"), "a\xC3\xC3\x28\xFF\xE2\x82\xAC");
+}
+
 constexpr const char* kSheet =
     "REM GENRE Test\r\n"
     "PERFORMER \"The Band\"\r\n"
