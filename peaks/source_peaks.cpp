@@ -62,7 +62,7 @@ Status MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, 
     }
     if (count == 0) return {};
 
-    const std::string name = index.SourceName();
+    const std::string name = index.ReadableName();
     UniqueFile file(OpenForRead(name.c_str()));
     if (!file) return CannotRead();
     IndexedFrameCheck check(&index, 0, count - 1);
@@ -108,7 +108,7 @@ Result<PeaksOrigin> LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptio
     // The cache is keyed by the file as it was indexed; a file changed
     // since is not what the index describes, cache or not.
     const std::optional<SourceIdentity>& indexed = index.Identity();
-    const std::string name = index.SourceName();
+    const std::string name = index.ReadableName();
     const std::optional<SourceIdentity> now = IdentityOfPath(name.c_str());
     const bool cacheable = options.useCache && indexed && now && *indexed == *now;
     if (cacheable && ReadPeakCache(*indexed, index.Count(), out)) {

@@ -21,7 +21,7 @@ Failure IndexedFramesMismatch(const FrameIndex& index, int fd) {
 Status CheckIndexedSource(const FrameIndex& index) {
     const uint32_t count = index.Count();
     if (count == 0) return {};
-    const UniqueFile file(OpenForRead(index.SourceName().c_str()));
+    const UniqueFile file(OpenForRead(index.ReadableName().c_str()));
     if (!file) {
         const int error = errno;
         return Failure{error == ENOENT ? FailureKind::NotFound : FailureKind::Io, "cannot read the file", error, {},
