@@ -52,7 +52,8 @@ inline constexpr std::string_view kLeadOutValue = "Lead out";
 inline constexpr std::string_view kFadeDepthValue = "Fade depth";
 inline constexpr std::string_view kDefaultDirValue = "DefaultDir";
 inline constexpr std::string_view kPreviewPagesValue = "PreviewPages";
-// 1: a save carries the file's tags and keeps its encoder info frame true.
+// 1: a save carries the file's ID3 and APE tags; 0: it leaves them out.
+// The encoder's info frame is kept true either way.
 inline constexpr std::string_view kKeepTagsValue = "Keep tags";
 
 inline constexpr std::string_view kDdeSection = "DDE";
