@@ -22,7 +22,9 @@
 // character stands for that character (names are written with \= \[ \] \;
 // \# so that a name never reads as anything else).  Everything else,
 // '=' '"' '[' ']' in values included, is written as it is, so any text
-// comes back byte for byte.
+// comes back byte for byte.  A line longer than a MiB, which no value
+// needs, is skipped: the values around it are read, standard error hears
+// of it once, and the next write leaves it out.
 //
 // A store made with kSettingsInMemory has no file: it starts empty, keeps
 // what is written in memory for as long as it lives and touches no disk
