@@ -302,7 +302,8 @@ private:
 
     // OnOpenDocument without telling.
     Status OpenFile(const std::string& path);
-    // Nothing stands at the document's path any more.
+    // No file is found at the document's path any more (a link there
+    // names none).
     bool FileGone() const;
     // The name to read the document's file by (its tags, a RIFF file's
     // other chunks): its path, or, when the file was deleted or moved away,

@@ -54,7 +54,7 @@ void KeepReadableForIndexes(const std::string& path) {
 
 bool AudioDocument::FileGone() const {
     struct stat st {};
-    return !m_strPath.empty() && ::lstat(m_strPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    return !m_strPath.empty() && ::stat(m_strPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 std::string AudioDocument::ReadableFileName() const {
