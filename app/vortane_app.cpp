@@ -18,7 +18,6 @@
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
-#include <wx/crt.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -155,11 +154,12 @@ private:
     }
 
     // Runs once the main loop has started: saves the main window as soon
-    // as it is on the screen and painted, and quits.
+    // as it is on the screen and painted, and quits; a picture that cannot
+    // be saved ends the run with status 1 and the reason on standard error.
     void SaveScreenshotAndExit() {
         CMainFrame& frame = session_->MainFrame();
-        if (!SaveWindowPicture(frame, screenshot_)) {
-            wxFprintf(stderr, "miravel-editor: could not save %s\n", screenshot_);
+        if (Status saved = SaveWindowPicture(frame, screenshot_); !saved) {
+            std::fprintf(stderr, "miravel-editor: --screenshot: %s\n", saved.failure().reason.c_str());
             exitCode_ = 1;
         }
         frame.Close(true);

@@ -131,7 +131,7 @@ Parsed<ConvertCommandLine> ParseConvertCommandLine(int argc, char** argv) {
                  "WAVE file with a frame index\nand markers; by default OUT takes the form IN has (RIFF when IN "
                  "carries a frame\nindex, raw otherwise).\nIN's tags go with its frames (in RIFF output the ID3v2 "
                  "tag as an \"id3 \" chunk), and\nan encoder info frame at the start is kept true; --no-tags "
-                 "writes the frames alone.\n",
+                 "leaves the ID3 and\nAPE tags out (the info frame is kept true all the same).\n",
         .file = TakeFiles(paths, 2),
         .options = {{.name = "--raw", .shown = Shown::InText, .set = SetTo(line.form, Form::Raw)},
                     {.name = "--riff", .shown = Shown::InText, .set = SetTo(line.form, Form::Riff)},

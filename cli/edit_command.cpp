@@ -130,7 +130,7 @@ Parsed<EditCommandLine> ParseEditCommandLine(int argc, char** argv) {
              .set = SetNumber(line.leadIn, 0, kMaxLead, leads)},
             {.name = "--lead-out", .value = "FRAMES", .shown = Shown::SameLine,
              .set = SetNumber(line.leadOut, 0, kMaxLead, leads)},
-            {.name = "--no-tags", .help = "write the frames alone: no tags, the info frame as it is",
+            {.name = "--no-tags", .help = "leave out the ID3 and APE tags (the info frame\nis still made to fit)",
              .set = SetTo(line.keepTags, 0)},
             {.name = "--raw", .heading = "output form (default: the form IN has):\n", .set = SetTo(line.form, 1)},
             {.name = "--riff", .shown = Shown::SameLine, .set = SetTo(line.form, 2)},

@@ -1,4 +1,6 @@
-// miravel info FILE: what the editor sees in a file.
+// miravel info FILE: what the editor sees in a file.  A RIFF file whose
+// index chunk does not describe its audio gets no figures (the index is
+// all they come from) but the editor's message for it and exit status 1.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -48,7 +50,9 @@ Parsed<std::string> ParseInfoCommandLine(int argc, char** argv) {
         .command = kCommand,
         .usage = "usage: miravel info FILE\n\nOpens FILE as the editor does and prints its container, MPEG "
                  "version,\nlayer, channel mode, sampling rate, bit rate, frame count, duration and markers\n"
-                 "(their names with control characters written \\xNN and a backslash as \\\\).\n",
+                 "(their names with control characters written \\xNN and a backslash as \\\\).\n\n"
+                 "A RIFF file whose stored frame index does not match its audio gives no\n"
+                 "figures: the command says so, as the editor does, and exits with status 1.\n",
     };
     return ReadOneFile(table, argc, argv, "expected one FILE");
 }
@@ -60,6 +64,10 @@ int RunInfo(int argc, char** argv) {
     TerminalUserInterface ui;
     LoadedFile file;
     if (Status loaded = file.Load(path, ui); !loaded) return PrintFailure(kCommand, loaded.failure());
+    // The figures below come from the index: one that does not describe
+    // the audio gives none of them, as the editor opens no such file.
+    if (Status fits = file.CheckIndexChunk(); !fits)
+        return TellIndexedReadFailure(kCommand, fits.failure(), ui, std::string(path) + ": ");
     const FrameIndex& index = *file.index;
     uint16_t minRate = UINT16_MAX, maxRate = 0;
     for (uint32_t i = 0; i < index.Count(); ++i) {

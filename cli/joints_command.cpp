@@ -7,7 +7,9 @@
 // The frames are walked in the order the loader takes them; a run of
 // frames starts afresh at the file's first frame and after any gap (junk,
 // a lost sync) or change of sampling rate, where nothing in front of a
-// frame is usable.
+// frame is usable.  A RIFF file whose index chunk does not match its audio
+// is refused with the editor's message for it: the editor would not take
+// the frames this walk finds.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,8 @@
 #include "cli/command_line.h"
 #include "cli/command_lines.h"
 #include "cli/commands.h"
+#include "cli/loaded_file.h"
+#include "cli/terminal_ui.h"
 #include "cli/printable_text.h"
 #include "stream/frame_scan.h"
 #include "stream/tags.h"
@@ -42,7 +46,9 @@ constexpr const char* kUsage =
     "Bytes that a removed frame left in front of a frame cannot be told from\n"
     "an encoder's ancillary bytes without decoding, so they are not reported:\n"
     "only main data that is missing, overlaps the previous frame's or runs\n"
-    "past its frame is.\n";
+    "past its frame is.\n\n"
+    "A RIFF file whose stored frame index does not match its audio is refused\n"
+    "(exit status 1) with the message the editor gives for it.\n";
 
 // "3, 300-301, 512" from sorted frame numbers.
 std::string Ranges(const std::vector<uint64_t>& frames) {
@@ -88,6 +94,11 @@ int RunJoints(int argc, char** argv) {
         const int error = errno;
         return Fail(kCommand, "cannot open " + std::string(path) + ": " + std::strerror(error));
     }
+    // A file whose index chunk does not describe its audio is not walked
+    // as the loader would take its frames: said as the editor says it.
+    TerminalUserInterface ui;
+    if (Status fits = CheckIndexChunkOf(path, ui); !fits)
+        return TellIndexedReadFailure(kCommand, fits.failure(), ui, std::string(path) + ": ");
     const ParserHandle parser = MakeParser(kIndexRingSize);
     if (!parser) return Fail(kCommand, "cannot read " + std::string(path) + ": out of memory");
     BitstreamParser* p = parser.get();

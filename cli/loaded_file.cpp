@@ -1,8 +1,9 @@
 #include "cli/loaded_file.h"
 
-
 #include "bitstream/file_io.h"
+#include "cli/command_line.h"
 #include "cli/readable_file.h"
+#include "stream/index_check.h"
 #include "stream/riff_chunk_file.h"
 #include "stream/stream_loader.h"
 
@@ -83,6 +84,33 @@ Status LoadedFile::Load(const char* filePath, UserInterface& ui) {
         return failure;
     }
     return {};
+}
+
+Status LoadedFile::CheckIndexChunk() const {
+    if (container != Container::RiffIndexed || !index) return {};
+    return CheckIndexedSource(*index);
+}
+
+Status CheckIndexChunkOf(const char* path, UserInterface& ui) {
+    StreamLoader loader(ui, nullptr, EntryReferences::None);
+    uint32_t markerBytes = 0;
+    if (!loader.Open(path, nullptr, markerBytes) || !loader.IndexChunkMode()) return {};
+    loader.Scan();
+    const FrameIndexRef index = loader.TakeIndex();
+    if (!index || loader.RanOutOfMemory()) return OutOfMemoryOpening(path);
+    index->SetSourceName(path);
+    return CheckIndexedSource(*index);
+}
+
+int TellIndexedReadFailure(const char* command, const Failure& failure, UserInterface& ui,
+                           const std::string& prefix) {
+    if (failure.message == kStrIndexMismatch) {
+        TellUser(ui, Failure{failure.kind, {}, 0, failure.message, failure.argument}, MessageIcon::Warning);
+        return 1;
+    }
+    Failure line = failure;
+    line.reason = prefix + line.reason;
+    return PrintFailure(command, line);
 }
 
 }  // namespace miravel::cli

@@ -31,10 +31,27 @@ public:
     // argument the path.
     Status Load(const char* path, UserInterface& ui);
 
+    // For a file whose frames come from its index chunk: reads the audio
+    // again and holds it against the chunk (stream/index_check.h); nothing
+    // for any other file, whose index a scan of this very file made.
+    Status CheckIndexChunk() const;
+
     FrameIndexRef index;  // held while this object lives, even when empty
     Container container = Container::Raw;
     std::vector<uint8_t> markers;  // 108-byte records
     std::string path;
 };
+
+// CheckIndexChunk for the file at `path` without scanning a file that has
+// no index chunk: nothing for such a file, and for one whose chunk
+// describes its audio.
+Status CheckIndexChunkOf(const char* path, UserInterface& ui);
+
+// Tells why a file's indexed frames could not be read, and returns 1: a
+// stale index chunk in the words `miravel edit` has for it (what is wrong
+// with the file and how to recover), through `ui`; anything else as the
+// command's one line, "COMMAND: [PREFIX]REASON".
+int TellIndexedReadFailure(const char* command, const Failure& failure, UserInterface& ui,
+                           const std::string& prefix = {});
 
 }  // namespace miravel::cli

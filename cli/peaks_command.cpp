@@ -52,7 +52,7 @@ int RunPeaks(int argc, char** argv) {
     if (Status loaded = file.Load(path, ui); !loaded) return PrintFailure(kCommand, loaded.failure());
     std::vector<FramePeak> peaks;
     const Result<PeaksOrigin> measured = LoadOrMeasurePeaks(*file.index, PeaksOptions{}, peaks);
-    if (!measured) return Fail(kCommand, measured.failure().reason);
+    if (!measured) return TellIndexedReadFailure(kCommand, measured.failure(), ui);
     if (json) std::fputs("[\n", stdout);
     for (size_t i = 0; i < peaks.size(); ++i) {
         if (json) {

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/command_lines.h"
 #include "cli/commands.h"
+#include "cli/loaded_file.h"
 #include "cli/readable_file.h"
 #include "cli/silence_options.h"
 #include "cli/terminal_ui.h"
@@ -65,7 +66,7 @@ int RunSilences(int argc, char** argv) {
     AudioDocument doc(ui);
     if (!doc.Load(path) || doc.GetFrameCount() == 0) return 1;  // the message is out
     const Result<std::vector<float>> loudness = SilenceLoudness(doc, fast);
-    if (!loudness) return Fail(kCommand, std::string(path) + ": " + loudness.failure().reason);
+    if (!loudness) return TellIndexedReadFailure(kCommand, loudness.failure(), ui, path + ": ");
     const std::vector<FrameRange> silences = FindSilences(doc, *loudness, options);
     if (json) std::fputs("[\n", stdout);
     for (size_t k = 0; k < silences.size(); ++k) {

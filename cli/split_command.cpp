@@ -117,7 +117,7 @@ Parsed<SplitCommandLine> ParseSplitCommandLine(int argc, char** argv) {
             {.name = "--raw", .heading = "output form (default: the form FILE has):\n",
              .set = SetTo(line.split.form, PartForm::Raw)},
             {.name = "--riff", .shown = Shown::SameLine, .set = SetTo(line.split.form, PartForm::Riff)},
-            {.name = "--no-tags", .help = "write the frames alone: no tags, the info frame as it is",
+            {.name = "--no-tags", .help = "leave out the ID3 and APE tags (the info frame\nis still made to fit)",
              .set = SetTo(line.keepTags, 0)},
         },
     };

@@ -230,6 +230,13 @@ public:
     Status OnSaveDocument(const std::string& path, OutputForm form);
     // The same in the document's form.
     Status OnSaveDocument(const std::string& path) { return OnSaveDocument(path, form_); }
+    // Saves to the document's own file (Path()) in its form, unless that
+    // file was deleted or moved away since it was opened or last saved:
+    // then nothing is written and nothing told, and the failure, of kind
+    // Deleted (its argument the path), leaves the caller to ask for another
+    // name.  The frames are still there to save under one: the document's
+    // frame indexes keep their files open.
+    Status Save();
 
     // The first stage of a save for a caller that writes several files
     // into one folder and flushes them to the disk together (a split into
@@ -296,6 +303,13 @@ private:
 
     // OnOpenDocument without telling.
     Status OpenFile(const std::string& path);
+    // No file is found at the document's path any more (a link there
+    // names none).
+    bool FileGone() const;
+    // The name to read the document's file by (its tags, a RIFF file's
+    // other chunks): its path, or, when the file was deleted or moved away,
+    // the held descriptor of the index its frames were read from.
+    std::string ReadableFileName() const;
     // A save up to its temporary file written in full, without telling
     // (but for a source's failure, told as the export meets it).
     Result<StagedSavePtr> WriteStaged(const std::string& path, OutputForm form, bool adopt);

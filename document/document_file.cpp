@@ -10,7 +10,16 @@
 // records or the clipboard that still read the old file are first pointed
 // at a descriptor of it, which keeps its contents readable after the rename
 // for as long as they live.
+//
+// Every frame index a document reads keeps its file open (FrameIndex::
+// HoldSource: the loader's descriptor, or the written file's after a
+// save), so a file deleted or moved away while it is open still gives its
+// frames to a save under another name.  A save to the document's own file
+// (Save) that is no longer there asks for another name instead of making
+// the file anew.
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -42,6 +51,19 @@ void KeepReadableForIndexes(const std::string& path) {
 }  // namespace
 
 // --- Opening ---
+
+bool AudioDocument::FileGone() const {
+    struct stat st {};
+    return !m_strPath.empty() && ::stat(m_strPath.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+std::string AudioDocument::ReadableFileName() const {
+    if (!FileGone()) return m_strPath;
+    // The index of the frames read from the file opens it by its descriptor.
+    for (const Segment& s : segments_)
+        if (s.index->DisplayName() == m_strPath) return s.index->ReadableName();
+    return m_strPath;
+}
 
 Status AudioDocument::OpenFile(const std::string& path) {
     m_strPath = path;
@@ -131,10 +153,12 @@ Status AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writ
     // Exactly the frames the document holds are written.
     saveWalk_ = SegmentWalker(segments_, 0, GetFrameCount() - 1);
     const FileStretch first = *saveWalk_.Next();
-    // The tags of the document's file go with it, unless the user said no.
+    // The tags of the document's file go with it, unless the user said no;
+    // a file deleted since it was opened gives them through its descriptor.
+    const std::string file = ReadableFileName();
     const bool keepTags =
         (settings_ ? settings_->GetProfileInt(kSettingsSection, kKeepTagsValue, kKeepTagsDefault) : kKeepTagsDefault) != 0;
-    exporter_.KeepTags(keepTags, m_strPath);
+    exporter_.KeepTags(keepTags, file);
     exporter_.SetWriteBehind(true);  // the file is flushed below: start its disk writes early
     Status exported;
     if (form == OutputForm::Raw) {
@@ -149,7 +173,7 @@ Status AudioDocument::WriteFile(files::DurableReplace& replace, FrameIndex* writ
         std::vector<uint8_t> records(n * kMarkerRecordBytes);
         for (size_t i = 0; i < n; ++i) EncodeMarker(markers_[i], records.data() + i * kMarkerRecordBytes);
         if (!replace.Create()) return SystemFailure(replace.Error());
-        exported = exporter_.ExportRiff(m_strPath.c_str(), replace.Descriptor(), first, written, records.data(),
+        exported = exporter_.ExportRiff(file.c_str(), replace.Descriptor(), first, written, records.data(),
                                         static_cast<uint32_t>(records.size()));
     }
     if (!exported) {
@@ -190,6 +214,9 @@ bool AudioDocument::PrepareAdoption(FrameIndex* written, FrameTable& table) {
 void AudioDocument::AdoptWrittenFile(FrameIndex* written, const std::string& path,
                                      FrameTable& table) {
     written->SetSourceName(path);
+    // Held open like a loaded file, when it is still the file written.
+    bitstream::UniqueFile held(bitstream::OpenForRead(path.c_str()));
+    if (held && written->MatchesSource(held.get())) written->HoldSource(std::move(held));
     written->SetVersionCode(GetVersionId());
     written->SetLayerCode(GetLayer());
     frames_ = std::move(table);
@@ -288,6 +315,13 @@ Status CommitStagedFile(StagedSave& save, files::DurableReplace::FolderFlush fol
     Status placed = PutInPlace(save, folder);
     if (!placed) TellUser(save.ui, placed.failure(), MessageIcon::Warning);
     return placed;
+}
+
+Status AudioDocument::Save() {
+    if (FileGone())
+        return Failure{FailureKind::Deleted, m_strPath + " was deleted or moved away while it was open", 0, {},
+                       m_strPath};
+    return OnSaveDocument(m_strPath, form_);
 }
 
 Status AudioDocument::OnSaveDocument(const std::string& path, OutputForm form) {

@@ -10,6 +10,7 @@
 #include "bitstream/file_io.h"
 #include "bitstream/frame_header.h"
 #include "peaks/peak_cache.h"
+#include "stream/index_check.h"
 
 namespace miravel {
 namespace {
@@ -21,7 +22,6 @@ bool Cancelled(const PeaksOptions& o) { return o.cancel.stop_requested(); }
 // Why a measuring stopped short, in this module's words.
 Failure Stopped() { return Fail(FailureKind::Cancelled, "stopped"); }
 Failure CannotRead() { return Fail(FailureKind::Io, "cannot read the file"); }
-Failure SourceChanged() { return Fail(FailureKind::Changed, "the file changed while it was read"); }
 Failure NoDecoder() { return Fail(FailureKind::Device, "no decoder could be made"); }
 Failure NoMemory() { return Failure{FailureKind::OutOfMemory, "out of memory", ENOMEM, {}, {}}; }
 
@@ -62,11 +62,11 @@ Status MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, 
     }
     if (count == 0) return {};
 
-    const std::string name = index.SourceName();
+    const std::string name = index.ReadableName();
     UniqueFile file(OpenForRead(name.c_str()));
     if (!file) return CannotRead();
     IndexedFrameCheck check(&index, 0, count - 1);
-    if (!check.SourceMatches(file.get())) return SourceChanged();
+    if (!check.SourceMatches(file.get())) return IndexedFramesMismatch(index, file.get());
     ParserHandle parser = MakeParser(kStreamRingSize);
     if (!parser) return NoMemory();
     std::unique_ptr<Decoder> decoder = options.decoderFactory ? options.decoderFactory() : nullptr;
@@ -87,7 +87,7 @@ Status MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, 
         if (r == NoFrame) continue;
         const FrameHeader& h = p->header;
         const auto verdict = check.Judge(p->lastFramePosition, h.layer == kLayerIII, SamplingRateHz(h));
-        if (verdict == IndexedFrameCheck::Verdict::Mismatch) return SourceChanged();
+        if (verdict == IndexedFrameCheck::Verdict::Mismatch) return IndexedFramesMismatch(index, file.get());
         if (verdict == IndexedFrameCheck::Verdict::PassOver) continue;
         const unsigned bytes = CopyFrameBytes(p, frame);
         out[next++] = DecodeFrame(*decoder, frame, bytes);
@@ -97,7 +97,8 @@ Status MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, 
         }
         if (Cancelled(options)) return Stopped();
     }
-    if (next < count) return SourceChanged();  // the file ended before its last indexed frame
+    // The file ended before its last indexed frame.
+    if (next < count) return IndexedFramesMismatch(index, file.get());
     Deliver(options, out, delivered, next);
     return {};
 }
@@ -108,7 +109,7 @@ Result<PeaksOrigin> LoadOrMeasurePeaks(const FrameIndex& index, const PeaksOptio
     // as it was indexed; a file changed since is not what the index
     // describes, cache or not.
     const std::optional<SourceIdentity>& indexed = index.Identity();
-    const std::string name = index.SourceName();
+    const std::string name = index.ReadableName();
     const std::optional<PeakCacheKey> key = options.useCache ? PeakCacheKeyOfPath(name) : std::nullopt;
     const bool cacheable = indexed && key && key->file == *indexed;
     if (cacheable && ReadPeakCache(*key, index.Count(), out)) {

@@ -43,8 +43,12 @@ struct PeaksOptions {
 //   - Cancelled, "stopped": a stop was requested; `out` holds what was
 //     measured;
 //   - Io, "cannot read the file": the source file cannot be opened;
+//   - BadInput, "the frame index stored in this file does not match its
+//     audio": the index was read from the file's index chunk, and the file
+//     is as it was then but its frames are not where the chunk says
+//     (kStrIndexMismatch, stream/index_check.h);
 //   - Changed, "the file changed while it was read": the file is not, or
-//     no longer holds, what was indexed;
+//     no longer holds, what was indexed (kStrSourceChanged);
 //   - Device, "no decoder could be made": the decoder factory made none;
 //   - OutOfMemory, "out of memory".
 Status MeasureSourcePeaks(const FrameIndex& index, const PeaksOptions& options, std::vector<FramePeak>& out);

@@ -41,6 +41,7 @@ enum class FailureKind {
     Refused,      // the operation does not apply here; nothing changed
     Device,       // the sound system failed
     Cancelled,    // the user or a stop request ended it
+    Deleted,      // the document's own file was deleted or moved away while it was open
 };
 
 struct Failure {

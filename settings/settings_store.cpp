@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -20,10 +21,16 @@
 namespace miravel {
 namespace {
 
-// A settings file holds a few hundred bytes.  Of a larger file only the
-// whole lines in the first MiB are read (and kept when it is rewritten); a
-// write never makes the file larger than that.
+// A settings file holds a few hundred bytes.  A line longer than a MiB
+// (no value is that long) is skipped: the values before and after it are
+// read, and a rewrite leaves it out.  Of the other lines only those in the
+// first MiB they fill are kept (and written again); a write never makes
+// the file larger than that.  Reading stops after kMaxReadBytes: a file
+// larger than that is read in part, and never rewritten, so that nothing
+// beyond is lost.
 constexpr size_t kMaxFileBytes = size_t{1} << 20;
+constexpr size_t kMaxLineBytes = size_t{1} << 20;
+constexpr size_t kMaxReadBytes = size_t{64} << 20;
 
 // How long a write waits for another writer's lock before it goes on
 // without it (the file is still replaced atomically).
@@ -242,6 +249,60 @@ int32_t ParseInt(std::string_view s, int32_t fallback) {
     return v;
 }
 
+// The text of a file read block by block, without its over-long lines:
+// every line up to kMaxLineBytes is kept as it is, with its line break,
+// until the kept lines fill kMaxFileBytes; a longer line is skipped
+// whole, and counted.
+struct KeptText {
+    std::string text;
+    std::string line;          // the line being read
+    bool skipping = false;     // it is too long: its bytes are dropped
+    bool full = false;         // kMaxFileBytes are kept: later lines are not
+    size_t lineNumber = 1;     // of the line being read, from 1
+    size_t skipped = 0;
+    size_t firstSkipped = 0;   // the line number of the first skipped line
+
+    void Add(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const size_t nl = bytes.find('\n');
+            const std::string_view part = bytes.substr(0, nl);
+            if (!skipping && line.size() + part.size() <= kMaxLineBytes)
+                line.append(part);
+            else
+                Skip();
+            if (nl == std::string_view::npos) return;
+            EndLine(true);
+            bytes.remove_prefix(nl + 1);
+        }
+    }
+    // The last line, which has no line break.
+    void End() {
+        if (skipping || !line.empty()) EndLine(false);
+    }
+
+private:
+    void Skip() {
+        if (!skipping) {
+            if (skipped++ == 0) firstSkipped = lineNumber;
+            skipping = true;
+        }
+        line.clear();
+    }
+    void EndLine(bool withBreak) {
+        if (!skipping && !full) {
+            if (text.size() + line.size() + 1 <= kMaxFileBytes) {
+                text += line;
+                if (withBreak) text += '\n';
+            } else {
+                full = true;
+            }
+        }
+        line.clear();
+        skipping = false;
+        ++lineNumber;
+    }
+};
+
 // ---- files ----------------------------------------------------------------
 
 // What identifies one version of the file: a rewrite makes a new inode, an
@@ -334,8 +395,9 @@ struct SettingsStore::State {
     std::vector<Line> lines;  // the file as last read or written
     FileStamp stamp;          // the version `lines` shows
     bool loaded = false;
-    bool unreadable = false;  // the file exists but could not be read
+    bool unreadable = false;  // the file exists but could not be read, or not whole
     bool inMemory = false;    // no file: `lines` is all there is
+    bool toldSkipped = false; // standard error has heard of a skipped line
 
     // Parses the file again when it is not the version last seen.
     void Refresh(bool force) {
@@ -368,30 +430,38 @@ struct SettingsStore::State {
             ::close(fd);
             return;
         }
-        std::string bytes;
+        KeptText kept;
+        std::vector<char> block(65536);
+        size_t read = 0;
         bool complete = false;
-        while (bytes.size() <= kMaxFileBytes) {
-            const size_t have = bytes.size();
-            bytes.resize(have + 65536);
-            const ssize_t n = ::read(fd, bytes.data() + have, 65536);
-            if (n < 0 && errno == EINTR) {
-                bytes.resize(have);
-                continue;
-            }
-            bytes.resize(have + static_cast<size_t>(n > 0 ? n : 0));
+        while (read < kMaxReadBytes) {
+            const ssize_t n = ::read(fd, block.data(), block.size());
+            if (n < 0 && errno == EINTR) continue;
             if (n < 0) unreadable = true;
             if (n <= 0) {
                 complete = n == 0;
                 break;
             }
+            read += static_cast<size_t>(n);
+            kept.Add(std::string_view(block.data(), static_cast<size_t>(n)));
         }
         ::close(fd);
         if (unreadable) return;
-        if (!complete) {  // too large: keep the whole lines of the first part
-            const size_t lastNewline = bytes.rfind('\n', kMaxFileBytes - 1);
-            bytes.resize(lastNewline == std::string::npos ? 0 : lastNewline + 1);
+        kept.End();
+        // What lies past the read cannot be kept: writes are refused.
+        if (!complete) unreadable = true;
+        if (kept.skipped > 0 && !toldSkipped) {
+            toldSkipped = true;
+            // The store has no user interface; the window and the tool both
+            // have standard error, which is where a hand-edited file's
+            // reader looks.
+            std::fprintf(stderr,
+                         "%s: %s: line %zu is longer than 1 MiB and was skipped (%zu such line%s); the values "
+                         "around it are read, and the next change of a setting writes the file without it\n",
+                         program_invocation_short_name, path.c_str(), kept.firstSkipped, kept.skipped,
+                         kept.skipped == 1 ? "" : "s");
         }
-        lines = Parse(bytes);
+        lines = Parse(kept.text);
     }
 
     // Writes `bytes` to a new file next to the old one and renames it over

@@ -22,7 +22,9 @@
 // character stands for that character (names are written with \= \[ \] \;
 // \# so that a name never reads as anything else).  Everything else,
 // '=' '"' '[' ']' in values included, is written as it is, so any text
-// comes back byte for byte.
+// comes back byte for byte.  A line longer than a MiB, which no value
+// needs, is skipped: the values around it are read, standard error hears
+// of it once, and the next write leaves it out.
 //
 // A store made with kSettingsInMemory has no file: it starts empty, keeps
 // what is written in memory for as long as it lives and touches no disk
@@ -52,7 +54,8 @@ inline constexpr std::string_view kLeadOutValue = "Lead out";
 inline constexpr std::string_view kFadeDepthValue = "Fade depth";
 inline constexpr std::string_view kDefaultDirValue = "DefaultDir";
 inline constexpr std::string_view kPreviewPagesValue = "PreviewPages";
-// 1: a save carries the file's tags and keeps its encoder info frame true.
+// 1: a save carries the file's ID3 and APE tags; 0: it leaves them out.
+// The encoder's info frame is kept true either way.
 inline constexpr std::string_view kKeepTagsValue = "Keep tags";
 
 inline constexpr std::string_view kDdeSection = "DDE";

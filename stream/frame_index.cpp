@@ -1,6 +1,7 @@
 #include "stream/frame_index.h"
 
 #include <bit>
+#include <cerrno>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -187,6 +188,26 @@ void FrameIndex::SetSourceName(const std::string& path) {
 std::string FrameIndex::DisplayName() const {
     std::lock_guard<std::mutex> lock(g_liveMutex);
     return displayName_.empty() ? sourceName_ : displayName_;
+}
+
+void FrameIndex::HoldSource(bitstream::UniqueFile file) {
+    std::shared_ptr<bitstream::UniqueFile> held;
+    if (file) held = std::make_shared<bitstream::UniqueFile>(std::move(file));
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    std::swap(heldSource_, held);  // the one held before closes outside the lock
+}
+
+std::string FrameIndex::ReadableName() const {
+    std::string name;
+    std::shared_ptr<bitstream::UniqueFile> held;
+    {
+        std::lock_guard<std::mutex> lock(g_liveMutex);
+        name = sourceName_;
+        held = heldSource_;
+    }
+    struct stat st {};
+    if (!held || name.empty() || ::stat(name.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return name;
+    return "/proc/self/fd/" + std::to_string(held->get());
 }
 
 std::string FrameIndex::SourceName() const {

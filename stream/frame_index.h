@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+#include "bitstream/file_io.h"
+
 namespace miravel {
 
 // Packed to its 24-byte file layout: read its fields by value (a reference
@@ -133,6 +135,20 @@ public:
     // index keeps the name the user knows.
     std::string DisplayName() const;
 
+    // Keeps `file`, a descriptor of the source file as it was indexed,
+    // open for as long as the index lives, so that its frames stay
+    // readable when the file's name goes (the file is deleted or moved
+    // away while a document holds its frames).  The loader hands over the
+    // descriptor it took the file's identity from; a save, that of the
+    // file it wrote.
+    void HoldSource(bitstream::UniqueFile file);
+    // The name to open the source file by: SourceName(), or, when nothing
+    // stands at that name any more and the index holds the file open, a
+    // name of the held descriptor ("/proc/self/fd/N", which opens the file
+    // with a file position of its own).  A reader holds what it opens
+    // against the index as ever: a new file at the name is another file.
+    std::string ReadableName() const;
+
     // The file the entries were taken from, as it was then (none: not
     // known, nothing to compare).  The loader records it when it opens the
     // file; a save records the file it wrote.  RetargetSource keeps it: the
@@ -186,6 +202,7 @@ private:
     std::string sourceName_;
     std::string displayName_;
     std::shared_ptr<void> sourceKeeper_;
+    std::shared_ptr<bitstream::UniqueFile> heldSource_;  // HoldSource's descriptor
     std::optional<SourceIdentity> identity_;
     bool fromIndexChunk_ = false;
     uint16_t layerCode_ = 0;

@@ -29,7 +29,7 @@ std::optional<FileStretch> SegmentWalker::Next() {
         lastEntry = s.lastEntry;
         remaining_ -= s.count;
     }
-    return StretchOf(s.index->SourceName(), s.index->BitOffsetAt(from), s.index->BitOffsetAt(lastEntry),
+    return StretchOf(s.index->ReadableName(), s.index->BitOffsetAt(from), s.index->BitOffsetAt(lastEntry),
                      IndexedFrameCheck(s.index, from, lastEntry));
 }
 

@@ -236,7 +236,7 @@ bool StreamExporter::Export(FileHandle output, const FileStretch& first, FrameIn
     infoPending_ = audioCrcOn_ = false;
     infoOffsets_.clear();
     segmentPath_ = stretch.path;
-    segmentOpens_ = keepTags_;
+    segmentOpens_ = true;  // its first frame may be an info frame
     WriteLeadingTags();
 
     // The output starts with no joint where it starts as its source does.
@@ -298,7 +298,7 @@ bool StreamExporter::Export(FileHandle output, const FileStretch& first, FrameIn
         }
         FlushRun();
         segmentPath_ = stretch.path;
-        segmentOpens_ = keepTags_;
+        segmentOpens_ = true;
         joints_.BeginStretch(stretch.path);
         sourceFile_ = source.get();
         Reposition(parser_.get(), source.get(), static_cast<int64_t>(stretch.seekBits / 8u));

@@ -38,14 +38,16 @@
 // reported naming the source, and nothing of it is passed off as the
 // document's frames.
 //
-// Tags and the encoder's info frame are kept when the owner asks
-// (KeepTags; otherwise the output is the frames alone).  A raw output then carries that file's ID3v2 tag before
+// Tags are kept when the owner asks (KeepTags; otherwise the output holds
+// no tag).  A raw output then carries that file's ID3v2 tag before
 // the frames and its APEv2 and ID3v1 tags after them, byte for byte; a
 // RIFF output carries the ID3v2 tag as an "id3 " chunk, where RIFF readers
 // look for one (ID3v1 and APEv2 tags have no place in a RIFF file and are
-// not carried there).  An info frame (stream/info_frame.h) that begins the
-// output is rewritten to describe the frames written after it; one that no
-// longer begins the output is left out.  These steps are hooks of their
+// not carried there).  The encoder's info frame (stream/info_frame.h) is
+// kept true with tags or without: one that begins the output is rewritten
+// to describe the frames written after it (players take the duration and
+// the seek table from it), one that no longer begins the output is left
+// out.  These steps are hooks of their
 // own around the frame loop: WriteLeadingTags, WriteTrailingTags,
 // TakeInfoFrame and FinishInfoFrame.
 //
@@ -125,13 +127,9 @@ public:
     Status ExportRiff(const char* documentPath, bitstream::FileHandle output, const FileStretch& first,
                       FrameIndex* newIndex, const uint8_t* markerRecords, uint32_t markerBytes);
 
-    // On: the next exports carry the tags of `tagSource` (none when empty)
-    // and keep the info frame true.  Off (the default): the frames alone,
-    // an info frame as it comes.
-    void KeepTags(bool on, std::string tagSource = {}) {
-        keepTags_ = on;
-        tagSource_ = on ? std::move(tagSource) : std::string();
-    }
+    // On: the next exports carry the tags of `tagSource` (none when empty).
+    // Off (the default): no tags.  The info frame is kept true either way.
+    void KeepTags(bool on, std::string tagSource = {}) { tagSource_ = on ? std::move(tagSource) : std::string(); }
 
     uint32_t FramesWritten() const { return framesWritten_; }
     // The joints of the last export and how they were mended.
@@ -169,7 +167,7 @@ private:
     bool WriteRiff(const char* documentPath, const FileStretch& first, FrameIndex* newIndex,
                    const uint8_t* markerRecords, uint32_t markerBytes);
     void WriteFrame();
-    // Tags and the info frame, when a tag source is set.
+    // The tags, when a tag source is set.
     void WriteLeadingTags();
     void WriteTrailingTags();
     // Decides on the frame the parser holds, the first taken of a segment:
@@ -257,7 +255,6 @@ private:
     RiffChunkFile riff_;
 
     // Tags and the info frame.
-    bool keepTags_ = false;
     std::string tagSource_;
     FileTags tags_;
     uint32_t framesLeftOut_ = 0;     // info frames left out: output numbers lag the owner's frames

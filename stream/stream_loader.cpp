@@ -1,5 +1,7 @@
 #include "stream/stream_loader.h"
 
+#include <fcntl.h>
+
 #include <cstring>
 
 #include "bitstream/frame_level.h"
@@ -57,7 +59,9 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
         const int64_t size = bitstream::FileSize(probe);
         fileSizeBits_ = size > 0 ? static_cast<uint64_t>(size) * 8u : 0;
         index_->SetSourceIdentity(IdentityOf(probe));
-        CloseFile(probe);
+        // Kept open with the index: its frames stay readable if the file's
+        // name goes while they are held.
+        index_->HoldSource(UniqueFile(probe));
     }
 
     // A short 'fmt ' chunk reads as Layer III, MPEG-1.
@@ -111,8 +115,10 @@ bool StreamLoader::Open(const char* path, uint8_t* markerBuffer, uint32_t& marke
         return false;
     }
     index_->SetSourceName(path);
-    // The descriptor the scan reads is the file the entries describe.
+    // The descriptor the scan reads is the file the entries describe, and
+    // the one the index keeps open.
     index_->SetSourceIdentity(IdentityOf(file_.get()));
+    index_->HoldSource(UniqueFile(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0)));
     Fill(parser_.get(), file_.get());
     // The frame right after an ID3v2 tag is where the tag says the frames
     // begin: taken like a frame at the file's first byte.

@@ -31,6 +31,17 @@ private:
 // Layer code of a Layer II document.
 constexpr uint16_t kLayerTwo = 2;
 
+// Whether to save under another name the document whose file `path` was
+// deleted or moved away while it was open.
+bool AskSaveElsewhere(const wxString& path, wxWindow* parent) {
+    const int answer = wxMessageBox(
+        wxString::Format(_("The file %s was deleted or moved away while it was open.\n\nSave the document under "
+                           "another name?"),
+                         path),
+        wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Miravel Editor"), wxYES_NO | wxICON_QUESTION, parent);
+    return answer == wxYES;
+}
+
 }  // namespace
 
 VortaneDocTemplate::VortaneDocTemplate(wxDocManager* manager, WindowServices services,
@@ -86,15 +97,30 @@ bool CVortaneDoc::LoadFrames() {
     return core_->Scan().ok();
 }
 
-bool CVortaneDoc::OnSaveDocument(const wxString& path) { return SaveInForm(path, core_->Form() == OutputForm::Raw); }
+bool CVortaneDoc::OnSaveDocument(const wxString& path) {
+    if (path.utf8_string() != core_->Path()) return SaveInForm(path, core_->Form() == OutputForm::Raw);
+    const Status saved = core_->Save();
+    if (saved) {
+        DocumentSaved(path);
+        return true;
+    }
+    // Any other failure has been told.
+    if (saved.failure().kind != FailureKind::Deleted) return false;
+    if (!AskSaveElsewhere(path, GetDocumentWindow())) return false;
+    return SaveAs();
+}
 
 bool CVortaneDoc::SaveInForm(const wxString& path, bool raw) {
     if (!core_->OnSaveDocument(path.utf8_string(), raw ? OutputForm::Raw : OutputForm::Riff)) return false;
+    DocumentSaved(path);
+    return true;
+}
+
+void CVortaneDoc::DocumentSaved(const wxString& path) {
     SetFilename(path, true);
     changesDiscarded_ = false;
     wxDocument::Modify(false);
     SetDocumentSaved(true);
-    return true;
 }
 
 bool CVortaneDoc::SaveAs() {

@@ -27,6 +27,7 @@ using DocumentFrameFactory = std::function<wxFrame*(wxDocument& doc, wxView& vie
 // document's name.
 using SaveChangesQuestion = std::function<int(const wxString& documentName)>;
 
+
 // The document template, holding what every document and view shares.
 class VortaneDocTemplate : public wxDocTemplate {
 public:
@@ -68,6 +69,10 @@ public:
 
     bool OnCreate(const wxString& path, long flags) override;
     bool OnOpenDocument(const wxString& path) override;
+    // wx's Save: the document's own file, in its form.  When that file
+    // was deleted or moved away while it was open, asks whether to save
+    // under another name and opens Save As on yes; nothing is written
+    // otherwise.  Any other `path` is saved as SaveInForm saves it.
     bool OnSaveDocument(const wxString& path) override;
     // Offers the raw bitstream (.mp3, or .mp2 for Layer II) and the RIFF
     // MPEG file (.wav), the document's own form preselected.
@@ -83,6 +88,8 @@ public:
 
 private:
     void OnDocumentChanged(AudioDocument& document, DocumentChange change) override;
+    // The document is the file at `path` now, unmodified.
+    void DocumentSaved(const wxString& path);
 
     std::unique_ptr<AudioDocument> core_;
     bool scanPending_ = false;      // a file was opened and its frames are not indexed yet

@@ -5,7 +5,9 @@
 // and a RIFF file whose index chunk points at zeroed audio or lists its
 // frames backwards.  The tool must fail with exit status 1, name the source
 // and the reason, and leave OUT as it was; for the index chunk the message
-// tells how to recover, and that way indeed works.
+// tells how to recover, and that way indeed works.  The commands that only
+// read such a file (info, peaks, silences, joints, a split at silences)
+// say the same and exit with status 1.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -114,21 +116,21 @@ struct IndexCase {
 
 void PrintTo(const IndexCase& c, std::ostream* os) { *os << c.name; }
 
-class EditIndexMismatch : public ::testing::TestWithParam<IndexCase> {};
-
-TEST_P(EditIndexMismatch, FailsTellingHowToRecover) {
-    const IndexCase& c = GetParam();
-    ScratchDir dir;
-    const std::string raw = dir.File("s.mp3"), x = dir.File("x.wav"), y = dir.File("y.wav");
+// Writes at `x` a RIFF file that `miravel convert` made, then damaged as
+// `c` says with its size kept, so that its index chunk no longer matches
+// its audio; returns the file's bytes.
+std::vector<uint8_t> WriteStaleIndexFile(const ScratchDir& dir, const std::string& x, const IndexCase& c) {
+    const std::string raw = dir.File("s.mp3");
     WriteAll(raw, Frames(kFrames));
     const auto converted = Miravel({"convert", raw, x, "--riff"}, 60);
-    ASSERT_EQ(converted.exitStatus, 0) << test::Describe(converted);
+    EXPECT_EQ(converted.exitStatus, 0) << test::Describe(converted);
     std::vector<uint8_t> bytes = ReadAll(x);
     const auto chunks = WalkChunks(bytes);
     const ChunkSpan* data = FindChunk(chunks, "data");
     const ChunkSpan* index = FindChunk(chunks, "syn1");
-    ASSERT_TRUE(data && index);
-    ASSERT_EQ(data->headerOffset + 8, 68u) << "the frames no longer start at byte 68, as the message says";
+    EXPECT_TRUE(data && index);
+    if (!data || !index) return {};
+    EXPECT_EQ(data->headerOffset + 8, 68u) << "the frames no longer start at byte 68, as the message says";
     if (c.reverse) {
         const size_t first = index->headerOffset + 8, n = index->size / 24;
         for (size_t i = 0; i < n / 2; ++i)
@@ -140,6 +142,17 @@ TEST_P(EditIndexMismatch, FailsTellingHowToRecover) {
         std::fill(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + 40 * kFrameBytes), 0);
     }
     WriteAll(x, bytes);
+    return bytes;
+}
+
+class EditIndexMismatch : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(EditIndexMismatch, FailsTellingHowToRecover) {
+    const IndexCase& c = GetParam();
+    ScratchDir dir;
+    const std::string x = dir.File("x.wav"), y = dir.File("y.wav");
+    const std::vector<uint8_t> bytes = WriteStaleIndexFile(dir, x, c);
+    ASSERT_FALSE(bytes.empty());
     const std::vector<uint8_t> original = {'o', 'l', 'd'};
     WriteAll(y, original);
 
@@ -161,6 +174,41 @@ TEST_P(EditIndexMismatch, FailsTellingHowToRecover) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edit, EditIndexMismatch,
+                         ::testing::Values(IndexCase{"audio_zeroed", false}, IndexCase{"records_reversed", true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The other commands that read such a file's frames say what edit says,
+// not that the file changed while it was read, and exit with status 1:
+// `info` prints none of the index's figures, `split` writes no part.
+class ReadersOfAStaleIndex : public ::testing::TestWithParam<IndexCase> {};
+
+TEST_P(ReadersOfAStaleIndex, SayTheIndexDoesNotMatch) {
+    ScratchDir dir;
+    const std::string x = dir.File("x.wav"), parts = dir.File("parts");
+    ASSERT_FALSE(WriteStaleIndexFile(dir, x, GetParam()).empty());
+    const std::vector<std::vector<std::string>> commands = {
+        {"info", x},
+        {"peaks", x},
+        {"silences", x},
+        {"joints", x},
+        {"joints", "--summary", x},
+        {"split", x, "-o", parts, "--at-silences"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const auto r = Miravel(args, 60);
+        EXPECT_EQ(r.exitStatus, 1) << test::Describe(r);
+        EXPECT_NE(r.err.find(x), std::string::npos) << test::Describe(r);
+        EXPECT_NE(r.err.find("does not match its audio"), std::string::npos) << test::Describe(r);
+        EXPECT_EQ(r.err.find("changed while it was read"), std::string::npos) << test::Describe(r);
+        if (args[0] == "info" || args[0] == "joints") {
+            EXPECT_EQ(r.out, "") << "figures of a stale index";
+        }
+    }
+    EXPECT_TRUE(test::FolderNames(parts).empty()) << "split wrote a part";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ReadersOfAStaleIndex,
                          ::testing::Values(IndexCase{"audio_zeroed", false}, IndexCase{"records_reversed", true}),
                          [](const auto& p) { return std::string(p.param.name); });
 

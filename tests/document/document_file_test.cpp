@@ -204,13 +204,74 @@ TEST(OpenSave, AFailedWriteKeepsTheDocumentAndTheTarget) {
     EXPECT_EQ(doc.Path(), in);
     EXPECT_TRUE(doc.CanUndo());
     EXPECT_EQ(ui.messages.back().id, kStrCannotWrite);
-    // A source deleted before the save: the target keeps its old contents.
+    // A source cut short before the save: the target keeps its old contents.
     WriteAll(dir.File("target.mp3"), {1, 2, 3});
-    ASSERT_EQ(::unlink(in.c_str()), 0);
+    ASSERT_EQ(::truncate(in.c_str(), 3 * 417), 0);
     EXPECT_FALSE(doc.OnSaveDocument(dir.File("target.mp3")));
     EXPECT_EQ(ReadAll(dir.File("target.mp3")), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_FALSE(TemporaryFileNextTo(dir.File("target.mp3")));
     EXPECT_TRUE(doc.IsModified());
+}
+
+// The document's own file deleted or moved away while it is open: Save
+// writes nothing, tells nothing and fails with kind Deleted, so that the
+// window can ask for another name, and does not make the file anew; a save
+// under another name writes the edited frames, the source's tag with them,
+// read through the file the document holds open.
+TEST(OpenSave, AFileGoneWhileOpenSavesUnderAnotherNameOnly) {
+    // An ID3v2.3 tag: header and 20 bytes of padding.
+    std::vector<uint8_t> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+    tag.resize(30, 0);
+    std::vector<uint8_t> tagged = tag;
+    Append(tagged, FrameBytes(0, 20));
+    const struct {
+        const char* name;
+        bool riff;     // the file is a RIFF file with an index chunk, else raw with the tag
+        bool deleted;  // deleted, else moved away
+    } cases[] = {{"raw, deleted", false, true}, {"raw, moved away", false, false}, {"RIFF, deleted", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string in = dir.File(c.riff ? "in.wav" : "in.mp3"), other = dir.File("other.mp3");
+        if (c.riff) {
+            WriteAll(dir.File("made.mp3"), FrameBytes(0, 20));
+            Document maker;
+            ASSERT_TRUE(maker.Load(dir.File("made.mp3")));
+            ASSERT_TRUE(maker.OnSaveDocument(in, OutputForm::Riff));
+        } else {
+            WriteAll(in, tagged);
+        }
+        test::RecordingUserInterface ui;
+        Document doc(ui);
+        ASSERT_TRUE(doc.Load(in));
+        doc.EraseFrames(0, 4);
+        if (c.deleted)
+            ASSERT_EQ(::unlink(in.c_str()), 0);
+        else
+            ASSERT_EQ(::rename(in.c_str(), dir.File("away.mp3").c_str()), 0);
+
+        const Status saved = doc.Save();
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.failure().kind, FailureKind::Deleted);
+        EXPECT_EQ(saved.failure().argument, in);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_FALSE(Exists(in)) << "the file was made anew";
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(doc.Path(), in);
+
+        ASSERT_TRUE(doc.OnSaveDocument(other, OutputForm::Raw));
+        EXPECT_TRUE(ui.messages.empty());
+        std::vector<uint8_t> expected = c.riff ? std::vector<uint8_t>{} : tag;
+        Append(expected, FrameBytes(5, 15));
+        EXPECT_EQ(ReadAll(other), expected);
+        EXPECT_FALSE(doc.IsModified());
+        // Its own file again, there: Save writes it.
+        doc.EraseFrames(0, 0);
+        ASSERT_TRUE(doc.Save());
+        expected.erase(expected.begin() + static_cast<long>(expected.size() - 15 * 417),
+                       expected.begin() + static_cast<long>(expected.size() - 14 * 417));
+        EXPECT_EQ(ReadAll(other), expected);
+    }
 }
 
 // What the user is told when an open or a save fails: the messages in
@@ -234,14 +295,14 @@ TEST(OpenSave, FailuresAreToldInOrderWithTheirFilesAndIcons) {
          {{kStrCannotOpen, none, MessageIcon::Exclamation}}, FailureKind::BadInput},
         {"a file without frames", [&](Document& d) { return d.Load(garbage); },
          {{kStrBadFormat, garbage, MessageIcon::Information}}, std::nullopt},
-        {"a source gone before the save",
+        {"a source cut short before the save",
          [&](Document& d) {
              EXPECT_TRUE(d.Load(in));
              d.EraseFrames(0, 4);
-             EXPECT_EQ(::unlink(in.c_str()), 0);
+             EXPECT_EQ(::truncate(in.c_str(), 3 * 417), 0);
              return d.OnSaveDocument(dir.File("target.mp3"));
          },
-         {{kStrCannotReadSource, in, W}, {kStrCannotWrite, dir.File("target.mp3"), W}}, FailureKind::NotFound},
+         {{kStrSourceChanged, in, W}, {kStrCannotWrite, dir.File("target.mp3"), W}}, FailureKind::Changed},
         {"a folder that does not exist",
          [&](Document& d) {
              EXPECT_TRUE(d.Load(in));

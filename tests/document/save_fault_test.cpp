@@ -1,11 +1,13 @@
 // Saves that cannot succeed: a file system that fills up while the file is
-// written, a folder the user may not write in, a source file that is gone,
-// a target that is not a file (a folder, a FIFO, a link to one).
+// written, a folder the user may not write in, a target that is not a file
+// (a folder, a FIFO, a link to one).
 // Each must leave the file at the target as it was, leave no temporary file
-// behind, say why (kStrCannotWrite, or the exporter's kStrCannotReadSource
-// naming the missing source), and keep the document as it was: its frames,
-// changes, undo steps, path and the clipboard.  A second save to a place
-// where it can succeed then writes exactly the frames the document had.
+// behind, say why (kStrCannotWrite), and keep the document as it was: its
+// frames, changes, undo steps, path and the clipboard.  A second save to a
+// place where it can succeed then writes exactly the frames the document
+// had.  And one that succeeds all the same: a source file deleted or moved
+// away, whose frames the document still reads through the file its index
+// holds open.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -279,12 +281,13 @@ INSTANTIATE_TEST_SUITE_P(Saves, NoWritePermission,
                          ::testing::Values(PermissionCase{"raw", true}, PermissionCase{"riff", false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// ---- A source file deleted ------------------------------------------------------------
+// ---- A source file deleted or moved away ----------------------------------------------
 
 struct MissingSourceCase {
     const char* name;
     bool raw;
-    bool firstSegment;  // the file of the first segment is deleted, else one of a later segment
+    bool firstSegment;  // the file of the first segment goes, else one of a later segment
+    bool deleted;       // deleted, else moved away
 };
 
 // Test names and messages show the case by its name.
@@ -293,11 +296,10 @@ void PrintTo(const MissingSourceCase& c, std::ostream* os) { *os << c.name; }
 class MissingSource : public ::testing::TestWithParam<MissingSourceCase> {};
 
 // The document is a.mp3 with frames of b.mp3 pasted into it; one of the two
-// files is moved away before the save.  The save over an existing target
-// fails naming the missing file; once it is back (the same file: a new file
-// of the same bytes is another file, see SourceChanged), the save writes
-// every frame.
-TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
+// files is deleted or moved away before the save.  Each file's frame index
+// holds the file open, so the save still writes every frame the document
+// holds, tells nothing and leaves no temporary file.
+TEST_P(MissingSource, TheSaveReadsTheFramesThroughTheHeldFile) {
     const MissingSourceCase& c = GetParam();
     roundtrip::ScratchDir dir;
     const std::string a = dir.File("a.mp3"), b = dir.File("b.mp3");
@@ -305,8 +307,7 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
     const std::vector<uint8_t> aBytes = Frames(0, 30), bBytes = Frames(50, 20, true);
     WriteAll(a, aBytes);
     WriteAll(b, bBytes);
-    const std::vector<uint8_t> original = {'k', 'e', 'e', 'p'};
-    WriteAll(target, original);
+    WriteAll(target, {'k', 'e', 'e', 'p'});
 
     RecordingUserInterface ui;
     FrameClipboard clipboard;
@@ -317,30 +318,24 @@ TEST_P(MissingSource, LeavesTheTargetAndTheDocument) {
     doc.PasteFrames(*clipboard.Block(), 10);
     ASSERT_EQ(doc.Segments().size(), 3u);
     const OutputForm form = c.raw ? OutputForm::Raw : OutputForm::Riff;
-    const DocState before = StateOf(doc, clipboard);
 
     const std::string& gone = c.firstSegment ? a : b;
-    const std::string away = dir.File("away.mp3");
-    ASSERT_EQ(::rename(gone.c_str(), away.c_str()), 0);
-    EXPECT_FALSE(doc.OnSaveDocument(target, form));
-    EXPECT_TRUE(Shown(ui, kStrCannotReadSource, gone)) << "messages:" << MessageList(ui);
-    EXPECT_TRUE(Shown(ui, kStrCannotWrite, target)) << "messages:" << MessageList(ui);
-    EXPECT_TRUE(ReadAll(target) == original) << "the file at the target changed";
-    // The target, the source still there and the one moved away.
-    EXPECT_EQ(test::FolderNames(dir.Path()).size(), 3u) << "a temporary file was left";
-    EXPECT_EQ(StateOf(doc, clipboard), before);
-
-    ASSERT_EQ(::rename(away.c_str(), gone.c_str()), 0);
-    ui.messages.clear();
+    if (c.deleted)
+        ASSERT_EQ(::unlink(gone.c_str()), 0);
+    else
+        ASSERT_EQ(::rename(gone.c_str(), dir.File("away.mp3").c_str()), 0);
     ASSERT_TRUE(doc.OnSaveDocument(target, form)) << "messages:" << MessageList(ui);
+    EXPECT_TRUE(ui.messages.empty()) << "messages:" << MessageList(ui);
     EXPECT_TRUE(HoldsFrames(target, !c.raw, Join({Slice(aBytes, 0, 10), Slice(bBytes, 5, 5), Slice(aBytes, 10, 20)})));
+    // The target, the source still there and, unless deleted, the one moved.
+    EXPECT_EQ(test::FolderNames(dir.Path()).size(), c.deleted ? 2u : 3u) << "a temporary file was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, MissingSource,
-                         ::testing::Values(MissingSourceCase{"raw_first_segment", true, true},
-                                           MissingSourceCase{"raw_later_segment", true, false},
-                                           MissingSourceCase{"riff_first_segment", false, true},
-                                           MissingSourceCase{"riff_later_segment", false, false}),
+                         ::testing::Values(MissingSourceCase{"raw_first_segment_moved", true, true, false},
+                                           MissingSourceCase{"raw_later_segment_deleted", true, false, true},
+                                           MissingSourceCase{"riff_first_segment_deleted", false, true, true},
+                                           MissingSourceCase{"riff_later_segment_moved", false, false, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // ---- What stands at the target ----------------------------------------------------

@@ -60,7 +60,8 @@ TEST_P(WindowLanguages, MenusDialogsAndMessagesComeInTheLanguageChosen) {
         ConfigDialog dialog(&session.MainFrame(), settings, session.Sound());
         EXPECT_EQ(dialog.GetTitle(), wxString::FromUTF8(c.configCaption));
     }
-    EXPECT_TRUE(SaveWindowPicture(session.MainFrame(), wxString::Format("main_window_%s.png", c.name)));
+    const Status saved = SaveWindowPicture(session.MainFrame(), wxString::Format("main_window_%s.png", c.name));
+    EXPECT_TRUE(saved) << saved.failure().reason;
     session.Documents().CloseDocuments(true);
 }
 

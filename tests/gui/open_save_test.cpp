@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/docview.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 
 #include "document/audio_document.h"
 #include "mainframe/editor_session.h"
@@ -260,6 +263,83 @@ TEST(GuiOpenSave, ClosingAChangedDocumentAsksOnceAndFollowsTheAnswer) {
         EXPECT_EQ(s.session.Documents().GetDocuments().empty(), c.closes);
         EXPECT_EQ(BytesAt(mp3) != original, c.fileChanges);
         s.answer = wxID_NO;
+    }
+}
+
+// Answers the window's questions with `answer`, keeping their texts, and
+// counts the Save As dialogs that open, cancelling each.
+class AnswerAndCancelSaveAs : public wxModalDialogHook {
+public:
+    explicit AnswerAndCancelSaveAs(int answer) : answer_(answer) { Register(); }
+    ~AnswerAndCancelSaveAs() override { Unregister(); }
+    AnswerAndCancelSaveAs(const AnswerAndCancelSaveAs&) = delete;
+    AnswerAndCancelSaveAs& operator=(const AnswerAndCancelSaveAs&) = delete;
+    std::vector<wxString> questions;
+    int saveAsDialogs = 0;
+    int otherDialogs = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (auto* question = dynamic_cast<wxMessageDialog*>(dialog)) {
+            questions.push_back(question->GetMessage());
+            return answer_;
+        }
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (files && files->GetMessage() == "Save As" && (files->GetWindowStyle() & wxFD_SAVE)) {
+            ++saveAsDialogs;
+            return wxID_CANCEL;
+        }
+        ++otherDialogs;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int answer_;
+};
+
+// The Save command on a document whose file was deleted or moved away while
+// it was open: no message about a file that cannot be found, but the
+// question whether to save under another name; No saves nothing, Yes
+// opens the Save As dialog.  Nothing makes the file anew, the document
+// keeps its changes, and a save under another name writes them.
+TEST(GuiOpenSave, SavingAFileGoneWhileOpenAsksForAnotherName) {
+    const struct {
+        const char* name;
+        bool deleted;  // else moved away
+        int answer;
+    } cases[] = {{"deleted, No", true, wxID_NO}, {"deleted, Yes", true, wxID_YES}, {"moved away, Yes", false, wxID_YES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string mp3 = MakeTone(dir, "tone.mp3");
+        Session s;
+        CVortaneDoc* doc = s.session.Open(mp3);
+        ASSERT_NE(doc, nullptr);
+        doc->Core().EraseFrames(10, 19);
+        const std::vector<int> edited = LevelsInDocument(doc->Core());
+        if (c.deleted)
+            ASSERT_EQ(unlink(mp3.c_str()), 0);
+        else
+            ASSERT_EQ(rename(mp3.c_str(), dir.File("away.mp3").c_str()), 0);
+
+        AnswerAndCancelSaveAs dialogs(c.answer);
+        SendCommand(s.session.MainFrame(), wxID_SAVE);
+        EXPECT_EQ(MessagesShown(s.ui), 0u);
+        ASSERT_EQ(dialogs.questions.size(), 1u);
+        EXPECT_EQ(dialogs.questions[0], "The file " + mp3 +
+                                            " was deleted or moved away while it was open.\n\nSave the document "
+                                            "under another name?");
+        EXPECT_EQ(dialogs.saveAsDialogs, c.answer == wxID_YES ? 1 : 0);
+        EXPECT_EQ(dialogs.otherDialogs, 0);
+        EXPECT_NE(access(mp3.c_str(), F_OK), 0) << "the file was made anew";
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetFilename(), mp3);
+
+        const std::string other = dir.File("other.mp3");
+        ASSERT_TRUE(doc->SaveInForm(other, true));
+        EXPECT_EQ(LevelsOnDisk(other), edited);
+        EXPECT_EQ(MessagesShown(s.ui), 0u);
     }
 }
 

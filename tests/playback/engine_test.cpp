@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/settings_store.h"
@@ -294,7 +295,11 @@ TEST_F(EngineTest, ASourceThatCannotBeReadEndsTheStartWithAMessage) {
     test::WriteAll(copy, test::ReadAll(path_));
     PlayDocument doc(ui_, &output_);
     ASSERT_TRUE(doc.Load(copy));
+    // A folder in the deleted file's place: what stands at the name cannot
+    // be read (a file that is only deleted is still read through the
+    // descriptor its index holds).
     ASSERT_EQ(unlink(copy.c_str()), 0);
+    ASSERT_EQ(mkdir(copy.c_str(), 0755), 0);
     EXPECT_FALSE(doc.Play(0, 99));
     EXPECT_FALSE(doc.IsPlaying());
     ASSERT_EQ(ui_.messages.size(), 1u);

@@ -91,20 +91,28 @@ private:
     FrameIndex* kept_ = nullptr;
 };
 
-// A raw file of a little more than 512 MiB, made of the frames of a VBR
-// corpus file (its Info frame included) repeated, indexed in-process and
-// exported raw and as RIFF by the tool.  Every indexed offset is checked
-// against the one the layout gives; the outputs are compared whole.
+// A raw file of a little more than 512 MiB, made of the audio frames of a
+// VBR corpus file repeated, indexed in-process and exported raw and as RIFF
+// by the tool.  Every indexed offset is checked against the one the layout
+// gives; the outputs are compared whole.  The file's Info frame is left
+// out of the block: an export keeps the info frame that opens its output
+// true, so one would be rewritten and the copies after it left out.
 TEST(LargeFiles, RawFilePast512MiBIsIndexedAndExportedExactly) {
     const std::vector<uint8_t> source = ReadAll(CorpusFilePath("m1-44k-joint-vbr.mp3"));
     const StreamBounds bounds = FindStream(source);
     bool tiled = false;
-    const std::vector<FrameSpan> spans = TileFrames(source, bounds.first, bounds.end, tiled);
+    std::vector<FrameSpan> spans = TileFrames(source, bounds.first, bounds.end, tiled);
     ASSERT_TRUE(tiled);
     ASSERT_EQ(bounds.first, 0u);
-    const std::vector<uint8_t> block(source.begin(), source.begin() + static_cast<long>(bounds.end));
+    ASSERT_GT(spans.size(), 2u);
+    const std::string tag(source.begin() + 36, source.begin() + 40);  // MPEG-1 stereo: after the side information
+    ASSERT_TRUE(tag == "Xing" || tag == "Info") << "the corpus file no longer opens with an info frame";
+    const size_t audioStart = spans[1].offset;
+    spans.erase(spans.begin());
+    const std::vector<uint8_t> block(source.begin() + static_cast<long>(audioStart),
+                                     source.begin() + static_cast<long>(bounds.end));
     std::vector<uint64_t> blockOffsets;
-    for (const FrameSpan& s : spans) blockOffsets.push_back(s.offset);
+    for (const FrameSpan& s : spans) blockOffsets.push_back(s.offset - audioStart);
 
     const uint64_t target = (uint64_t{512} << 20) + (uint64_t{16} << 20);
     const uint64_t repeats = target / block.size() + 1;

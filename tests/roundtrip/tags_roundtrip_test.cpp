@@ -1,8 +1,8 @@
 // Tags and the encoder's info frame through `miravel convert` and `miravel
 // edit`: a raw file's ID3v2, APEv2 and ID3v1 tags come back byte for byte
 // (in RIFF output the ID3v2 tag as an "id3 " chunk, which a raw file saved
-// from the RIFF file opens with again); --no-tags writes the
-// frames alone; the frame right after an ID3v2 tag is a frame of the file,
+// from the RIFF file opens with again); --no-tags leaves the tags out and
+// keeps the info frame true all the same; the frame right after an ID3v2 tag is a frame of the file,
 // while a tag whose size points elsewhere leaves the first frame to the
 // rule for junk; `miravel scan` counts that frame too; after an erase,
 // ffprobe and mpg123 find the duration of the frames left, the seek table
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -289,7 +290,7 @@ long Mpg123Lands(const std::string& path, long frame, bool fuzzy, const std::str
 
 // Erasing frames of a VBR file: the players count the frames that are
 // left, and the seek table's middle entry points within one frame of the
-// middle frame.  The info frame copied unchanged still claims the old count.
+// middle frame.
 TEST(InfoFrame, DurationAndSeekTableFitAfterAnErase) {
     const std::string path = CorpusFilePath("m1-44k-joint-vbr.mp3");
     const std::vector<uint8_t> source = ReadAll(path);
@@ -332,22 +333,20 @@ TEST(InfoFrame, DurationAndSeekTableFitAfterAnErase) {
     EXPECT_EQ(be16(lame + 34), Crc16(written.data(), lame + 34)) << "tag CRC";
 
     // mpg123 seeking to the middle by the seek table lands within one frame
-    // of where walking the frames lands; with the info frame left as it
-    // was (--no-tags), the stale table sends it elsewhere.
-    const std::string stale = dir.File("stale.mp3");
-    ASSERT_EQ(Miravel({"edit", path, "-o", stale, "--erase", "30-59", "--no-tags"}).exitStatus, 0);
+    // of where walking the frames lands, also with the tags left out
+    // (--no-tags), which keeps the info frame true all the same.
+    const std::string noTags = dir.File("no-tags.mp3");
+    ASSERT_EQ(Miravel({"edit", path, "-o", noTags, "--erase", "30-59", "--no-tags"}).exitStatus, 0);
     const long middleFrame = static_cast<long>(audio / 2);
-    for (const std::string& file : {out, stale}) {
+    for (const std::string& file : {out, noTags}) {
+        SCOPED_TRACE(file);
         const RunResult decoded = test::RunProgram({"mpg123", "-q", "-s", file});
         ASSERT_EQ(decoded.exitStatus, 0) << Describe(decoded);
         const long walked = Mpg123Lands(file, middleFrame, false, decoded.out);
         const long jumped = Mpg123Lands(file, middleFrame, true, decoded.out);
         ASSERT_GE(walked, 0);
         ASSERT_GE(jumped, 0);
-        if (file == out)
-            EXPECT_LE(std::labs(jumped - walked), 1152) << "a seek by the table lands " << jumped - walked << " samples off";
-        else
-            EXPECT_GT(std::labs(jumped - walked), 1152) << "the stale table was expected to mislead the seek";
+        EXPECT_LE(std::labs(jumped - walked), 1152) << "a seek by the table lands " << jumped - walked << " samples off";
     }
 }
 
@@ -404,6 +403,74 @@ TEST(InfoFrame, DelayAndPaddingDescribeTheEndsThatAreLeft) {
         ASSERT_EQ(decoded.exitStatus, 0) << Describe(decoded);
         const long audio = static_cast<long>(total - 1 - c.erased);
         EXPECT_EQ(static_cast<long>(decoded.out.size() / 4), audio * 1152 - delay - std::max(padding, 529));
+    }
+}
+
+// With tags off (--no-tags, or the "Keep tags" setting 0) the info frame
+// is kept true all the same: in an edited file, a file converted from one
+// whose info frame is stale, a part of a split and RIFF output, it counts
+// the audio frames written after it, as players then show.
+TEST(InfoFrame, StaysTrueWithTagsOff) {
+    const std::string path = CorpusFilePath("m1-44k-joint-vbr.mp3");
+    ScratchDir dir;
+    // The settings: none, or "Keep tags" off.
+    const std::string noSettings = dir.File("none"), tagsOff = dir.File("off");
+    std::filesystem::create_directories(noSettings);
+    std::filesystem::create_directories(tagsOff + "/KORVANTE/Miravel Editor");
+    WriteAll(tagsOff + "/KORVANTE/Miravel Editor/settings.ini", Bytes("[Settings]\nKeep tags=0\n"));
+    // A file whose info frame claims 40 frames more than it holds.
+    const std::vector<uint8_t> source = ReadAll(path);
+    const StreamBounds b = FindStream(source);
+    bool tiled = false;
+    const std::vector<FrameSpan> sourceFrames = TileFrames(source, b.first, b.end, tiled);
+    ASSERT_TRUE(tiled);
+    ASSERT_GT(sourceFrames.size(), 100u);
+    const std::string cut = dir.File("cut.mp3");
+    WriteAll(cut, std::vector<uint8_t>(source.begin(), source.begin() + static_cast<long>(sourceFrames[sourceFrames.size() - 40].offset)));
+    const std::string cue = dir.File("two.cue");
+    WriteAll(cue, Bytes("FILE \"x.mp3\" MP3\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n"));
+    const std::string out = dir.File("out.mp3"), riff = dir.File("out.wav"), parts = dir.File("parts");
+
+    const struct {
+        const char* name;
+        const std::string& settings;
+        std::vector<std::string> args;
+        std::string written;
+    } cases[] = {
+        {"edit --no-tags", noSettings, {"edit", path, "-o", out, "--erase", "30-59", "--no-tags"}, out},
+        {"edit, Keep tags off", tagsOff, {"edit", path, "-o", out, "--erase", "30-59"}, out},
+        {"edit --no-tags --riff", noSettings, {"edit", path, "-o", riff, "--erase", "30-59", "--no-tags", "--riff"}, riff},
+        {"convert --no-tags of a stale file", noSettings, {"convert", cut, out, "--no-tags"}, out},
+        {"split --no-tags", noSettings, {"split", path, "-o", parts, "--cue", cue, "--pattern", "{n}", "--no-tags"},
+         parts + "/01.mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {"env", "XDG_CONFIG_HOME=" + c.settings, MIRAVEL_CLI_PATH};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const RunResult r = RunProgram(argv);
+        ASSERT_EQ(r.exitStatus, 0) << Describe(r);
+        const std::vector<uint8_t> file = ReadAll(c.written);
+        // The frames: the whole file, or a RIFF file's 'data' chunk.
+        size_t first = 0, end = file.size();
+        if (c.written == riff) {
+            const std::vector<ChunkSpan> chunks = WalkChunks(file);
+            const ChunkSpan* data = FindChunk(chunks, "data");
+            ASSERT_NE(data, nullptr);
+            first = data->headerOffset + 8;
+            end = first + data->size;
+        }
+        const std::vector<FrameSpan> frames = TileFrames(file, first, end, tiled);
+        ASSERT_TRUE(tiled);
+        ASSERT_GT(frames.size(), 2u);
+        const size_t info = first + 36;  // MPEG-1 stereo: header and side information
+        const std::string tag(file.begin() + static_cast<long>(info), file.begin() + static_cast<long>(info + 4));
+        ASSERT_TRUE(tag == "Xing" || tag == "Info") << "no info frame";
+        ASSERT_TRUE(file[info + 7] & 1) << "no frame count";
+        const uint32_t counted = uint32_t{file[info + 8]} << 24 | uint32_t{file[info + 9]} << 16 |
+                                 uint32_t{file[info + 10]} << 8 | file[info + 11];
+        EXPECT_EQ(counted, frames.size() - 1);
+        std::filesystem::remove(c.written);
     }
 }
 

@@ -266,6 +266,55 @@ TEST_F(SettingsStoreTest, DamagedOrHugeFilesReadAsDefaultsAndCanBeWritten) {
     }
 }
 
+// A line longer than a MiB among the values: it alone is skipped, every
+// other value is read and kept through the next write, which leaves the
+// line out, and standard error hears of it once.
+TEST_F(SettingsStoreTest, OverLongLinesAreSkippedAndEveryOtherValueKept) {
+    const std::string longText((size_t{1} << 20) + 1, 'x');
+    struct Case {
+        const char* what;
+        std::string longLine;  // put between "Lead in=7" and "Lead out=9"
+        size_t expectedSkips;
+    };
+    const Case cases[] = {
+        {"a value", "Fade depth=" + longText, 1},
+        {"a comment", "; " + longText, 1},
+        {"text without '=', ending in CR LF", longText + "\r", 1},
+        {"two long lines around a value", longText + "\nPreviewPages=3\n" + longText + "y", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(fs::path(path_).parent_path());
+        WriteText(path_, "; hand-made\n[Settings]\nLead in=7\n" + c.longLine + "\nLead out=9\n[DDE]\ncommand=run\n");
+        testing::internal::CaptureStderr();
+        {
+            SettingsStore store(path_);
+            EXPECT_EQ(store.GetProfileInt(kSettingsSection, kLeadInValue, kLeadInDefault), 7);
+            EXPECT_EQ(store.GetProfileInt(kSettingsSection, kLeadOutValue, kLeadOutDefault), 9);
+            EXPECT_EQ(store.GetProfileString(kDdeSection, kDdeCommandValue, ""), "run");
+            ASSERT_TRUE(store.WriteProfileInt(kSettingsSection, kAudioDeviceValue, 2));
+            EXPECT_EQ(store.GetProfileInt(kSettingsSection, kLeadOutValue, kLeadOutDefault), 9);
+        }
+        const std::string told = testing::internal::GetCapturedStderr();
+        const SettingsStore after(path_);
+        EXPECT_EQ(after.GetProfileInt(kSettingsSection, kLeadInValue, kLeadInDefault), 7);
+        EXPECT_EQ(after.GetProfileInt(kSettingsSection, kLeadOutValue, kLeadOutDefault), 9);
+        EXPECT_EQ(after.GetProfileInt(kSettingsSection, kAudioDeviceValue, 0), 2);
+        EXPECT_EQ(after.GetProfileString(kDdeSection, kDdeCommandValue, ""), "run");
+        if (c.expectedSkips == 2) {
+            EXPECT_EQ(after.GetProfileInt(kSettingsSection, kPreviewPagesValue, 0), 3);
+        }
+        const std::string text = ReadAllText(path_);
+        EXPECT_EQ(text.find("xxxx"), std::string::npos) << "the long line was written again";
+        EXPECT_EQ(text.rfind("; hand-made\n[Settings]\nLead in=7\n", 0), 0u) << text;
+        // Once, naming the file and the first line skipped.
+        EXPECT_NE(told.find(path_ + ": line 4 is longer than 1 MiB"), std::string::npos) << told;
+        EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
+        EXPECT_NE(told.find("(" + std::to_string(c.expectedSkips) + " such line"), std::string::npos) << told;
+        fs::remove_all(dir_ + "/KORVANTE");
+    }
+}
+
 TEST_F(SettingsStoreTest, WriteWhereNoFileCanBeMadeFails) {
     // Tests may run as root, where a read-only mode does not stop a write.
     struct Case {
