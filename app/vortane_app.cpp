@@ -18,6 +18,7 @@
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/crt.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
