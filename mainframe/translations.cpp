@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <wx/translation.h>
+#include <wx/uilocale.h>
 
 #include "view/wx_user_interface.h"
 
@@ -51,6 +52,13 @@ Language UseLocaleLanguage(const wxString& catalogDir) {
     const wxString name = wxString::FromUTF8(locale.substr(0, locale.find_first_of(".@")));
     InstallCatalogs(language, catalogDir, name == "C" || name == "POSIX" ? wxString() : name);
     return language;
+}
+
+Language UseEnvironmentLocale(const wxString& catalogDir) {
+    // setlocale(LC_ALL, "") as wx wants it done; unlike wxLocale::Init it
+    // shows no warning when the machine lacks the locale.
+    wxUILocale::UseDefault();
+    return UseLocaleLanguage(catalogDir);
 }
 
 Language WindowLanguage() { return g_language ? *g_language : LanguageOfLocale(); }

@@ -26,6 +26,15 @@ bool UseLanguage(Language language, const wxString& catalogDir = CatalogDir());
 // Spanish only there.  Returns the language installed.
 Language UseLocaleLanguage(const wxString& catalogDir = CatalogDir());
 
+// The start-up's locale: the process's own, from the environment (the C
+// library's, and with it the toolkit's texts: the file chooser, the colour
+// dialog, the names of keys in the menus), then UseLocaleLanguage.  wx
+// leaves the process in the C locale unless it is asked for the user's.
+// A locale the machine does not have leaves the process in the C locale,
+// without a message: the toolkit's texts stay English, ours come in the
+// language chosen all the same.  Called once, before the first window.
+Language UseEnvironmentLocale(const wxString& catalogDir = CatalogDir());
+
 // The language UseLanguage or UseLocaleLanguage installed last; before that, the locale's.
 Language WindowLanguage();
 
