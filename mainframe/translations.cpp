@@ -29,9 +29,12 @@ bool InstallCatalogs(Language language, const wxString& catalogDir, const wxStri
     wxTranslations::Set(translations);  // owns it, and drops the previous one
     const wxString ours = language == Language::German ? "de" : language == Language::French ? "fr" : "en";
     translations->SetLanguage(wxLanguage.empty() ? ours : wxLanguage);
+    // English texts are looked up in every catalog loaded, and wx's catalog
+    // of another language holds some of ours ("&File"): it comes only with
+    // a catalog of ours, which is searched first.
+    if (language == Language::English) return true;
     // wx's texts where it has them; none is no failure.
     translations->AddStdCatalog();
-    if (language == Language::English) return true;
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(catalogDir);
     // The lookup goes by the language set above, which for our catalog
     // must be ours.

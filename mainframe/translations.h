@@ -20,10 +20,10 @@ bool UseLanguage(Language language, const wxString& catalogDir = CatalogDir());
 
 // The start-up's choice: the language of the locale that names the
 // language of messages (LocaleOfMessages: LANGUAGE, LC_ALL, LC_MESSAGES,
-// LANG): German and French get their catalogs, any other language the
-// English texts; wx's own texts (its standard dialogs) come in the
-// locale's language where wx has a catalog for it, so a Spanish user gets
-// Spanish only there.  Returns the language installed.
+// LANG): German and French get their catalogs and wx's own (its standard
+// dialogs) in the locale's form of the language, any other language the
+// English texts, wx's included (wx's catalog of another language would
+// translate those of ours that it shares).  Returns the language installed.
 Language UseLocaleLanguage(const wxString& catalogDir = CatalogDir());
 
 // The start-up's locale: the process's own, from the environment (the C
