@@ -18,6 +18,7 @@
 #include <wx/utils.h>
 
 #include "document/audio_document.h"
+#include "document/frame_entry.h"
 #include "editor/commands.h"
 #include "editor/selection_keys.h"
 #include "settings/settings_store.h"
@@ -157,6 +158,7 @@ void CVortaneView::InitialUpdate() {
 void CVortaneView::OnUpdate(wxView*, wxObject*) {
     if (!initialised_) return;
     UpdateForFrameCount(state_->geometry, Doc().Core().GetFrameCount());
+    coded_.KeepOnly(Doc().Core());
     ShowScrollBar();
     // The bars show the active window only.
     if (IsActiveView()) ShowStatus(Doc().Services().readout, Doc().Core(), *state_, true);
@@ -194,7 +196,15 @@ void CVortaneView::RecreateBrushes() {
 
 ColumnStyle CVortaneView::Style() const { return {brushes_, levels_, state_->SelStart(), state_->SelEnd()}; }
 
-uint16_t CVortaneView::ReadLevel(uint32_t frame) const { return Doc().Core().GetFrameDisplay(frame); }
+// A frame that codes no sound is drawn as silence, however high the gain
+// its encoder gave it (210 is common for digital silence).
+uint16_t CVortaneView::ReadLevel(uint32_t frame) const {
+    const AudioDocument& doc = Doc().Core();
+    const uint16_t word = doc.GetFrameDisplay(frame);
+    const FrameEntry* entry = doc.Frame(frame);
+    if (entry && !coded_.CodesSound(*entry)) return word & 0x8000u;  // a cut edge keeps its mark
+    return word;
+}
 
 void CVortaneView::OnDraw(wxDC* dc) { PaintClientArea(*dc, Everything()); }
 

@@ -18,6 +18,7 @@
 #include "editor/selection_drag.h"
 #include "editor/waveform_display.h"
 #include "editor/waveform_peaks.h"
+#include "operations/coded_frames.h"
 #include "playback/playback_view.h"
 #include "view/level_slider.h"
 #include "view/waveform_canvas.h"
@@ -131,6 +132,8 @@ private:
     // Measures the source files' peaks on its worker thread while the
     // waveform is shown; dropped (cancelled and joined) when the view closes.
     std::unique_ptr<WaveformPeaks> peaks_;
+    // Which frames of the sources shown code sound, for the level bars.
+    mutable CodedEntryCache coded_;
 
     wxDECLARE_DYNAMIC_CLASS(CVortaneView);
 };
