@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <wx/dcclient.h>
+#include <wx/mdi.h>
 #include <wx/utils.h>
 
 #include "document/audio_document.h"
@@ -182,6 +183,7 @@ bool CVortaneView::OnClose(bool deleteWindow) {
         Doc().Core().SetPlaybackView(nullptr);
     }
     peaks_.reset();  // cancels the worker and waits for it
+    ShowMeasuring();  // empties the message pane if it told of this window's measuring
     return true;
 }
 
@@ -227,6 +229,7 @@ void CVortaneView::SetDisplay(WaveformDisplay display) {
     state_->SetDisplay(display);
     if (display == WaveformDisplay::LevelBars) peaks_.reset();
     MeasurePeaks();
+    ShowMeasuring();
     if (canvas_) RefreshWaveform();
 }
 
@@ -242,9 +245,33 @@ void CVortaneView::MeasurePeaks() {
                 const uint32_t last = std::min(g.lastFrame, g.firstVisible + g.visibleFrames);
                 if (canvas_ && ArrivalShows(Doc().Core(), g.firstVisible, last, index, first, count))
                     RefreshWaveform();
+                ShowMeasuring();
             });
     }
     peaks_->Start(Doc().Core());
+    ShowMeasuring();
+}
+
+void CVortaneView::ShowMeasuring() {
+    auto* child = dynamic_cast<wxMDIChildFrame*>(GetFrame());
+    wxMDIParentFrame* main = child ? child->GetMDIParent() : nullptr;
+    if (!main || !main->GetStatusBar()) return;
+    wxString text;
+    if (peaks_ && IsActiveView() && Display() == WaveformDisplay::Waveform && !peaks_->Complete()) {
+        // The frames of the document's source files, each file once.
+        std::vector<const FrameIndex*> sources;
+        uint64_t total = 0;
+        for (const Segment& s : Doc().Core().Segments())
+            if (s.index && std::find(sources.begin(), sources.end(), s.index) == sources.end()) {
+                sources.push_back(s.index);
+                total += s.index->Count();
+            }
+        const uint64_t arrived = std::min(peaks_->FramesArrived(), total);
+        text = wxString::Format(_("Measuring the waveform... %d %%"), total ? static_cast<int>(arrived * 100 / total) : 0);
+    }
+    if (text == measuringShown_) return;
+    measuringShown_ = text;
+    main->SetStatusText(text, 0);
 }
 
 void CVortaneView::PaintClientArea(wxDC& dc, const wxRect& clip) {

@@ -115,6 +115,10 @@ private:
     void PaintColumns(wxDC& dc, const FramePaint& plan, const wxRect& clip);
     // Starts measuring whatever the document's frames need (waveform only).
     void MeasurePeaks();
+    // While the waveform is being measured, how far, in the main window's
+    // message pane (while this window is the active one); emptied when it
+    // is done, the level bars are chosen or the window closes.
+    void ShowMeasuring();
 
     std::unique_ptr<EditorWindowState> state_;
     WaveformBrushes brushes_;
@@ -134,6 +138,7 @@ private:
     std::unique_ptr<WaveformPeaks> peaks_;
     // Which frames of the sources shown code sound, for the level bars.
     mutable CodedEntryCache coded_;
+    wxString measuringShown_;  // what ShowMeasuring put in the message pane
 
     wxDECLARE_DYNAMIC_CLASS(CVortaneView);
 };

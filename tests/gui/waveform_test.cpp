@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "document/audio_document.h"
@@ -131,6 +132,91 @@ TEST(GuiWaveform, ARememberedChoiceMeasuresOnOpenAndClosingStopsTheWorker) {
     // and what it posted after reaches nobody.
     session.Documents().CloseDocuments(true);
     LetTheWindowsRun(10);
+}
+
+// Whether any row of column x shows something else than `colour`.
+bool ColumnDiffersFrom(const wxImage& shot, int x, int height, const wxColour& colour) {
+    for (int y = 0; y < height; ++y)
+        if (PixelAt(shot, x, y) != colour) return true;
+    return false;
+}
+
+// While the waveform is measured the message pane says how far, and the
+// frames not measured yet are hatched, unlike the empty strip past the end
+// of the file; when it is done the pane is empty again.  A picture of the
+// measuring is kept as view_waveform_measuring.png.
+TEST(GuiWaveform, MeasuringShowsHowFarAndHatchesWhatIsNotMeasuredYet) {
+    ScratchDir dir;
+    ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
+    const std::string mp3 = dir.File("five_minutes.mp3");
+    // 11,500 frames: the measuring hands them over in three chunks.
+    ASSERT_TRUE(test::MakeSoundFile(mp3, {"300", "sine", "220-880", "vol", "0.8"}));
+
+    SettingsStore settings{kSettingsInMemory};
+    EditorSession session(settings);
+    session.MainFrame().SetSize(900, 420);
+    session.MainFrame().Show();
+    CVortaneDoc* doc = session.Open(mp3);
+    ASSERT_NE(doc, nullptr);
+    LetTheWindowsRun(10);
+    auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
+    const ViewGeometry& g = view->State().geometry;
+    // Zoomed out until the whole file and a strip past its end show.
+    for (int i = 0; i < 20 && !(g.visibleFrames > g.lastFrame + 8); ++i) SendCommand(*view->GetFrame(), kCmdZoomOut);
+    ASSERT_GT(g.visibleFrames, g.lastFrame + 8);
+    const int endX = FrameToX(g, g.lastFrame) + 4;  // right of the last frame's column
+
+    wxStatusBar* status = session.MainFrame().GetStatusBar();
+    ASSERT_NE(status, nullptr);
+    const wxString measuring = "Measuring the waveform... ";
+    SendCommand(session.MainFrame(), kCmdShowWaveform);
+    ASSERT_NE(view->Peaks(), nullptr);
+    std::set<wxString> told;
+    bool pictured = false;
+    const uint64_t total = doc->Core().GetFrameCount();
+    const WaveformBrushes& b = view->Brushes();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    while (!view->Peaks()->Complete() && std::chrono::steady_clock::now() < deadline) {
+        wxTheApp->Yield(true);
+        told.insert(status->GetStatusText(0));
+        const uint64_t arrived = view->Peaks()->FramesArrived();
+        if (pictured || arrived == 0 || arrived + 1000 > total) continue;
+        // Part measured, part not: the last frames' columns are hatched.
+        view->Canvas()->Refresh();
+        const wxImage shot = Shot(view->Canvas());
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+        shot.SaveFile("view_waveform_measuring.png", wxBITMAP_TYPE_PNG);
+        pictured = true;
+        EXPECT_TRUE(ColumnDiffersFrom(shot, FrameToX(g, g.lastFrame - 100), g.drawH, b.streamBackground.GetColour()));
+        EXPECT_FALSE(ColumnDiffersFrom(shot, endX, g.drawH, b.streamBackground.GetColour()));
+    }
+    ASSERT_TRUE(view->Peaks()->Complete());
+    EXPECT_TRUE(pictured);
+    // How far it was, while it was: some figure short of 100 %.
+    bool partway = false;
+    for (const wxString& text : told) {
+        long percent = -1;
+        if (text.StartsWith(measuring) && text.Mid(measuring.size()).BeforeFirst(' ').ToLong(&percent))
+            partway |= percent > 0 && percent < 100;
+    }
+    EXPECT_TRUE(partway) << "message pane showed: " << [&] {
+        wxString all;
+        for (const wxString& text : told) all << "[" << text << "] ";
+        return all.utf8_string();
+    }();
+    LetTheWindowsRun(10);
+    EXPECT_EQ(status->GetStatusText(0), wxString());
+    // Measured through: the last frame's column shows its peak band, with
+    // background above it where the hatch was.
+    view->Canvas()->Refresh();
+    const wxImage done = Shot(view->Canvas());
+    ASSERT_TRUE(view->Peaks()->FrameFigures(doc->Core(), g.lastFrame - 100));
+    const WaveColumn last = WaveColumnFor(*view->Peaks()->FrameFigures(doc->Core(), g.lastFrame - 100), g.drawH);
+    ASSERT_GT(last.peakTop, 4);
+    for (int y = 0; y < last.peakTop - 1; ++y)
+        EXPECT_EQ(PixelAt(done, FrameToX(g, g.lastFrame - 100), y), b.streamBackground.GetColour()) << "row " << y;
+    EXPECT_FALSE(ColumnDiffersFrom(done, endX, g.drawH, b.streamBackground.GetColour()));
+    session.Documents().CloseDocuments(true);
 }
 
 }  // namespace
