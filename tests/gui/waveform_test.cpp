@@ -9,8 +9,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <set>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <wx/statusbr.h>
 
 #include "document/audio_document.h"
 #include "editor/command_ids.h"
@@ -141,10 +145,28 @@ bool ColumnDiffersFrom(const wxImage& shot, int x, int height, const wxColour& c
     return false;
 }
 
+// The main window's status bar, telling a test each text its message pane
+// is given, as it is given.
+class TellingStatusBar : public wxStatusBar {
+public:
+    TellingStatusBar(wxWindow* parent, std::function<void(const wxString&)> told)
+        : wxStatusBar(parent), told_(std::move(told)) {}
+
+protected:
+    void DoUpdateStatusText(int number) override {
+        wxStatusBar::DoUpdateStatusText(number);
+        if (number == 0) told_(GetStatusText(0));
+    }
+
+private:
+    std::function<void(const wxString&)> told_;
+};
+
 // While the waveform is measured the message pane says how far, and the
 // frames not measured yet are hatched, unlike the empty strip past the end
-// of the file; when it is done the pane is empty again.  A picture of the
-// measuring is kept as view_waveform_measuring.png.
+// of the file; when it is done the pane is empty again.  A picture taken
+// as the pane first tells of a part measured is kept as
+// view_waveform_measuring.png.
 TEST(GuiWaveform, MeasuringShowsHowFarAndHatchesWhatIsNotMeasuredYet) {
     ScratchDir dir;
     ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
@@ -154,8 +176,9 @@ TEST(GuiWaveform, MeasuringShowsHowFarAndHatchesWhatIsNotMeasuredYet) {
 
     SettingsStore settings{kSettingsInMemory};
     EditorSession session(settings);
-    session.MainFrame().SetSize(900, 420);
-    session.MainFrame().Show();
+    CMainFrame& frame = session.MainFrame();
+    frame.SetSize(900, 420);
+    frame.Show();
     CVortaneDoc* doc = session.Open(mp3);
     ASSERT_NE(doc, nullptr);
     LetTheWindowsRun(10);
@@ -165,48 +188,48 @@ TEST(GuiWaveform, MeasuringShowsHowFarAndHatchesWhatIsNotMeasuredYet) {
     for (int i = 0; i < 20 && !(g.visibleFrames > g.lastFrame + 8); ++i) SendCommand(*view->GetFrame(), kCmdZoomOut);
     ASSERT_GT(g.visibleFrames, g.lastFrame + 8);
     const int endX = FrameToX(g, g.lastFrame) + 4;  // right of the last frame's column
-
-    wxStatusBar* status = session.MainFrame().GetStatusBar();
-    ASSERT_NE(status, nullptr);
-    const wxString measuring = "Measuring the waveform... ";
-    SendCommand(session.MainFrame(), kCmdShowWaveform);
-    ASSERT_NE(view->Peaks(), nullptr);
-    std::set<wxString> told;
-    bool pictured = false;
-    const uint64_t total = doc->Core().GetFrameCount();
+    const int nearEndX = FrameToX(g, g.lastFrame - 100);
     const WaveformBrushes& b = view->Brushes();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
-    while (!view->Peaks()->Complete() && std::chrono::steady_clock::now() < deadline) {
-        wxTheApp->Yield(true);
-        told.insert(status->GetStatusText(0));
-        const uint64_t arrived = view->Peaks()->FramesArrived();
-        if (pictured || arrived == 0 || arrived + 1000 > total) continue;
-        // Part measured, part not: the last frames' columns are hatched.
-        view->Canvas()->Refresh();
-        const wxImage shot = Shot(view->Canvas());
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-        shot.SaveFile("view_waveform_measuring.png", wxBITMAP_TYPE_PNG);
-        pictured = true;
-        EXPECT_TRUE(ColumnDiffersFrom(shot, FrameToX(g, g.lastFrame - 100), g.drawH, b.streamBackground.GetColour()));
-        EXPECT_FALSE(ColumnDiffersFrom(shot, endX, g.drawH, b.streamBackground.GetColour()));
-    }
-    ASSERT_TRUE(view->Peaks()->Complete());
-    EXPECT_TRUE(pictured);
-    // How far it was, while it was: some figure short of 100 %.
-    bool partway = false;
-    for (const wxString& text : told) {
+
+    // The texts the pane is given, and the waveform as the first figure
+    // short of 100 % is given.
+    const wxString measuring = "Measuring the waveform... ";
+    std::vector<wxString> told;
+    std::optional<wxImage> partway;
+    wxStatusBar* old = frame.GetStatusBar();
+    auto* status = new TellingStatusBar(&frame, [&](const wxString& text) {
+        told.push_back(text);
         long percent = -1;
-        if (text.StartsWith(measuring) && text.Mid(measuring.size()).BeforeFirst(' ').ToLong(&percent))
-            partway |= percent > 0 && percent < 100;
-    }
-    EXPECT_TRUE(partway) << "message pane showed: " << [&] {
-        wxString all;
-        for (const wxString& text : told) all << "[" << text << "] ";
-        return all.utf8_string();
-    }();
+        if (partway || !text.StartsWith(measuring) || !text.Mid(measuring.size()).BeforeFirst(' ').ToLong(&percent) ||
+            percent <= 0 || percent >= 100)
+            return;
+        view->Canvas()->Update();
+        partway = test::ClientPicture(*view->Canvas());
+    });
+    status->SetFieldsCount(old->GetFieldsCount());
+    frame.SetStatusBar(status);
+    old->Destroy();
+
+    SendCommand(frame, kCmdShowWaveform);
+    ASSERT_NE(view->Peaks(), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    while (!view->Peaks()->Complete() && std::chrono::steady_clock::now() < deadline) wxTheApp->Yield(true);
+    ASSERT_TRUE(view->Peaks()->Complete());
     LetTheWindowsRun(10);
+
+    wxString all;
+    for (const wxString& text : told) all << "[" << text << "] ";
+    ASSERT_TRUE(partway) << "the message pane was given: " << all;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    partway->SaveFile("view_waveform_measuring.png", wxBITMAP_TYPE_PNG);
+    // Then: the last frames' columns hatched, the strip past the end empty.
+    EXPECT_TRUE(ColumnDiffersFrom(*partway, nearEndX, g.drawH, b.streamBackground.GetColour()));
+    EXPECT_FALSE(ColumnDiffersFrom(*partway, endX, g.drawH, b.streamBackground.GetColour()));
+    // Done: the pane is emptied.
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), wxString()) << all;
     EXPECT_EQ(status->GetStatusText(0), wxString());
-    // Measured through: the last frame's column shows its peak band, with
+    // Measured through: the last frames' column shows its peak band, with
     // background above it where the hatch was.
     view->Canvas()->Refresh();
     const wxImage done = Shot(view->Canvas());
@@ -214,7 +237,7 @@ TEST(GuiWaveform, MeasuringShowsHowFarAndHatchesWhatIsNotMeasuredYet) {
     const WaveColumn last = WaveColumnFor(*view->Peaks()->FrameFigures(doc->Core(), g.lastFrame - 100), g.drawH);
     ASSERT_GT(last.peakTop, 4);
     for (int y = 0; y < last.peakTop - 1; ++y)
-        EXPECT_EQ(PixelAt(done, FrameToX(g, g.lastFrame - 100), y), b.streamBackground.GetColour()) << "row " << y;
+        EXPECT_EQ(PixelAt(done, nearEndX, y), b.streamBackground.GetColour()) << "row " << y;
     EXPECT_FALSE(ColumnDiffersFrom(done, endX, g.drawH, b.streamBackground.GetColour()));
     session.Documents().CloseDocuments(true);
 }
