@@ -168,9 +168,14 @@ protected:
     int Enter(wxDialog* dialog) override {
         if (looked_ || timer_.IsRunning()) return wxID_NONE;
         timer_.Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
+            GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+            // A slow machine may take longer to put it on the screen.
+            if (!gtk_widget_get_mapped(widget) && ++waits_ < 40) {
+                timer_.StartOnce(250);
+                return;
+            }
             looked_ = true;
             look_(*dialog);
-            GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
             // The toolkit's own dialogs answer through GTK; wx's through wx.
             if (GTK_IS_DIALOG(widget))
                 gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
@@ -185,6 +190,7 @@ protected:
 private:
     std::function<void(wxDialog&)> look_;
     wxTimer timer_;
+    int waits_ = 0;
     bool looked_ = false;
 };
 
@@ -283,7 +289,8 @@ TEST_P(ToolkitTexts, EveryTextOnTheScreenComesInTheLanguageOfTheEnvironment) {
         simulator.MouseMove(x + a.x + a.width / 2, y + a.y + a.height / 2);
         test::LetTheWindowsRun(10);
         simulator.MouseClick();
-        test::LetTheWindowsRun(60);
+        for (int i = 0; i < 500 && !gtk_widget_get_mapped(edit->m_menu); ++i) test::LetTheWindowsRun(1);
+        test::LetTheWindowsRun(30);
         ASSERT_TRUE(gtk_widget_get_mapped(edit->m_menu)) << "the Edit menu did not open";
         std::vector<std::string> keys;
         for (wxMenuItem* item : edit->GetMenuItems())
@@ -307,6 +314,7 @@ TEST_P(ToolkitTexts, EveryTextOnTheScreenComesInTheLanguageOfTheEnvironment) {
             EXPECT_TRUE(SaveScreenArea(ScreenAreaOf(widget), wxString::Format("%s_%s.png", what, c.name)));
         });
         open();
+        for (int i = 0; i < 500 && !hook.Looked(); ++i) test::LetTheWindowsRun(1);
         test::LetTheWindowsRun(10);
         EXPECT_TRUE(hook.Looked());
     };
@@ -325,8 +333,9 @@ TEST_P(ToolkitTexts, EveryTextOnTheScreenComesInTheLanguageOfTheEnvironment) {
     {
         SCOPED_TRACE("help viewer");
         help->Raise();
-        test::LetTheWindowsRun(30);
         GtkWidget* widget = static_cast<GtkWidget*>(help->GetHandle());
+        for (int i = 0; i < 500 && !gtk_widget_get_mapped(widget); ++i) test::LetTheWindowsRun(1);
+        test::LetTheWindowsRun(30);
         const std::vector<std::string> texts = TextsOf(widget);
         noEnglish(texts);
         shows(texts, c.helpViewer);
