@@ -267,7 +267,8 @@ void CVortaneView::ShowMeasuring() {
                 total += s.index->Count();
             }
         const uint64_t arrived = std::min(peaks_->FramesArrived(), total);
-        text = wxString::Format(_("Measuring the waveform... %d %%"), total ? static_cast<int>(arrived * 100 / total) : 0);
+        const int percent = total ? static_cast<int>(arrived * 100 / total) : 0;
+        text = wxString::Format(_("Measuring the waveform... %d %%"), percent);
     }
     if (text == measuringShown_) return;
     measuringShown_ = text;

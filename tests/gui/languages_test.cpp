@@ -140,7 +140,8 @@ TEST(FadeBarPictures, WordsComeInTheLanguageChosenAndStayWithinThePicture) {
     for (const Case& c : cases) {
         ASSERT_TRUE(UseLanguage(c.language));
         for (size_t i = 0; i < std::size(commands); ++i) {
-            SCOPED_TRACE(std::string(cases[0].words[i]) + " in language " + std::to_string(static_cast<int>(c.language)));
+            SCOPED_TRACE(std::string(cases[0].words[i]) + " in language " +
+                         std::to_string(static_cast<int>(c.language)));
             EXPECT_EQ(PictureWord(commands[i]).utf8_string(), c.words[i]);
             const wxImage picture = PicturesOf(commands[i], size).normal.ConvertToImage();
             ASSERT_TRUE(picture.HasAlpha());

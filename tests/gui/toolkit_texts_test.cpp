@@ -304,7 +304,8 @@ TEST_P(ToolkitTexts, EveryTextOnTheScreenComesInTheLanguageOfTheEnvironment) {
     }
 
     // The toolkit's dialogs and wx's, each as the editor opens it.
-    const auto look = [&](const char* what, const std::function<void()>& open, const std::vector<std::string>& expected) {
+    const auto look = [&](const char* what, const std::function<void()>& open,
+                          const std::vector<std::string>& expected) {
         SCOPED_TRACE(what);
         LookAtModal hook([&](wxDialog& dialog) {
             GtkWidget* widget = static_cast<GtkWidget*>(dialog.GetHandle());

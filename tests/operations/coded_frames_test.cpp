@@ -84,7 +84,8 @@ class SideInfoSound : public testing::TestWithParam<SideInfoCase> {};
 TEST_P(SideInfoSound, ScalefactorsAloneAreSilence) {
     const SideInfoCase& c = GetParam();
     const FrameHeader h = HeaderOf(c);
-    const Layer3SideInfo exact = SideInfoOf(c, static_cast<uint16_t>(c.bitsGranule0), static_cast<uint16_t>(c.bitsGranule1));
+    const Layer3SideInfo exact =
+        SideInfoOf(c, static_cast<uint16_t>(c.bitsGranule0), static_cast<uint16_t>(c.bitsGranule1));
     EXPECT_EQ(ScalefactorBits(h, exact, 0, 0), c.bitsGranule0);
     EXPECT_EQ(c.id ? ScalefactorBits(h, exact, 1, 0) : ScalefactorBits(h, exact, 0, 1), c.bitsGranule1);
     EXPECT_FALSE(CodesSound(h, exact));
