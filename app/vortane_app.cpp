@@ -55,7 +55,7 @@ public:
     }
 
     bool OnInit() override {
-        UseLocaleLanguage();
+        UseEnvironmentLocale();
         SetAppDisplayName("Miravel Editor");
         if (!wxApp::OnInit()) return false;  // parses the command line
         if (screenshot_.empty()) folder_ = InstanceDirectory();

@@ -11,6 +11,7 @@
 #include <wx/font.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
+#include <wx/intl.h>
 #include <wx/pen.h>
 
 #include "editor/commands.h"
@@ -80,6 +81,35 @@ void Label(wxGraphicsContext& gc, const wxString& text, const wxColour& ink, dou
     gc.SetFont(wxFont(wxFontInfo(points).Family(wxFONTFAMILY_SWISS).Bold()), ink);
     gc.DrawText(text, x, y);
 }
+
+// A word beside a fade bar glyph, from `x` to the picture's right edge
+// less a pixel: a word too long for it at 8 points is drawn smaller (down
+// to 6), and lower by half the height it lost, so it stays on the glyph's
+// middle.
+void Word(wxGraphicsContext& gc, const wxString& text, const wxColour& ink, double x, double w) {
+    int points = 8;
+    double width = 0, height = 0, heightAt8 = 0;
+    for (;; --points) {
+        gc.SetFont(wxFont(wxFontInfo(points).Family(wxFONTFAMILY_SWISS).Bold()), ink);
+        gc.GetTextExtent(text, &width, &height);
+        if (points == 8) heightAt8 = height;
+        if (x + width <= w - 1 || points == 6) break;
+    }
+    gc.DrawText(text, x, 7 + (heightAt8 - height) / 2);
+}
+
+// The English words of the fade bar's pictures; the catalogs translate
+// them in their own context, apart from the menu items of the same words.
+struct PictureWordText {
+    int command;
+    const char* word;
+};
+constexpr const char* kPictureWordContext = "fade bar picture";
+constexpr PictureWordText kPictureWords[] = {
+    {kCmdFadeIn, wxTRANSLATE("in")},       {kCmdFadeOut, wxTRANSLATE("out")},
+    {kCmdFadeAuto, wxTRANSLATE("auto")},   {kCmdFadeDelete, wxTRANSLATE("del")},
+    {kCmdLevelDown, wxTRANSLATE("down")}, {kCmdLevelUp, wxTRANSLATE("up")},
+};
 
 // The glyph of `command` in a box of w x h.
 Painter GlyphOf(int command, const wxColour& ink) {
@@ -151,27 +181,27 @@ Painter GlyphOf(int command, const wxColour& ink) {
         // The fade bar's pictures are 63 x 27: a curve on the left, a word
         // on the right.
         case kCmdFadeIn:
-            return [=](wxGraphicsContext& gc, double, double h) {
+            return [=](wxGraphicsContext& gc, double w, double h) {
                 Curve(gc, 3, 25, 4, h - 4, [](double t) { return t; });
-                Label(gc, "in", ink, 30, 7, 8);
+                Word(gc, PictureWord(kCmdFadeIn), ink, 30, w);
             };
         case kCmdFadeOut:
-            return [=](wxGraphicsContext& gc, double, double h) {
+            return [=](wxGraphicsContext& gc, double w, double h) {
                 Curve(gc, 3, 25, 4, h - 4, [](double t) { return 1 - t; });
-                Label(gc, "out", ink, 30, 7, 8);
+                Word(gc, PictureWord(kCmdFadeOut), ink, 30, w);
             };
         case kCmdFadeAuto:
-            return [=](wxGraphicsContext& gc, double, double h) {
+            return [=](wxGraphicsContext& gc, double w, double h) {
                 Curve(gc, 3, 25, 4, h - 4, [](double t) { return t < 0.3 ? t / 0.3 : t > 0.7 ? (1 - t) / 0.3 : 1; });
-                Label(gc, "auto", ink, 30, 7, 8);
+                Word(gc, PictureWord(kCmdFadeAuto), ink, 30, w);
             };
         case kCmdFadeDelete:
-            return [=](wxGraphicsContext& gc, double, double h) {
+            return [=](wxGraphicsContext& gc, double w, double h) {
                 Curve(gc, 3, 25, 4, h - 4, [](double t) { return t; });
                 gc.SetPen(wxPen(ink, 2));
                 gc.StrokeLine(8, 7, 20, h - 7);
                 gc.StrokeLine(20, 7, 8, h - 7);
-                Label(gc, "del", ink, 30, 7, 8);
+                Word(gc, PictureWord(kCmdFadeDelete), ink, 30, w);
             };
         case kCmdFadeCurve1:
         case kCmdFadeCurve2:
@@ -191,9 +221,9 @@ Painter GlyphOf(int command, const wxColour& ink) {
         }
         case kCmdLevelDown:
         case kCmdLevelUp:
-            return [=](wxGraphicsContext& gc, double, double h) {
+            return [=](wxGraphicsContext& gc, double w, double h) {
                 VerticalArrow(gc, 12, 4, h - 4, command == kCmdLevelUp);
-                Label(gc, command == kCmdLevelUp ? "up" : "down", ink, 24, 7, 8);
+                Word(gc, PictureWord(command), ink, 24, w);
             };
         // The standard bar's pictures are 16 x 15.
         case wxID_NEW:
@@ -266,6 +296,12 @@ Painter GlyphOf(int command, const wxColour& ink) {
 }
 
 }  // namespace
+
+wxString PictureWord(int command) {
+    for (const PictureWordText& t : kPictureWords)
+        if (t.command == command) return wxGetTranslation(t.word, wxString(), kPictureWordContext);
+    return wxString();
+}
 
 ToolPictures PicturesOf(int command, const wxSize& size) {
     const wxColour normalInk(32, 32, 40), hotInk(0, 84, 190);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <wx/translation.h>
+#include <wx/uilocale.h>
 
 #include "view/wx_user_interface.h"
 
@@ -28,9 +29,12 @@ bool InstallCatalogs(Language language, const wxString& catalogDir, const wxStri
     wxTranslations::Set(translations);  // owns it, and drops the previous one
     const wxString ours = language == Language::German ? "de" : language == Language::French ? "fr" : "en";
     translations->SetLanguage(wxLanguage.empty() ? ours : wxLanguage);
+    // English texts are looked up in every catalog loaded, and wx's catalog
+    // of another language holds some of ours ("&File"): it comes only with
+    // a catalog of ours, which is searched first.
+    if (language == Language::English) return true;
     // wx's texts where it has them; none is no failure.
     translations->AddStdCatalog();
-    if (language == Language::English) return true;
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(catalogDir);
     // The lookup goes by the language set above, which for our catalog
     // must be ours.
@@ -51,6 +55,13 @@ Language UseLocaleLanguage(const wxString& catalogDir) {
     const wxString name = wxString::FromUTF8(locale.substr(0, locale.find_first_of(".@")));
     InstallCatalogs(language, catalogDir, name == "C" || name == "POSIX" ? wxString() : name);
     return language;
+}
+
+Language UseEnvironmentLocale(const wxString& catalogDir) {
+    // setlocale(LC_ALL, "") as wx wants it done; unlike wxLocale::Init it
+    // shows no warning when the machine lacks the locale.
+    wxUILocale::UseDefault();
+    return UseLocaleLanguage(catalogDir);
 }
 
 Language WindowLanguage() { return g_language ? *g_language : LanguageOfLocale(); }

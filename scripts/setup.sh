@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing and builds the program.
-# Idempotent: a second run installs nothing and rebuilds only what changed.
+# Installs the Debian packages that are missing, generates the German and
+# French locales that the window's tests show GTK's own texts in, and builds
+# the program.  Idempotent: a second run installs and generates nothing and
+# rebuilds only what changed.
 #   scripts/setup.sh [plain|sanitize|tsan|all]   (default: plain)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +12,7 @@ packages=(
   libgtest-dev clang libclang-rt-14-dev
   libmpg123-dev portaudio19-dev libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   lame sox twolame ffmpeg mpg123
-  libwxgtk3.2-dev xvfb x11-utils gettext
+  libwxgtk3.2-dev wx3.2-i18n xvfb x11-utils gettext locales
 )
 
 missing=()
@@ -24,6 +26,31 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The toolkit translates its own texts (file chooser, colour dialog, key
+# names in menus) only in a locale the machine has; the editor itself runs
+# without them, in English where they lack.
+wanted_locales=(de_DE.UTF-8 fr_FR.UTF-8)
+missing_locales=()
+for l in "${wanted_locales[@]}"; do
+  # `locale -a` spells them de_DE.utf8.
+  if ! locale -a 2>/dev/null | grep -qix "${l%%.*}.utf-\?8"; then
+    missing_locales+=("$l")
+  fi
+done
+if ((${#missing_locales[@]})) && ((EUID != 0)); then
+  echo "setup: the locales ${missing_locales[*]} are missing; only root can generate them" >&2
+elif ((${#missing_locales[@]})); then
+  echo "setup: generating the locales ${missing_locales[*]}"
+  for l in "${missing_locales[@]}"; do
+    if grep -q "^# *$l UTF-8" /etc/locale.gen; then
+      sed -i "s/^# *\($l UTF-8\)/\1/" /etc/locale.gen
+    elif ! grep -q "^$l UTF-8" /etc/locale.gen; then
+      echo "$l UTF-8" >>/etc/locale.gen
+    fi
+  done
+  locale-gen
 fi
 
 what=${1:-plain}

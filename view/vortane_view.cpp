@@ -15,9 +15,11 @@
 #include <algorithm>
 
 #include <wx/dcclient.h>
+#include <wx/mdi.h>
 #include <wx/utils.h>
 
 #include "document/audio_document.h"
+#include "document/frame_entry.h"
 #include "editor/commands.h"
 #include "editor/selection_keys.h"
 #include "settings/settings_store.h"
@@ -157,6 +159,7 @@ void CVortaneView::InitialUpdate() {
 void CVortaneView::OnUpdate(wxView*, wxObject*) {
     if (!initialised_) return;
     UpdateForFrameCount(state_->geometry, Doc().Core().GetFrameCount());
+    coded_.KeepOnly(Doc().Core());
     ShowScrollBar();
     // The bars show the active window only.
     if (IsActiveView()) ShowStatus(Doc().Services().readout, Doc().Core(), *state_, true);
@@ -180,6 +183,7 @@ bool CVortaneView::OnClose(bool deleteWindow) {
         Doc().Core().SetPlaybackView(nullptr);
     }
     peaks_.reset();  // cancels the worker and waits for it
+    ShowMeasuring();  // empties the message pane if it told of this window's measuring
     return true;
 }
 
@@ -194,7 +198,15 @@ void CVortaneView::RecreateBrushes() {
 
 ColumnStyle CVortaneView::Style() const { return {brushes_, levels_, state_->SelStart(), state_->SelEnd()}; }
 
-uint16_t CVortaneView::ReadLevel(uint32_t frame) const { return Doc().Core().GetFrameDisplay(frame); }
+// A frame that codes no sound is drawn as silence, however high the gain
+// its encoder gave it (210 is common for digital silence).
+uint16_t CVortaneView::ReadLevel(uint32_t frame) const {
+    const AudioDocument& doc = Doc().Core();
+    const uint16_t word = doc.GetFrameDisplay(frame);
+    const FrameEntry* entry = doc.Frame(frame);
+    if (entry && !coded_.CodesSound(*entry)) return word & 0x8000u;  // a cut edge keeps its mark
+    return word;
+}
 
 void CVortaneView::OnDraw(wxDC* dc) { PaintClientArea(*dc, Everything()); }
 
@@ -217,6 +229,7 @@ void CVortaneView::SetDisplay(WaveformDisplay display) {
     state_->SetDisplay(display);
     if (display == WaveformDisplay::LevelBars) peaks_.reset();
     MeasurePeaks();
+    ShowMeasuring();
     if (canvas_) RefreshWaveform();
 }
 
@@ -232,9 +245,34 @@ void CVortaneView::MeasurePeaks() {
                 const uint32_t last = std::min(g.lastFrame, g.firstVisible + g.visibleFrames);
                 if (canvas_ && ArrivalShows(Doc().Core(), g.firstVisible, last, index, first, count))
                     RefreshWaveform();
+                ShowMeasuring();
             });
     }
     peaks_->Start(Doc().Core());
+    ShowMeasuring();
+}
+
+void CVortaneView::ShowMeasuring() {
+    auto* child = dynamic_cast<wxMDIChildFrame*>(GetFrame());
+    wxMDIParentFrame* main = child ? child->GetMDIParent() : nullptr;
+    if (!main || !main->GetStatusBar()) return;
+    wxString text;
+    if (peaks_ && IsActiveView() && Display() == WaveformDisplay::Waveform && !peaks_->Complete()) {
+        // The frames of the document's source files, each file once.
+        std::vector<const FrameIndex*> sources;
+        uint64_t total = 0;
+        for (const Segment& s : Doc().Core().Segments())
+            if (s.index && std::find(sources.begin(), sources.end(), s.index) == sources.end()) {
+                sources.push_back(s.index);
+                total += s.index->Count();
+            }
+        const uint64_t arrived = std::min(peaks_->FramesArrived(), total);
+        const int percent = total ? static_cast<int>(arrived * 100 / total) : 0;
+        text = wxString::Format(_("Measuring the waveform... %d %%"), percent);
+    }
+    if (text == measuringShown_) return;
+    measuringShown_ = text;
+    main->SetStatusText(text, 0);
 }
 
 void CVortaneView::PaintClientArea(wxDC& dc, const wxRect& clip) {

@@ -18,6 +18,7 @@
 #include "editor/selection_drag.h"
 #include "editor/waveform_display.h"
 #include "editor/waveform_peaks.h"
+#include "operations/coded_frames.h"
 #include "playback/playback_view.h"
 #include "view/level_slider.h"
 #include "view/waveform_canvas.h"
@@ -114,6 +115,10 @@ private:
     void PaintColumns(wxDC& dc, const FramePaint& plan, const wxRect& clip);
     // Starts measuring whatever the document's frames need (waveform only).
     void MeasurePeaks();
+    // While the waveform is being measured, how far, in the main window's
+    // message pane (while this window is the active one); emptied when it
+    // is done, the level bars are chosen or the window closes.
+    void ShowMeasuring();
 
     std::unique_ptr<EditorWindowState> state_;
     WaveformBrushes brushes_;
@@ -131,6 +136,9 @@ private:
     // Measures the source files' peaks on its worker thread while the
     // waveform is shown; dropped (cancelled and joined) when the view closes.
     std::unique_ptr<WaveformPeaks> peaks_;
+    // Which frames of the sources shown code sound, for the level bars.
+    mutable CodedEntryCache coded_;
+    wxString measuringShown_;  // what ShowMeasuring put in the message pane
 
     wxDECLARE_DYNAMIC_CLASS(CVortaneView);
 };

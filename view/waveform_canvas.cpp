@@ -65,6 +65,8 @@ uint32_t PaintWaveColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& s
     uint32_t painted = 0;
     dc.SetPen(*wxTRANSPARENT_PEN);
     if (plan.height <= 0) return 0;  // a window too low to hold the waveform area
+    const wxBrush streamHatch(b.streamAmplitude.GetColour(), wxBRUSHSTYLE_BDIAGONAL_HATCH);
+    const wxBrush markerHatch(b.markerAmplitude.GetColour(), wxBRUSHSTYLE_BDIAGONAL_HATCH);
     plan.ForEachColumn([&](uint32_t frame, int x) {
         if (x + plan.columnWidth <= clip.x || x >= clipRight) return;
         ++painted;
@@ -72,7 +74,13 @@ uint32_t PaintWaveColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& s
         dc.SetBrush(selected ? b.markerBackground : b.streamBackground);
         dc.DrawRectangle(x, 0, plan.columnWidth, plan.height);
         const std::optional<FramePeak> figures = read(frame, ColumnLastFrame(plan, frame));
-        if (!figures) return;
+        if (!figures) {
+            // Not measured yet: hatched, so it reads as waiting, not as the
+            // end of the file.
+            dc.SetBrush(selected ? markerHatch : streamHatch);
+            dc.DrawRectangle(x, 0, plan.columnWidth, plan.height);
+            return;
+        }
         const WaveColumn w = WaveColumnFor(*figures, plan.height);
         dc.SetBrush(selected ? b.markerAmplitude : b.streamAmplitude);
         if (w.peakBottom > w.peakTop) dc.DrawRectangle(x, w.peakTop, plan.columnWidth, w.peakBottom - w.peakTop);

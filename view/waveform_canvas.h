@@ -65,8 +65,9 @@ using FigureReader = std::function<std::optional<FramePeak>(uint32_t first, uint
 // Paints the plan's columns that reach into `clip` as the decoded
 // waveform: the background, and over it the peak band with the RMS band
 // inside (editor/waveform_display.h), from the figures of all the frames
-// each column covers; a column whose figures have not arrived stays
-// background.  Returns the number of columns painted.
+// each column covers; a column whose figures have not arrived is hatched
+// in the amplitude colour (not measured yet).  Returns the number of
+// columns painted.
 uint32_t PaintWaveColumns(wxDC& dc, const FramePaint& plan, const ColumnStyle& style, const FigureReader& read,
                           const wxRect& clip);
 // Fills the playhead's column.

@@ -123,7 +123,7 @@ TEST(Help, MenuItemsInEachLanguage) {
     const Case cases[] = {
         {Language::English, "Configuration...", "&About...", "&Topics", "&Help"},
         {Language::German, "Konfiguration...", "&Info...", "In&halt", "&Hilfe"},
-        {Language::French, "&Configuration...", "À propos &de...", "&Index", "&Aide"},
+        {Language::French, "&Configuration...", "À propos &de...", "&Sommaire", "&Aide"},
     };
     test::EnglishAfterwards english;
     for (const Case& c : cases) {

@@ -9,7 +9,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <wx/statusbr.h>
 
 #include "document/audio_document.h"
 #include "editor/command_ids.h"
@@ -131,6 +136,110 @@ TEST(GuiWaveform, ARememberedChoiceMeasuresOnOpenAndClosingStopsTheWorker) {
     // and what it posted after reaches nobody.
     session.Documents().CloseDocuments(true);
     LetTheWindowsRun(10);
+}
+
+// Whether any row of column x shows something else than `colour`.
+bool ColumnDiffersFrom(const wxImage& shot, int x, int height, const wxColour& colour) {
+    for (int y = 0; y < height; ++y)
+        if (PixelAt(shot, x, y) != colour) return true;
+    return false;
+}
+
+// The main window's status bar, telling a test each text its message pane
+// is given, as it is given.
+class TellingStatusBar : public wxStatusBar {
+public:
+    TellingStatusBar(wxWindow* parent, std::function<void(const wxString&)> told)
+        : wxStatusBar(parent), told_(std::move(told)) {}
+
+protected:
+    void DoUpdateStatusText(int number) override {
+        wxStatusBar::DoUpdateStatusText(number);
+        if (number == 0) told_(GetStatusText(0));
+    }
+
+private:
+    std::function<void(const wxString&)> told_;
+};
+
+// While the waveform is measured the message pane says how far, and the
+// frames not measured yet are hatched, unlike the empty strip past the end
+// of the file; when it is done the pane is empty again.  A picture taken
+// as the pane first tells of a part measured is kept as
+// view_waveform_measuring.png.
+TEST(GuiWaveform, MeasuringShowsHowFarAndHatchesWhatIsNotMeasuredYet) {
+    ScratchDir dir;
+    ::setenv("XDG_CACHE_HOME", dir.File("cache").c_str(), 1);
+    const std::string mp3 = dir.File("five_minutes.mp3");
+    // 11,500 frames: the measuring hands them over in three chunks.
+    ASSERT_TRUE(test::MakeSoundFile(mp3, {"300", "sine", "220-880", "vol", "0.8"}));
+
+    SettingsStore settings{kSettingsInMemory};
+    EditorSession session(settings);
+    CMainFrame& frame = session.MainFrame();
+    frame.SetSize(900, 420);
+    frame.Show();
+    CVortaneDoc* doc = session.Open(mp3);
+    ASSERT_NE(doc, nullptr);
+    LetTheWindowsRun(10);
+    auto* view = static_cast<CVortaneView*>(doc->GetFirstView());
+    const ViewGeometry& g = view->State().geometry;
+    // Zoomed out until the whole file and a strip past its end show.
+    for (int i = 0; i < 20 && !(g.visibleFrames > g.lastFrame + 8); ++i) SendCommand(*view->GetFrame(), kCmdZoomOut);
+    ASSERT_GT(g.visibleFrames, g.lastFrame + 8);
+    const int endX = FrameToX(g, g.lastFrame) + 4;  // right of the last frame's column
+    const int nearEndX = FrameToX(g, g.lastFrame - 100);
+    const WaveformBrushes& b = view->Brushes();
+
+    // The texts the pane is given, and the waveform as the first figure
+    // short of 100 % is given.
+    const wxString measuring = "Measuring the waveform... ";
+    std::vector<wxString> told;
+    std::optional<wxImage> partway;
+    wxStatusBar* old = frame.GetStatusBar();
+    auto* status = new TellingStatusBar(&frame, [&](const wxString& text) {
+        told.push_back(text);
+        long percent = -1;
+        if (partway || !text.StartsWith(measuring) || !text.Mid(measuring.size()).BeforeFirst(' ').ToLong(&percent) ||
+            percent <= 0 || percent >= 100)
+            return;
+        view->Canvas()->Update();
+        partway = test::ClientPicture(*view->Canvas());
+    });
+    status->SetFieldsCount(old->GetFieldsCount());
+    frame.SetStatusBar(status);
+    old->Destroy();
+
+    SendCommand(frame, kCmdShowWaveform);
+    ASSERT_NE(view->Peaks(), nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
+    while (!view->Peaks()->Complete() && std::chrono::steady_clock::now() < deadline) wxTheApp->Yield(true);
+    ASSERT_TRUE(view->Peaks()->Complete());
+    LetTheWindowsRun(10);
+
+    wxString all;
+    for (const wxString& text : told) all << "[" << text << "] ";
+    ASSERT_TRUE(partway) << "the message pane was given: " << all;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    partway->SaveFile("view_waveform_measuring.png", wxBITMAP_TYPE_PNG);
+    // Then: the last frames' columns hatched, the strip past the end empty.
+    EXPECT_TRUE(ColumnDiffersFrom(*partway, nearEndX, g.drawH, b.streamBackground.GetColour()));
+    EXPECT_FALSE(ColumnDiffersFrom(*partway, endX, g.drawH, b.streamBackground.GetColour()));
+    // Done: the pane is emptied.
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), wxString()) << all;
+    EXPECT_EQ(status->GetStatusText(0), wxString());
+    // Measured through: the last frames' column shows its peak band, with
+    // background above it where the hatch was.
+    view->Canvas()->Refresh();
+    const wxImage done = Shot(view->Canvas());
+    ASSERT_TRUE(view->Peaks()->FrameFigures(doc->Core(), g.lastFrame - 100));
+    const WaveColumn last = WaveColumnFor(*view->Peaks()->FrameFigures(doc->Core(), g.lastFrame - 100), g.drawH);
+    ASSERT_GT(last.peakTop, 4);
+    for (int y = 0; y < last.peakTop - 1; ++y)
+        EXPECT_EQ(PixelAt(done, nearEndX, y), b.streamBackground.GetColour()) << "row " << y;
+    EXPECT_FALSE(ColumnDiffersFrom(done, endX, g.drawH, b.streamBackground.GetColour()));
+    session.Documents().CloseDocuments(true);
 }
 
 }  // namespace

@@ -20,4 +20,10 @@ inline const std::vector<std::string> kLame128 = {"lame", "--quiet", "-b", "128"
 ::testing::AssertionResult MakeSoundFile(const std::string& out, const std::vector<std::string>& synth,
                                          const std::vector<std::string>& encoder = kLame128);
 
+// Makes `out`, music of plucked chords (1.5 s each) with `pauses` pauses of
+// digital silence (`pauseSeconds` each) between them, at 44.1 kHz, 16-bit
+// stereo without dither (so the pauses stay zeros), encoded by `encoder`.
+::testing::AssertionResult MakeMusicWithPauses(const std::string& out, int pauses, double pauseSeconds,
+                                               const std::vector<std::string>& encoder = kLame128);
+
 }  // namespace miravel::test
