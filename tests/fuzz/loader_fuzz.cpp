@@ -85,6 +85,7 @@
 #include "bitstream/frame_header.h"
 #include "resources/user_interface.h"
 #include "stream/frame_index.h"
+#include "stream/info_frame.h"
 #include "stream/riff_chunk_file.h"
 #include "stream/stream_exporter.h"
 #include "stream/stream_loader.h"
@@ -635,6 +636,12 @@ void CheckSameFrames(const char* sizeCheck, const char* bitsCheck, const std::ve
               dst.mode, dst.bitrateKbps, dst.durationMs, dst.endTimeMs, dst.level);
         const FrameHeader h = HeaderAt(file, src.bitOffset);
         if (h.frameBits == 0 || dst.bitOffset + h.frameBits > uint64_t{out.size()} * 8u) continue;
+        // An encoder's info frame that begins the output is rewritten to
+        // describe the output (its counts, length and seek table), with or
+        // without tags; its own tests check what it then holds.
+        if (i == 0 && src.bitOffset % 8u == 0 &&
+            FindInfoFrame(&file[src.bitOffset / 8u], h.frameBits / 8u, h).has_value())
+            continue;
         for (unsigned b = 0; b < h.frameBits; ++b) {
             if (h.protectionBit == 0 && b >= 32 && b < 48) continue;
             if (BitsAt(file, src.bitOffset + b, 1) != BitsAt(out, dst.bitOffset + b, 1)) {
