@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/run_program.h"
 #include "tests/support/socket_node.h"
 #include "tests/support/test_frames.h"
 
@@ -45,6 +46,8 @@ namespace {
 
 using test::FolderNames;
 using test::MakeSocketNode;
+using test::StartInBackground;
+using test::WaitFor;
 using Clock = std::chrono::steady_clock;
 
 // `count` frames of 417 bytes (128 kbit/s, 44.1 kHz: 26.12 ms each); 997
@@ -65,25 +68,7 @@ constexpr size_t kHourFrames = 137815;
 pid_t Start(const std::vector<std::string>& args) {
     std::vector<std::string> all = {MIRAVEL_CLI_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
+    return StartInBackground(std::move(all));
 }
 
 std::string TypeAt(const std::string& path) {
@@ -272,7 +257,7 @@ TEST(SaveSafety, ConcurrentSavesToOneOutLeaveOneCompleteResult) {
             ASSERT_GT(runs.back(), 0);
         }
         for (const pid_t pid : runs) {
-            const int status = Wait(pid);
+            const int status = WaitFor(pid);
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a run ended with status " << status;
         }
         const std::vector<uint8_t> result = ReadAll(out);
@@ -322,7 +307,7 @@ TEST_P(SaveSignal, LeavesNoTemporaryFileAndOutUnchanged) {
         if (!signalled && ::waitpid(pid, nullptr, WNOHANG) == pid) FAIL() << "the run ended before it was signalled";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    const int status = Wait(pid);
+    const int status = WaitFor(pid);
     ASSERT_TRUE(signalled) << "no temporary file grew within a minute";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
     EXPECT_EQ(FolderNames(dir.Path()), names) << "a temporary file was left";
@@ -413,7 +398,7 @@ TEST(SaveSafety, KilledSavesLeaveTheOldOrTheNewFile) {
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(when(random) * 1000)));
         ::kill(pid, SIGKILL);
-        const int status = Wait(pid);
+        const int status = WaitFor(pid);
         if (WIFSIGNALED(status)) ++killed;
         const bool isOld = SameFileContents(out, oldCopy), isNew = SameFileContents(out, results[k]);
         ASSERT_TRUE(isOld || isNew) << "OUT is neither the old nor the new file";

@@ -31,6 +31,7 @@
 
 #include "files/temporary_files.h"
 #include "tests/roundtrip/roundtrip_support.h"
+#include "tests/support/run_program.h"
 #include "tests/support/test_frames.h"
 
 extern char** environ;
@@ -39,6 +40,8 @@ namespace miravel::roundtrip {
 namespace {
 
 using test::FolderNames;
+using test::StartInBackground;
+using test::WaitFor;
 using Clock = std::chrono::steady_clock;
 
 // A raw file that splits at its digital silences into `parts` parts: two
@@ -70,30 +73,6 @@ std::vector<std::string> Split(const std::string& in, const std::string& out) {
         std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
     return {"/usr/bin/env", std::string("LD_PRELOAD=") + MIRAVEL_NO_SYNC_SHIM_PATH, asanOptions, MIRAVEL_CLI_PATH,
             "split", in, "-o", out, "--at-silences", "--fast", "--min-length", "0.05", "--pattern", "{n}"};
-}
-
-// Starts `argv` with no input and its output thrown away (env execs the
-// tool: the process is the tool's).
-pid_t Start(std::vector<std::string> all) {
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
 }
 
 std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
@@ -159,11 +138,11 @@ TEST(SplitSafety, ASignalAtAnyPointLeavesTheFolderAsItWas) {
         const int signal = signals[point % 3];
         const size_t files = 1 + point * 100;
         SCOPED_TRACE(std::string(strsignal(signal)) + " after " + std::to_string(files) + " temporary files");
-        const pid_t pid = Start(Split(in, out));
+        const pid_t pid = StartInBackground(Split(in, out));
         ASSERT_GT(pid, 0);
         const bool reached = WaitForTemporaryFiles(pid, out, files);
         if (reached) ::kill(pid, signal);
-        const int status = Wait(pid);
+        const int status = WaitFor(pid);
         ASSERT_TRUE(reached) << "the run ended first, status " << status;
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
         const std::vector<std::string> after = FolderNames(out);
@@ -180,11 +159,11 @@ TEST(SplitSafety, TheNextSplitRemovesWhatAKilledSplitLeft) {
     const std::string in = dir.File("in.mp3"), out = dir.File("parts");
     WriteAll(in, SilenceSeparated(kParts));
     std::filesystem::create_directory(out);
-    const pid_t pid = Start(Split(in, out));
+    const pid_t pid = StartInBackground(Split(in, out));
     ASSERT_GT(pid, 0);
     const bool reached = WaitForTemporaryFiles(pid, out, 300);
     ::kill(pid, SIGKILL);
-    Wait(pid);
+    WaitFor(pid);
     ASSERT_TRUE(reached) << "the run ended before it made 300 temporary files";
     const std::vector<std::string> left = TemporaryFilesIn(out);
     ASSERT_GE(left.size(), 300u);

@@ -2,6 +2,8 @@
 // without a shell, under a time limit, and collects what it wrote.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,13 @@ RunResult RunProgram(const std::vector<std::string>& argv, int timeoutSeconds = 
 // The seconds a run gets when the caller names no limit: more when these
 // tests, and so the tool built with them, run under AddressSanitizer.
 int DefaultTimeoutSeconds();
+
+// Starts argv[0] (a path) without waiting for it, with no input and both
+// outputs thrown away, so that a test can signal or kill it midway; -1 when
+// it cannot be started.  WaitFor() waits for it and returns its raw wait
+// status.
+pid_t StartInBackground(std::vector<std::string> argv);
+int WaitFor(pid_t pid);
 
 // Exit status, signal, time-out and the start of both outputs, for failure
 // messages.
